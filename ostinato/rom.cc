@@ -1,0 +1,230 @@
+// The Rom's storage: loading, byte and word access, saving, and the song title table.
+#include "ostinato/rom.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "absl/log/log.h"
+
+namespace ostinato {
+
+const std::array<Rom::TitleInfo, Rom::kSongCount> Rom::kTitles = {{
+    {SongTitle::kTitleIntro, "TitleIntro", kTitleScreenLoader, 0},
+    {SongTitle::kTitleThemeStart, "TitleThemeStart", kTitleScreenLoader, 1},
+    {SongTitle::kTitleThemeBuildup, "TitleThemeBuildup", kTitleScreenLoader, 2},
+    {SongTitle::kTitleThemeMain, "TitleThemeMain", kTitleScreenLoader, 3},
+    {SongTitle::kTitleThemeBreakdown, "TitleThemeBreakdown", kTitleScreenLoader, 4},
+    {SongTitle::kOverworldIntro, "OverworldIntro", kOverworldLoader, 0},
+    {SongTitle::kOverworldTheme, "OverworldTheme", kOverworldLoader, 1},
+    {SongTitle::kBattleTheme, "BattleTheme", kOverworldLoader, 2},
+    {SongTitle::kCaveItemFanfare, "CaveItemFanfare", kOverworldLoader, 4},
+    {SongTitle::kTownIntro, "TownIntro", kTownLoader, 0},
+    {SongTitle::kTownTheme, "TownTheme", kTownLoader, 1},
+    {SongTitle::kHouseTheme, "HouseTheme", kTownLoader, 2},
+    {SongTitle::kTownItemFanfare, "TownItemFanfare", kTownLoader, 4},
+    {SongTitle::kPalaceIntro, "PalaceIntro", kPalaceLoader, 0},
+    {SongTitle::kPalaceTheme, "PalaceTheme", kPalaceLoader, 1},
+    {SongTitle::kBossTheme, "BossTheme", kPalaceLoader, 3},
+    {SongTitle::kPalaceItemFanfare, "PalaceItemFanfare", kPalaceLoader, 4},
+    {SongTitle::kCrystalFanfare, "CrystalFanfare", kPalaceLoader, 6},
+    {SongTitle::kGreatPalaceIntro, "GreatPalaceIntro", kGreatPalaceLoader, 0},
+    {SongTitle::kGreatPalaceTheme, "GreatPalaceTheme", kGreatPalaceLoader, 1},
+    {SongTitle::kZeldaTheme, "ZeldaTheme", kGreatPalaceLoader, 2},
+    {SongTitle::kCreditsTheme, "CreditsTheme", kGreatPalaceLoader, 3},
+    {SongTitle::kGreatPalaceItemFanfare, "GreatPalaceItemFanfare", kGreatPalaceLoader, 4},
+    {SongTitle::kTriforceFanfare, "TriforceFanfare", kGreatPalaceLoader, 5},
+    {SongTitle::kFinalBossTheme, "FinalBossTheme", kGreatPalaceLoader, 6},
+}};
+
+const std::array<Address, 5> Rom::kLoaders = {kTitleScreenLoader, kOverworldLoader,
+                                              kTownLoader, kPalaceLoader,
+                                              kGreatPalaceLoader};
+
+const Rom::TitleInfo& Rom::title_info(SongTitle title) {
+  return kTitles[static_cast<int>(title) - 1];
+}
+
+Rom::SongTitle Rom::title_by_name(const std::string& name) {
+  for (const TitleInfo& info : kTitles) {
+    if (name == info.name) return info.title;
+  }
+  return SongTitle::kNone;
+}
+
+std::ostream& operator<<(std::ostream& out, Rom::SongTitle title) {
+  if (title == Rom::SongTitle::kNone) return out;
+  return out << Rom::title_info(title).name;
+}
+
+Rom::Rom(const std::string& filename)
+    : title_screen_table_(0x184da),
+      overworld_table_(0x1a000),
+      town_table_(0x1a3ca),
+      palace_table_(0x1a62f),
+      great_palace_table_(0x1a936) {
+  header_.fill(0);
+  data_.fill(0);
+
+  struct stat st;
+  if (::stat(filename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    load_error_ = std::strerror(EISDIR);
+    return;
+  }
+  std::ifstream in(filename, std::ios::binary);
+  if (!in.is_open()) {
+    load_error_ = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    return;
+  }
+  // A short file leaves the rest zero; bytes past the image are never read.
+  in.read(reinterpret_cast<char*>(header_.data()), kHeaderSize);
+  if (in) in.read(reinterpret_cast<char*>(data_.data()), kImageSize);
+
+  pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
+}
+
+Rom::~Rom() = default;
+
+Byte Rom::getc(Address a) const {
+  return a.value() < kImageSize ? Byte(data_[a.value()]) : Byte(0xff);
+}
+
+LittleEndianWord Rom::getw(Address a) const {
+  const uint16_t low = getc(a).value();
+  const uint16_t high = getc(a + 1).value();
+  return LittleEndianWord(static_cast<uint16_t>(low | high << 8));
+}
+
+BigEndianWord Rom::getwr(Address a) const {
+  const uint16_t high = getc(a).value();
+  const uint16_t low = getc(a + 1).value();
+  return BigEndianWord(static_cast<uint16_t>(low | high << 8));
+}
+
+void Rom::read(Byte* destination, Address a, size_t count) const {
+  for (size_t i = 0; i < count; ++i) destination[i] = getc(a + static_cast<int64_t>(i));
+}
+
+void Rom::putc(Address a, Byte b) {
+  if (a.value() < kImageSize) data_[a.value()] = b.value();
+}
+
+void Rom::putw(Address a, LittleEndianWord w) {
+  putc(a, Byte(static_cast<uint8_t>(w.value())));
+  putc(a + 1, Byte(static_cast<uint8_t>(w.value() >> 8)));
+}
+
+void Rom::putwr(Address a, BigEndianWord w) {
+  putc(a, Byte(static_cast<uint8_t>(w.value() >> 8)));
+  putc(a + 1, Byte(static_cast<uint8_t>(w.value())));
+}
+
+void Rom::write(Address a, std::vector<Byte> bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) putc(a + static_cast<int64_t>(i), bytes[i]);
+}
+
+namespace {
+
+// Writes all of data to fd; false with errno set when that fails.
+bool write_all(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Rom::save(const std::string& filename) {
+  commit();
+
+  // Write a temporary file in the target's folder, then rename it over the target, so
+  // that a failed or interrupted save never leaves a truncated image behind.
+  struct stat st;
+  mode_t mode = 0;
+  if (::stat(filename.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(EISDIR);
+      return false;
+    }
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string temp = filename + ".XXXXXX";
+  const int fd = ::mkstemp(&temp[0]);
+  if (fd < 0) {
+    LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(errno);
+    return false;
+  }
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, header_.data(), header_.size()) &&
+            write_all(fd, data_.data(), data_.size()) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temp.c_str(), filename.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(error);
+  }
+  return ok;
+}
+
+Song& Rom::song(SongTitle title) { return songs_[title]; }
+
+const Song& Rom::song(SongTitle title) const { return songs_.at(title); }
+
+Address* Rom::table_field(Address loader_address) {
+  if (loader_address == kTitleScreenLoader) return &title_screen_table_;
+  if (loader_address == kOverworldLoader) return &overworld_table_;
+  if (loader_address == kTownLoader) return &town_table_;
+  if (loader_address == kPalaceLoader) return &palace_table_;
+  if (loader_address == kGreatPalaceLoader) return &great_palace_table_;
+  return nullptr;
+}
+
+Address Rom::song_table(Address loader_address) const {
+  Address* field = const_cast<Rom*>(this)->table_field(loader_address);
+  return field != nullptr ? *field : Address(0);
+}
+
+PitchLUT Rom::read_pitch_lut(Address base) const {
+  LOG(INFO) << "Reading pitch data from " << base;
+  PitchLUT lut;
+  for (int offset = 0; offset <= 2 * (kPitchLUTEntries - 1); offset += 2) {
+    const Pitch pitch(getwr(base + offset).value());
+    lut.add_pitch(pitch);
+    LOG(INFO) << "Value at offset " << Byte(static_cast<uint8_t>(offset)) << ": " << pitch;
+  }
+  return lut;
+}
+
+void Rom::commit_pitch_lut(Address base) {
+  for (size_t i = 0; i < pitch_lut_.size(); ++i) {
+    const Byte offset(static_cast<uint8_t>(2 * i));
+    putwr(base + static_cast<int64_t>(2 * i), BigEndianWord(pitch_lut_.at(offset).value()));
+  }
+}
+
+// Until the song writer exists a save writes the image as it is in memory.
+bool Rom::commit() { return true; }
+
+}  // namespace ostinato

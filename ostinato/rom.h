@@ -1,0 +1,234 @@
+// A ROM image of Zelda 2 in memory, and everything the tools decode from it: the five song
+// tables with their 25 songs, the pitch table and the end credits.
+//
+// The file is a 16-byte header, kept as read, and the 0x40000-byte image. Addresses are
+// image offsets (file offset - 16). The music bank is what the sound code sees at CPU
+// 0x8000-0xffff: a 16-bit music pointer p names Address p + 0x10000.
+//
+// Music layout (all offsets one byte, counted from the song table address T):
+//   loader        LDA absolute,Y: 0xb9, then T - 0x10000 low byte first
+//   song table    8 bytes at T: slot k holds the offset of slot k's sequence
+//   sequence      metadata offsets of the patterns in playing order, then 0x00
+//   metadata      tempo (1), note-data pointer (2, low byte first), offsets of channel 2,
+//                 channel 1 and channel 3 from the note-data start (1 each, 0 = no
+//                 notes); when the tempo is 0, two voicing bytes follow (8 bytes in all)
+//   note data     channel 0's note bytes and 0x00, then channels 1, 2 and 3; channel 3
+//                 ends with 0x00 when it is shorter than channel 0
+//   note byte     duration code in bits 7, 6, 0 (mask 0xc1), pitch table offset in bits
+//                 1-5 (mask 0x3e); 0x00 is never a note
+//
+// Example:
+//   Rom rom("zelda2.nes");
+//   if (!rom.loaded()) ...                       // rom.load_error() says why
+//   const Song& s = rom.song(Rom::SongTitle::kTownTheme);
+//   rom.save("out.nes");                         // re-encodes everything first
+#ifndef OSTINATO_ROM_H_
+#define OSTINATO_ROM_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ostinato/credits.h"
+#include "ostinato/note.h"
+#include "ostinato/pattern.h"
+#include "ostinato/pitch_lut.h"
+#include "ostinato/song.h"
+#include "ostinato/util.h"
+
+namespace ostinato {
+
+class Rom {
+ public:
+  // Sizes of the ROM file's two parts.
+  static constexpr size_t kHeaderSize = 16;
+  static constexpr size_t kImageSize = 0x40000;
+
+  // The image addresses of the five music loaders (LDA song_table,Y).
+  static constexpr Address kTitleScreenLoader{0x182fd};
+  static constexpr Address kOverworldLoader{0x19b90};
+  static constexpr Address kTownLoader{0x19bcf};
+  static constexpr Address kPalaceLoader{0x19c0e};
+  static constexpr Address kGreatPalaceLoader{0x19c4b};
+  // The pitch table: big-endian timer periods, 61 of them in the game's image.
+  static constexpr Address kPitchLUTAddress{0x1918f};
+  // The number of pitch table entries read from an image.
+  static constexpr int kPitchLUTEntries = 61;
+  // The credits table: nine entries of two little-endian pointers (title, lines).
+  static constexpr Address kCreditsTableAddress{0x15259};
+  // The music bank's pointers are Address - this.
+  static constexpr uint32_t kMusicBankBase = 0x10000;
+
+  // The 25 songs, by the names the music text uses; kNone is no title.
+  enum class SongTitle : int {
+    kNone = 0,
+    kTitleIntro,
+    kTitleThemeStart,
+    kTitleThemeBuildup,
+    kTitleThemeMain,
+    kTitleThemeBreakdown,
+    kOverworldIntro,
+    kOverworldTheme,
+    kBattleTheme,
+    kCaveItemFanfare,
+    kTownIntro,
+    kTownTheme,
+    kHouseTheme,
+    kTownItemFanfare,
+    kPalaceIntro,
+    kPalaceTheme,
+    kBossTheme,
+    kPalaceItemFanfare,
+    kCrystalFanfare,
+    kGreatPalaceIntro,
+    kGreatPalaceTheme,
+    kZeldaTheme,
+    kCreditsTheme,
+    kGreatPalaceItemFanfare,
+    kTriforceFanfare,
+    kFinalBossTheme,
+  };
+  static constexpr int kSongCount = 25;
+
+  // Where a title lives: its name, the loader of its song table and its slot there.
+  struct TitleInfo {
+    SongTitle title;
+    const char* name;
+    Address loader;
+    int slot;
+  };
+  // The 25 titles in the order of their values.
+  static const std::array<TitleInfo, kSongCount> kTitles;
+  // The title's entry in kTitles; title must not be kNone.
+  static const TitleInfo& title_info(SongTitle title);
+  // The title named exactly name (case matters); kNone when there is none.
+  static SongTitle title_by_name(const std::string& name);
+  // The five loaders in table order: title screen, overworld, town, palace, great palace.
+  static const std::array<Address, 5> kLoaders;
+
+  // Loads filename: header and image, the song table addresses from the loaders, the
+  // pitch table, the 25 songs and the credits. A file that does not open leaves an empty
+  // Rom (no songs, empty credits and pitch table) and says so through loaded(); nothing
+  // is logged for that. An image whose loaders are not LDA absolute,Y is refused with a
+  // FATAL message.
+  explicit Rom(const std::string& filename);
+  ~Rom();
+
+  Rom(const Rom&) = default;
+  Rom& operator=(const Rom&) = default;
+
+  // Whether the file was opened and read.
+  bool loaded() const { return load_error_.empty(); }
+  // Why the file could not be read (the system's reason); empty when it was.
+  const std::string& load_error() const { return load_error_; }
+
+  // Byte access. A read outside the image gives 0xff per byte; a write outside it is
+  // dropped per byte. Nothing here reports anything.
+  Byte getc(Address a) const;
+  LittleEndianWord getw(Address a) const;
+  BigEndianWord getwr(Address a) const;
+  void read(Byte* destination, Address a, size_t count) const;
+  void putc(Address a, Byte b);
+  void putw(Address a, LittleEndianWord w);
+  void putwr(Address a, BigEndianWord w);
+  void write(Address a, std::vector<Byte> bytes);
+
+  // Commits everything into the image and writes header and image to filename, through a
+  // temporary file beside it that replaces it only when complete. Logs an ERROR naming the
+  // file and the reason and returns false when the file cannot be written.
+  bool save(const std::string& filename);
+  // Encodes the songs, the credits and the rebuilt pitch table into the image. True.
+  bool commit();
+
+  // The song of title, inserting an empty one when there is none.
+  Song& song(SongTitle title);
+  // The song of title, which must exist (see has_song).
+  const Song& song(SongTitle title) const;
+  // Whether the Rom holds a song for title.
+  bool has_song(SongTitle title) const { return songs_.count(title) != 0; }
+  // The pitch table.
+  const PitchLUT& pitch_lut() const { return pitch_lut_; }
+  // The end credits.
+  const Credits& credits() const { return credits_; }
+  // The header bytes as read.
+  const std::array<uint8_t, kHeaderSize>& header() const { return header_; }
+
+  // The address of the song table that the loader at loader_address uses, as recorded
+  // (loaded from the loader, or changed by move_song_table).
+  Address song_table(Address loader_address) const;
+
+  // Pitch table (pitch.h, pitch_lut.h).
+  // The 61 big-endian periods at base; logs each.
+  PitchLUT read_pitch_lut(Address base) const;
+  // Writes the pitch table's entries at base, high byte first.
+  void commit_pitch_lut(Address base);
+  // Replaces the pitch table by two rests and the distinct pitches of all songs, lowest
+  // first; more than 30 such pitches is FATAL.
+  void rebuild_pitch_lut();
+
+  // Note bytes.
+  // The song table address that the loader at loader_address names: its operand +
+  // 0x10000. Logs it.
+  Address get_song_table_address(Address loader_address) const;
+  // The note of a note byte through the pitch table.
+  Note decode_note(Byte b) const;
+  // The note byte of a note: the pitch's offset in the pitch table or-ed with the code.
+  Byte encode_note(const Note& note) const;
+
+  // Reading songs (rom_music_read.cc).
+  // The song in slot of the song table at table.
+  Song read_song(Address table, Byte slot) const;
+  // The pattern whose metadata starts at address.
+  Pattern read_pattern(Address address) const;
+  // The notes at address until their lengths reach length ticks (0: up to a 0 byte).
+  std::vector<Note> read_notes(Address address, uint64_t length) const;
+
+  // Writing songs (rom_music_write.cc).
+  // Writes the song table at table with the songs of titles, and their sequences,
+  // metadata and note data behind it.
+  void commit(Address table, std::vector<SongTitle> titles);
+  // The note data of a pattern: its four channels' note bytes with their end bytes.
+  std::vector<Byte> encode_pattern(const Pattern& pattern) const;
+  // One note byte per note, and a 0 byte after them when pad.
+  std::vector<Byte> encode_note_data(const std::vector<Note>& notes, bool pad) const;
+
+  // Song table relocation (rom_relocate.cc). Records new_address (a CPU address of the
+  // music bank) as the table of the loader at loader_address and rewrites the LDA
+  // operands of the loader code to read from it.
+  void move_song_table(Address loader_address, Address new_address);
+
+  // Credits (rom_credits.cc).
+  // The text of the screen-text record at a (its 0x22 byte); empty when there is none.
+  std::string read_string(Address a) const;
+  // Writes the length byte at a and the encoded text behind it; the address after it.
+  Address write_string(Address a, const std::string& text);
+  // The nine entries of the credits table at table.
+  Credits read_credits(Address table) const;
+  // Writes the credits table at table and the text groups right behind it.
+  void commit_credits(Address table);
+
+ private:
+  // The table field that belongs to the loader at loader_address, or null.
+  Address* table_field(Address loader_address);
+
+  std::array<uint8_t, kHeaderSize> header_;
+  std::array<uint8_t, kImageSize> data_;
+  Address title_screen_table_;
+  Address overworld_table_;
+  Address town_table_;
+  Address palace_table_;
+  Address great_palace_table_;
+  std::unordered_map<SongTitle, Song> songs_;
+  Credits credits_;
+  PitchLUT pitch_lut_;
+  std::string load_error_;
+};
+
+// The name of title ("TownTheme"); "" for kNone.
+std::ostream& operator<<(std::ostream& out, Rom::SongTitle title);
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_ROM_H_

@@ -1,0 +1,17 @@
+// The built-in sample image: a synthetic ROM laid out like the game's, with original
+// short tunes written for this project. It holds no data of the game.
+#ifndef TESTING_SAMPLE_ROM_H_
+#define TESTING_SAMPLE_ROM_H_
+
+#include "testing/rom_builder.h"
+
+namespace ostinato {
+namespace testing {
+
+// The sample image.
+RomBuilder sample_rom();
+
+}  // namespace testing
+}  // namespace ostinato
+
+#endif  // TESTING_SAMPLE_ROM_H_

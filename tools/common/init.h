@@ -1,0 +1,26 @@
+// Start-up shared by the tools that use Abseil's flags: usage message, flag parsing and
+// logging set up so that every message goes to standard error with Abseil's prefix.
+#ifndef TOOLS_COMMON_INIT_H_
+#define TOOLS_COMMON_INIT_H_
+
+#include <string>
+#include <vector>
+
+#include "ostinato/rom.h"
+
+namespace ostinato {
+
+// Registers the usage message (its three lines: description, "Example usage:", and the
+// program path followed by example_arguments), parses the command line and starts
+// logging with standard error as the default destination of every message. Returns the
+// positional arguments, the program path first.
+std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
+                             const std::string& example_arguments);
+
+// Logs "Cannot read ROM image <path>: <reason>" at ERROR and returns false when rom did
+// not load; true otherwise.
+bool check_loaded(const Rom& rom, const std::string& path);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_COMMON_INIT_H_
