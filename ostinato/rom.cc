@@ -86,6 +86,9 @@ Rom::Rom(const std::string& filename)
   if (in) in.read(reinterpret_cast<char*>(data_.data()), kImageSize);
 
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
+
+  credits_ = read_credits(kCreditsTableAddress);
+  credits_room_end_ = credits_extent(kCreditsTableAddress);
 }
 
 Rom::~Rom() = default;
