@@ -1,0 +1,105 @@
+// Patterns: construction, queries, and the layout of a pattern's metadata record and
+// note data in the image. The note text lives in note_text.cc.
+#include "ostinato/pattern.h"
+
+#include <utility>
+
+#include "absl/log/log.h"
+
+namespace ostinato {
+
+Pattern::Pattern() : tempo_(0x18) {}
+
+Pattern::Pattern(Byte tempo, std::vector<Note> ch0, std::vector<Note> ch1,
+                 std::vector<Note> ch2, std::vector<Note> ch3)
+    : tempo_(tempo),
+      channels_{std::move(ch0), std::move(ch1), std::move(ch2), std::move(ch3)} {}
+
+Pattern::Pattern(Byte voicing1, Byte voicing2, std::vector<Note> ch0,
+                 std::vector<Note> ch1, std::vector<Note> ch2, std::vector<Note> ch3)
+    : tempo_(0),
+      voicing1_(voicing1),
+      voicing2_(voicing2),
+      channels_{std::move(ch0), std::move(ch1), std::move(ch2), std::move(ch3)} {}
+
+void Pattern::set_voicing(Byte voicing1, Byte voicing2) {
+  tempo_ = Byte(0);
+  voicing1_ = voicing1;
+  voicing2_ = voicing2;
+}
+
+void Pattern::clear() {
+  for (std::vector<Note>& channel : channels_) channel.clear();
+}
+
+void Pattern::add_notes(Channel channel, std::vector<Note> notes) {
+  std::vector<Note>& target = channels_[channel];
+  target.insert(target.end(), notes.begin(), notes.end());
+}
+
+uint64_t Pattern::length(Channel channel) const {
+  uint64_t ticks = 0;
+  for (const Note& note : channels_[channel]) ticks += note.length();
+  return ticks;
+}
+
+std::set<Pitch> Pattern::pitches_used() const {
+  std::set<Pitch> pitches;
+  for (const std::vector<Note>& channel : channels_) {
+    for (const Note& note : channel) {
+      LOG(INFO) << "Found note " << note;
+      pitches.insert(note.pitch());
+    }
+  }
+  return pitches;
+}
+
+// Metadata: tempo, note-data pointer (low byte first), the offsets of channels 2, 1 and
+// 3 from the note-data start (0 for an empty channel), and for tempo 0 the two voicing
+// bytes. Channel 0 always starts at the pointer itself.
+std::vector<Byte> Pattern::meta_data(Address note_data) const {
+  const uint64_t len0 = note_data_length(kChannel0);
+  const uint64_t len1 = note_data_length(kChannel1);
+  const uint64_t len2 = note_data_length(kChannel2);
+  const uint64_t len3 = note_data_length(kChannel3);
+  auto byte = [](uint64_t v) { return Byte(static_cast<uint8_t>(v & 0xff)); };
+
+  std::vector<Byte> data;
+  data.reserve(meta_data_size());
+  data.push_back(tempo_);
+  data.push_back(byte(note_data.value()));
+  data.push_back(byte(note_data.value() >> 8));
+  data.push_back(byte(len2 != 0 ? len0 + len1 : 0));
+  data.push_back(byte(len1 != 0 ? len0 : 0));
+  data.push_back(byte(len3 != 0 ? len0 + len1 + len2 : 0));
+  if (tempo_.value() == 0) {
+    data.push_back(voicing1_);
+    data.push_back(voicing2_);
+  }
+  return data;
+}
+
+uint64_t Pattern::note_data_length(Channel channel) const {
+  return channels_[channel].size() + (pad_note_data(channel) ? 1 : 0);
+}
+
+uint64_t Pattern::note_data_length() const {
+  uint64_t bytes = 0;
+  for (Channel channel : kChannels) bytes += note_data_length(channel);
+  return bytes;
+}
+
+bool Pattern::pad_note_data(Channel channel) const {
+  switch (channel) {
+    case kChannel0:
+      return true;
+    case kChannel3: {
+      const uint64_t ticks = length(kChannel3);
+      return ticks != 0 && ticks < length(kChannel0);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace ostinato

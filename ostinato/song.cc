@@ -1,0 +1,62 @@
+// Songs: the pattern list, the play sequence, and the sequence's layout in the image.
+#include "ostinato/song.h"
+
+namespace ostinato {
+
+void Song::add_pattern(const Pattern& pattern) { patterns_.push_back(pattern); }
+
+void Song::set_sequence(const std::vector<Byte>& sequence) { sequence_ = sequence; }
+
+void Song::append_sequence(Byte pattern_number) { sequence_.push_back(pattern_number); }
+
+void Song::clear() {
+  patterns_.clear();
+  sequence_.clear();
+}
+
+Pattern* Song::at(Byte position) {
+  return const_cast<Pattern*>(static_cast<const Song&>(*this).at(position));
+}
+
+const Pattern* Song::at(Byte position) const {
+  if (position.value() >= sequence_.size()) return nullptr;
+  const uint8_t number = sequence_[position.value()].value();
+  if (number >= patterns_.size()) return nullptr;
+  return &patterns_[number];
+}
+
+std::set<Pitch> Song::pitches_used() const {
+  std::set<Pitch> pitches;
+  for (const Pattern& pattern : patterns_) {
+    const std::set<Pitch> used = pattern.pitches_used();
+    pitches.insert(used.begin(), used.end());
+  }
+  return pitches;
+}
+
+std::vector<Byte> Song::sequence_data(Byte first_metadata) const {
+  // The metadata offset of every pattern that an entry can name (the first 256).
+  std::vector<Byte> offsets;
+  Byte offset = first_metadata;
+  for (const Pattern& pattern : patterns_) {
+    if (offsets.size() == 256) break;
+    offsets.push_back(offset);
+    offset = offset + pattern.meta_data_size();
+  }
+
+  std::vector<Byte> data;
+  data.reserve(sequence_.size() + 1);
+  for (const Byte entry : sequence_) {
+    data.push_back(entry.value() < offsets.size() ? offsets[entry.value()] : Byte(0xff));
+  }
+  data.push_back(Byte(0));
+  return data;
+}
+
+uint64_t Song::metadata_length() const {
+  uint64_t bytes = sequence_.size() + 1;
+  for (const Pattern& pattern : patterns_) bytes += pattern.meta_data_size();
+  return bytes;
+}
+
+}  // namespace ostinato
