@@ -9,6 +9,8 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/music_builder.h"
+#include "testing/rom_builder.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -257,6 +259,64 @@ TEST_F(ModderTest, LoaderLineMovesTable) {
   const auto out = load(out_path_);
   EXPECT_EQ(out->song_table(Rom::kTownLoader), Address(0x1b000));
   expect_same_songs(*load(rom_path_), *out, {});
+}
+
+// The music text of an image, as scorelist prints it.
+std::string scorelist(const std::string& rom) {
+  const testing::RunResult r = run({SCORELIST_PATH, "--rom", rom});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+// A second builder image: every duration code, a voiced pattern, a short channel 3, one
+// sequence played by two slots, patterns played out of order, and empty songs.
+testing::RomBuilder shared_sequence_image() {
+  using testing::note_byte;
+  testing::RomBuilder b;
+  b.standard_loaders();
+  b.pitch_table({0, 0, 427, 253, 1709, 126, 52});
+  testing::TableBytes overworld;
+  overworld.patterns = {
+      {0x18,
+       {note_byte(0x00, 2), note_byte(0x80, 3), note_byte(0x40, 2), note_byte(0xc0, 3), 0x00},
+       {note_byte(0x01, 4), note_byte(0x81, 5), note_byte(0xc1, 6)},
+       {},
+       {note_byte(0x41, 1), 0x00}},
+      {0x00, {note_byte(0xc0, 1), 0x00}, {}, {}, {}, 0x8a, 0x05},
+  };
+  overworld.sequences = {{}, {1, 0, 1}, {0, 0}};
+  overworld.slots = {1, 1, 2, 2, 0, 0, 0, 0};
+  testing::put_table(b, testing::RomBuilder::kOverworldTable, overworld);
+  return b;
+}
+
+// What scorelist prints of an image, given to modder with that image or with one without
+// music, comes back unchanged from the saved image.
+TEST_F(ModderTest, ScorelistRoundTrip) {
+  const std::string other = dir_.file("other.nes");
+  shared_sequence_image().write(other);
+  const std::string blank = dir_.file("blank.nes");
+  testing::RomBuilder().standard_loaders().write(blank);
+  for (const std::string& image : {rom_path_, other}) {
+    for (const std::string& target : {image, blank}) {
+      SCOPED_TRACE(image + " onto " + target);
+      const std::string text = scorelist(image);
+      write_file(music_path_, text);
+      const testing::RunResult r =
+          run({TOOL_PATH, music_path_, "--rom", target, "--output", out_path_});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(scorelist(out_path_), text);
+    }
+  }
+  // The second image's music, to see that the round trip has something to carry.
+  EXPECT_THAT(scorelist(other), ::testing::StartsWith(
+                                    "song TitleIntro\nsong TitleThemeStart\n"
+                                    "song TitleThemeBuildup\nsong TitleThemeMain\n"
+                                    "song TitleThemeBreakdown\nsong OverworldIntro\n"
+                                    "pattern 0x8a 0x05\nr.4\n\n\n\n"
+                                    "pattern 0x18\nC4.1 A4.2 C4.3 A4.4\nC2.6 A5.t2 C7.t4\n\nr.8\n"
+                                    "sequence 1 2 1\n\n"
+                                    "song OverworldTheme\n"));
 }
 
 // The example music text of the project applies cleanly to the sample image.
