@@ -181,12 +181,16 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
 
 TEST_F(ModderTest, MusicTextThatDoesNotOpen) {
   const std::string missing = dir_.file("missing.txt");
-  const testing::RunResult r =
-      run({TOOL_PATH, missing, "--rom", rom_path_, "--output", out_path_});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_THAT(log_messages(r.err, 'F'),
-              ElementsAre("Cannot open music text " + missing + ": No such file or directory"));
-  EXPECT_FALSE(file_exists(out_path_));
+  const std::pair<std::string, std::string> cases[] = {
+      {missing, "Cannot open music text " + missing + ": No such file or directory"},
+      {dir_.path(), "Cannot open music text " + dir_.path() + ": Is a directory"},
+  };
+  for (const auto& [path, message] : cases) {
+    const testing::RunResult r = run({TOOL_PATH, path, "--rom", rom_path_, "--output", out_path_});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(message));
+    EXPECT_FALSE(file_exists(out_path_));
+  }
 }
 
 TEST_F(ModderTest, MissingFlagsShowUsage) {
@@ -220,9 +224,11 @@ TEST_F(ModderTest, RomThatDoesNotOpen) {
 }
 
 TEST_F(ModderTest, FailedSaveExitsWithOne) {
-  const testing::RunResult r = modder("", dir_.file("no/such/folder/out.nes"));
+  const std::string output = dir_.file("no/such/folder/out.nes");
+  const testing::RunResult r = modder("", output);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(log_messages(r.err, 'E').size(), 1u) << r.err;
+  EXPECT_THAT(log_messages(r.err, 'E'),
+              ElementsAre("Cannot write " + output + ": No such file or directory"));
 }
 
 // An empty music text rebuilds every song as it was.
@@ -232,8 +238,14 @@ TEST_F(ModderTest, EmptyTextKeepsEverySong) {
   EXPECT_THAT(between(log_messages(r.err, 'I'), "Parsing data from", "Parsed 0 lines of music data"),
               ElementsAre("Parsing data from given filename: " + music_path_,
                           "Parsed 0 lines of music data"));
+  // The sample's tunes use 25 of the 30 pitches that a save allows.
+  EXPECT_THAT(log_messages(r.err, 'I'), ::testing::Contains("Found 25 unique pitches used."));
   const auto in = load(rom_path_);
   const auto out = load(out_path_);
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    EXPECT_NE(in->song(info.title).pattern_count(), 0u) << info.name;
+    EXPECT_FALSE(in->song(info.title).sequence().empty()) << info.name;
+  }
   expect_same_songs(*in, *out, {});
   EXPECT_TRUE(in->credits() == out->credits());
   EXPECT_EQ(read_file(out_path_).substr(0, 16), read_file(rom_path_).substr(0, 16));
