@@ -105,9 +105,18 @@ Rom::Rom(const std::string& filename)
     footprints_[i].table = song_table(kLoaders[i]);
     footprints_[i].bytes.add(footprints_[i].table, 8);
   }
+  std::array<std::array<bool, 8>, 5> slot_read = {};
   for (const TitleInfo& info : kTitles) {
-    Region& touched = footprints_[loader_index(info.loader)].bytes;
-    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot), &touched);
+    const size_t i = loader_index(info.loader);
+    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot), &footprints_[i].bytes);
+    slot_read[i][info.slot] = true;
+  }
+  // The slots that no title uses play their sequences too (the empty one, in the game's
+  // layout): they belong to the footprint, though no song is kept of them.
+  for (size_t i = 0; i < kLoaders.size(); ++i) {
+    for (int slot = 0; slot < 8; ++slot) {
+      if (!slot_read[i][slot]) read_song(song_table(kLoaders[i]), Byte(slot), &footprints_[i].bytes);
+    }
   }
   for (Footprint& footprint : footprints_) {
     if (footprint.bytes.end.value() > kImageSize) footprint.bytes.end = Address(kImageSize);

@@ -90,10 +90,16 @@ std::string first_misfit(const TablePlan& plan, const Region& region) {
   return "";
 }
 
+// "1 byte", "2 bytes".
+std::string bytes_text(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // ": it needs <needed> bytes, and <available> are available".
 std::string figures(uint64_t needed, uint64_t available) {
   std::ostringstream out;
-  out << ": it needs " << needed << " bytes, and " << available << " are available";
+  out << ": it needs " << bytes_text(needed) << ", and " << available
+      << (available == 1 ? " is" : " are") << " available";
   return out.str();
 }
 
@@ -240,8 +246,9 @@ void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) 
     std::ostringstream out;
     out << table_text(plan) << " grows past its footprint: its songs took the bytes up to "
         << (footprint.bytes.end - 1) << " when the image was loaded, and now take them up to "
-        << (plan.region.end - 1) << ", " << plan.region.end.value() - footprint.bytes.end.value()
-        << " bytes beyond, which may hold other data of the game";
+        << (plan.region.end - 1) << ", "
+        << bytes_text(plan.region.end.value() - footprint.bytes.end.value())
+        << " beyond, which may hold other data of the game";
     problems->push_back({false, out.str()});
   }
 }

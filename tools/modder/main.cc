@@ -14,10 +14,14 @@
 #include "absl/log/log.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
+#include "tools/modder/layout_report.h"
 #include "tools/modder/modfile.h"
 
 ABSL_FLAG(std::string, rom, "", "Path to the rom file to modify.");
 ABSL_FLAG(std::string, output, "", "Path where modified rom should be saved.");
+ABSL_FLAG(bool, dry_run, false,
+          "Check the layout that saving would write and print a report instead of saving; "
+          "exit status 1 when the save would be refused.");
 
 int main(int argc, char** argv) {
   const std::vector<char*> args = ostinato::init_tool(
@@ -25,7 +29,8 @@ int main(int argc, char** argv) {
       " <musicfile> --rom <rom> --output <output>");
   const std::string rom_path = absl::GetFlag(FLAGS_rom);
   const std::string output_path = absl::GetFlag(FLAGS_output);
-  if (rom_path.empty() || output_path.empty()) {
+  const bool dry_run = absl::GetFlag(FLAGS_dry_run);
+  if (rom_path.empty() || (output_path.empty() && !dry_run)) {
     std::cerr << absl::ProgramUsageMessage() << "\n";
     return 1;
   }
@@ -55,5 +60,6 @@ int main(int argc, char** argv) {
     ostinato::process_modfile(rom, music);
   }
 
+  if (dry_run) return ostinato::dry_run(rom, std::cout) ? 0 : 1;
   return rom.save(output_path) ? 0 : 1;
 }
