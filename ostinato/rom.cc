@@ -15,17 +15,6 @@
 
 namespace ostinato {
 
-namespace {
-
-// The position of loader_address in Rom::kLoaders; kLoaders.size() when it is none.
-size_t loader_index(Address loader_address) {
-  size_t i = 0;
-  while (i < Rom::kLoaders.size() && Rom::kLoaders[i] != loader_address) ++i;
-  return i;
-}
-
-}  // namespace
-
 const std::array<Rom::TitleInfo, Rom::kSongCount> Rom::kTitles = {{
     {SongTitle::kTitleIntro, "TitleIntro", kTitleScreenLoader, 0},
     {SongTitle::kTitleThemeStart, "TitleThemeStart", kTitleScreenLoader, 1},
@@ -101,26 +90,7 @@ Rom::Rom(const std::string& filename)
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
-  for (size_t i = 0; i < kLoaders.size(); ++i) {
-    footprints_[i].table = song_table(kLoaders[i]);
-    footprints_[i].bytes.add(footprints_[i].table, 8);
-  }
-  std::array<std::array<bool, 8>, 5> slot_read = {};
-  for (const TitleInfo& info : kTitles) {
-    const size_t i = loader_index(info.loader);
-    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot), &footprints_[i].bytes);
-    slot_read[i][info.slot] = true;
-  }
-  // The slots that no title uses play their sequences too (the empty one, in the game's
-  // layout): they belong to the footprint, though no song is kept of them.
-  for (size_t i = 0; i < kLoaders.size(); ++i) {
-    for (int slot = 0; slot < 8; ++slot) {
-      if (!slot_read[i][slot]) read_song(song_table(kLoaders[i]), Byte(slot), &footprints_[i].bytes);
-    }
-  }
-  for (Footprint& footprint : footprints_) {
-    if (footprint.bytes.end.value() > kImageSize) footprint.bytes.end = Address(kImageSize);
-  }
+  read_songs();
 
   credits_ = read_credits(kCreditsTableAddress);
   credits_room_end_ = credits_extent(kCreditsTableAddress);
@@ -250,8 +220,10 @@ Address* Rom::table_field(Address loader_address) {
 }
 
 Rom::Footprint Rom::footprint(Address loader_address) const {
-  const size_t i = loader_index(loader_address);
-  return i < footprints_.size() ? footprints_[i] : Footprint();
+  for (size_t i = 0; i < kLoaders.size(); ++i) {
+    if (kLoaders[i] == loader_address) return footprints_[i];
+  }
+  return Footprint();
 }
 
 Address Rom::song_table(Address loader_address) const {

@@ -234,6 +234,9 @@ class Rom {
   Address credits_write_end(Address table) const;
 
  private:
+  // Reads the 25 songs from the recorded tables into songs_, and records each table's
+  // footprint (rom_music_read.cc).
+  void read_songs();
   // The table field that belongs to the loader at loader_address, or null.
   Address* table_field(Address loader_address);
   // The end of the room of the credits table at table (see credits_room_end).
