@@ -150,6 +150,8 @@ class Rom {
   bool has_song(SongTitle title) const { return songs_.count(title) != 0; }
   // The pitch table.
   const PitchLUT& pitch_lut() const { return pitch_lut_; }
+  // Replaces the pitch table; commit_pitch_lut writes what is set here (a test seam).
+  void set_pitch_lut(const PitchLUT& lut) { pitch_lut_ = lut; }
   // The end credits.
   const Credits& credits() const { return credits_; }
   // The header bytes as read.
@@ -219,6 +221,9 @@ class Rom {
   Address* table_field(Address loader_address);
   // The end of the room of the credits table at table (see credits_room_end).
   Address credits_extent(Address table) const;
+  // The image byte at index, 0xff outside the image; storing outside it does nothing.
+  uint8_t byte_at(uint64_t index) const;
+  void store(uint64_t index, uint8_t value);
 
   std::array<uint8_t, kHeaderSize> header_;
   std::array<uint8_t, kImageSize> data_;
