@@ -334,6 +334,24 @@ TEST(WriteReadTest, EverySongReadsBackEqual) {
   }
 }
 
+TEST(WriteReadTest, AMovedTableIsWrittenAndReadAtItsNewPlace) {
+  testing::TempDir dir;
+  testing::RomBuilder b = music_image();
+  b.byte(0x19b93, 0x4c);  // a JMP right behind the overworld loader ends the walk there
+  b.write(dir.file("in.nes"));
+  Rom rom(dir.file("in.nes"));
+  rom.move_song_table(Rom::kOverworldLoader, Address(0xb000));
+  ASSERT_TRUE(rom.save(dir.file("out.nes")));
+
+  Rom back(dir.file("out.nes"));
+  EXPECT_EQ(back.song_table(Rom::kOverworldLoader), Address(0x1b000));
+  EXPECT_EQ(back.song_table(Rom::kTownLoader), Address(0x1a3ca));
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    EXPECT_EQ(back.song(info.title), rom.song(info.title)) << info.name;
+  }
+  ASSERT_EQ(back.song(SongTitle::kOverworldIntro).pattern_count(), 2u);
+}
+
 TEST(WriteReadTest, CommittingTwiceWritesTheSameBytes) {
   testing::TempDir dir;
   music_image().write(dir.file("in.nes"));
