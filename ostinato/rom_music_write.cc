@@ -91,7 +91,8 @@ const Song& song_of(const Rom& rom, SongTitle title) {
 }
 
 // Refuses, as FATAL, a song that cannot be written as it stands: a sequence entry that
-// names no pattern, or a note whose length has no duration code.
+// names no pattern, a channel that starts beyond a one-byte offset, or a note whose length
+// has no duration code.
 void check_song(SongTitle title, const Song& song) {
   for (size_t i = 0; i < song.sequence().size(); ++i) {
     const uint64_t number = song.sequence()[i].value();
@@ -102,6 +103,18 @@ void check_song(SongTitle title, const Song& song) {
     }
   }
   for (size_t p = 0; p < song.patterns().size(); ++p) {
+    // The metadata gives channels 1, 2 and 3 one-byte offsets from the note-data start.
+    const Pattern& pattern = song.patterns()[p];
+    uint64_t before = 0;  // note bytes in front of the channel
+    for (Pattern::Channel channel : Pattern::kChannels) {
+      if (channel != Pattern::kChannel0 && pattern.note_data_length(channel) != 0 &&
+          before > 0xff) {
+        LOG(QFATAL) << "Cannot write song " << title << ": pattern " << p << ", channel "
+                    << static_cast<int>(channel) << " would start " << before
+                    << " bytes after the note data, more than a one-byte offset reaches";
+      }
+      before += pattern.note_data_length(channel);
+    }
     for (Pattern::Channel channel : Pattern::kChannels) {
       for (const Note& note : song.patterns()[p].notes(channel)) {
         if (!note.has_duration_code()) {
