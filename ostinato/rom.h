@@ -206,12 +206,19 @@ class Rom {
   Address write_string(Address a, const std::string& text);
   // The nine entries of the credits table at table.
   Credits read_credits(Address table) const;
-  // Writes the credits table at table and the text groups right behind it.
+  // Writes the credits table at table and the text groups right behind it, when they fit
+  // the credits' room; otherwise writes nothing and logs a WARNING.
   void commit_credits(Address table);
+  // The end (exclusive) of the credits' room, which starts at kCreditsTableAddress: the
+  // bytes that loading the credits looked at, and the 0xff bytes right behind them. Equal
+  // to kCreditsTableAddress, an empty room, when the file did not load.
+  Address credits_room_end() const { return credits_room_end_; }
 
  private:
   // The table field that belongs to the loader at loader_address, or null.
   Address* table_field(Address loader_address);
+  // The end of the room of the credits table at table (see credits_room_end).
+  Address credits_extent(Address table) const;
 
   std::array<uint8_t, kHeaderSize> header_;
   std::array<uint8_t, kImageSize> data_;
@@ -222,6 +229,7 @@ class Rom {
   Address great_palace_table_;
   std::unordered_map<SongTitle, Song> songs_;
   Credits credits_;
+  Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;
   std::string load_error_;
 };

@@ -40,6 +40,7 @@ uint8_t channel_offset(const std::vector<uint8_t>& bytes, size_t before) {
 uint8_t note_byte(uint8_t duration_code, int pitch_slot) {
   if ((duration_code & ~0xc1) != 0) refuse("not a duration code", duration_code);
   if (pitch_slot < 0 || pitch_slot > 31) refuse("no such pitch slot", pitch_slot);
+  if (duration_code == 0 && pitch_slot == 0) refuse("0x00 is the end byte, not a note", 0);
   return static_cast<uint8_t>(duration_code | (pitch_slot << 1));
 }
 

@@ -25,7 +25,8 @@ namespace ostinato {
 namespace testing {
 
 // The note byte of a duration code (0x00, 0x01, 0x40, 0x41, 0x80, 0x81, 0xc0, 0xc1) and a
-// pitch table slot (0 to 31): code | 2 * slot.
+// pitch table slot (0 to 31): code | 2 * slot. Code 0x00 with slot 0 would be the end
+// byte 0x00 and aborts the test program.
 uint8_t note_byte(uint8_t duration_code, int pitch_slot);
 
 // The eight slot bytes of a song table at table: each the offset of a sequence from table.
