@@ -52,9 +52,11 @@ void apply_music(Rom& rom, const std::string& path) {
     process_modfile(rom, std::cin);
     return;
   }
+  errno = 0;
   std::ifstream in(path);
   if (!in.is_open()) {
-    LOG(QFATAL) << "Cannot read music text " << path << ": " << std::strerror(errno);
+    LOG(QFATAL) << "Cannot open music text " << path << ": "
+                << (errno != 0 ? std::strerror(errno) : "cannot be opened");
   }
   LOG(INFO) << "Applying music text " << path;
   process_modfile(rom, in);
@@ -75,10 +77,14 @@ const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
 
 // Writes bytes to path; FATAL when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out.is_open()) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (out.is_open()) out.close();
-  if (!out) LOG(QFATAL) << "Cannot write " << path << ": " << std::strerror(errno);
+  if (!out) {
+    LOG(QFATAL) << "Cannot write " << path << ": "
+                << (errno != 0 ? std::strerror(errno) : "cannot be written");
+  }
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(WavRendererTest, VoiceFrequencies) {
 TEST(WavRendererTest, PulseNoteHasItsLengthAndFundamental) {
   // 24 frames of sound, then 6 of silence.
   const std::vector<int16_t> samples = render_samples(one_note(Pattern::kChannel0, 24, 30));
-  ASSERT_EQ(samples.size(), 22028u);
+  ASSERT_EQ(samples.size(), 22014u);  // 30 frames
   EXPECT_EQ(sound_end(samples), 17611u);
   EXPECT_EQ(samples[0], 6553);  // a fifth of full scale
   // 440.4 Hz for 17611 samples: 351.7 half periods.
