@@ -20,6 +20,21 @@ constexpr float kNoiseLevel = 0.15f;
 // The noise volume falls one of its 15 steps every kNoiseStepSeconds.
 constexpr double kNoiseStepSeconds = 1.0 / 120.0;
 
+// The correction that smooths a unit step at phase 0 over the samples next to it
+// (polynomial band-limited step), for a wave that advances step per sample: this keeps a
+// square wave's high harmonics from folding back as tones that it does not have.
+double step_correction(double phase, double step) {
+  if (phase < step) {
+    const double t = phase / step;
+    return t + t - t * t - 1.0;
+  }
+  if (phase > 1.0 - step) {
+    const double t = (phase - 1.0) / step;
+    return t * t + t + t + 1.0;
+  }
+  return 0.0;
+}
+
 // The triangle's 32 steps, 0 to 15.
 int triangle_step(int index) { return index < 16 ? 15 - index : index - 16; }
 
@@ -30,7 +45,10 @@ void add_tone(Voice voice, Pitch pitch, int64_t first, int64_t last, std::vector
   for (int64_t i = first; i < last; ++i) {
     float value;
     if (voice == Voice::kPulse) {
-      value = phase < 0.5 ? kPulseLevel : -kPulseLevel;
+      double square = phase < 0.5 ? 1.0 : -1.0;
+      const double falling = phase + 0.5 - std::floor(phase + 0.5);
+      square += step_correction(phase, step) - step_correction(falling, step);
+      value = kPulseLevel * static_cast<float>(square);
     } else {
       const int level = triangle_step(static_cast<int>(phase * 32.0));
       value = kTriangleLevel * (static_cast<float>(level) - 7.5f) / 7.5f;

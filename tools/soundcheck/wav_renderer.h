@@ -2,7 +2,8 @@
 // second, mixed, and written as a 16-bit PCM mono WAV file through libsndfile.
 //
 // The voices, each note starting its wave afresh:
-//   pulse     a square wave of 50 % duty at 1789773 / (16 (t + 1)) hertz
+//   pulse     a square wave of 50 % duty at 1789773 / (16 (t + 1)) hertz, its edges
+//             band-limited so that high notes do not alias
 //   triangle  the 32-step wave 15, 14, ..., 0, 0, 1, ..., 15 at 1789773 / (32 (t + 1))
 //             hertz: an octave below a pulse of the same period t
 //   noise     a hit is a burst of the 15-bit shift register (feedback bit 0 xor bit 1,

@@ -61,7 +61,8 @@ TEST(WavRendererTest, PulseNoteHasItsLengthAndFundamental) {
   const std::vector<int16_t> samples = render_samples(one_note(Pattern::kChannel0, 24, 30));
   ASSERT_EQ(samples.size(), 22014u);  // 30 frames
   EXPECT_EQ(sound_end(samples), 17611u);
-  EXPECT_EQ(samples[0], 6553);  // a fifth of full scale
+  EXPECT_EQ(samples[0], 0);  // the rising edge, smoothed
+  EXPECT_EQ(samples[10], 6553);  // a fifth of full scale
   // 440.4 Hz for 17611 samples: 351.7 half periods.
   EXPECT_NEAR(zero_crossings(samples, 0, samples.size()), 351.7, 1.0);
 }
