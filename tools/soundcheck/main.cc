@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "absl/flags/flag.h"
+#include "absl/flags/usage_config.h"
+#include "absl/strings/match.h"
+#include "absl/strings/string_view.h"
 #include "absl/log/log.h"
 #include "tools/common/init.h"
 #include "tools/soundcheck/soundcheck.h"
@@ -22,6 +25,14 @@ ABSL_FLAG(bool, game_engine, false,
           "which the game plays with another engine.");
 
 int main(int argc, char** argv) {
+  // --help and --helpshort list the flags of this folder (the default looks for a file
+  // named after the program).
+  absl::FlagsUsageConfig usage;
+  usage.contains_help_flags = [](absl::string_view file) {
+    return absl::StrContains(file, "tools/soundcheck/");
+  };
+  usage.contains_helpshort_flags = usage.contains_help_flags;
+  absl::SetFlagsUsageConfig(usage);
   std::vector<char*> args = ostinato::init_tool(
       argc, argv,
       "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its sequence once "

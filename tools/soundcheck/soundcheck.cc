@@ -20,6 +20,9 @@
 namespace ostinato {
 namespace {
 
+// The longest song rendered: an hour's WAV takes 318 MB, and its mix twice that.
+constexpr double kMaxSeconds = 3600.0;
+
 // Whether paths a and b name one existing file.
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa, sb;
@@ -120,6 +123,10 @@ int run_soundcheck(const SoundcheckOptions& options) {
                 << kLengthTableAddress << " gives its notes 0 frames";
   }
   const double seconds = frame_seconds(events.length);
+  if (seconds > kMaxSeconds) {
+    LOG(QFATAL) << "Song " << options.song << " lasts " << seconds
+                << " s: soundcheck renders songs of at most an hour";
+  }
   if (!options.midi.empty()) {
     write_bytes(options.midi, song_midi(events, options.song));
     LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, " << seconds

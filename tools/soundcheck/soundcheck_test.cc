@@ -122,16 +122,21 @@ TEST_F(SoundcheckTest, MidiOfTheSongReadsBack) {
 TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
   const std::string text = dir_.file("town.txt");
   // C4 of 48 ticks at tempo 0x20: 16 frames, 64 MIDI ticks.
-  testing::write_file(text, "song TownTheme\npattern 0x20\nC4.2\n\n\n\nsequence 1\n");
+  const std::string music = "song TownTheme\npattern 0x20\nC4.2\n\n\n\nsequence 1\n";
+  testing::write_file(text, music);
   const std::string before = read_file(rom_);
-  const std::vector<std::string> ways[] = {{text}, {"--music=" + text}};
-  for (const std::vector<std::string>& way : ways) {
+  struct Way {
+    std::string arg;
+    std::string input;
+  };
+  const Way ways[] = {{text, ""}, {"--music=" + text, ""}, {"--music=-", music}};
+  for (const Way& way : ways) {
     const std::string midi = dir_.file("changed.mid");
-    std::vector<std::string> args = {"--rom=" + rom_, "--song=TownTheme", "--midi=" + midi};
-    args.insert(args.end(), way.begin(), way.end());
-    const RunResult r = soundcheck(args);
+    const RunResult r = run(
+        {TOOL_PATH, "--rom=" + rom_, "--song=TownTheme", "--midi=" + midi, way.arg},
+        way.input);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_THAT(notes_of(read_file(midi), 1), ElementsAre("0 144 60", "64 128 60"));
+    EXPECT_THAT(notes_of(read_file(midi), 1), ElementsAre("0 144 60", "64 128 60")) << way.arg;
   }
   EXPECT_EQ(read_file(rom_), before);
 }
@@ -140,6 +145,13 @@ TEST_F(SoundcheckTest, Refusals) {
   const std::string wav = dir_.file("x.wav");
   const std::string text = dir_.file("t.txt");
   testing::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
+  // 100 notes of 48 frames, played 200 times: 960000 frames.
+  std::string long_song = "song TownTheme\npattern 0x18\nC4.8";
+  for (int i = 1; i < 100; ++i) long_song += " C4";
+  long_song += "\n\n\n\nsequence";
+  for (int i = 0; i < 200; ++i) long_song += " 1";
+  const std::string long_text = dir_.file("long.txt");
+  testing::write_file(long_text, long_song + "\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -161,6 +173,8 @@ TEST_F(SoundcheckTest, Refusals) {
       {{"--rom=" + rom_, "--song=TownIntro", "--wav=" + wav},
        "Song TownIntro lasts no frame: the note length table at 0x01914d gives its notes 0 "
        "frames"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--midi=" + wav, long_text},
+       "Song TownTheme lasts 15973.7 s: soundcheck renders songs of at most an hour"},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + dir_.file("no/x.wav")},
        "Cannot write " + dir_.file("no/x.wav") + ": No such file or directory"},
       {{"--rom=" + rom_, "--song=TownTheme", "--midi=" + dir_.path()},
@@ -190,6 +204,16 @@ TEST_F(SoundcheckTest, UnreadableImage) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(log_messages(r.err, 'E'),
               ElementsAre("Cannot read ROM image " + missing + ": No such file or directory"));
+}
+
+TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
+  const RunResult r = run({TOOL_PATH, "--help"});
+  EXPECT_THAT(r.out, ::testing::HasSubstr(
+                         "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its "
+                         "sequence once through."));
+  for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--game_engine"}) {
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("\n    ") + flag + " (")) << flag;
+  }
 }
 
 TEST(SampleImageTest, SongsOfTheSampleImageRender) {
