@@ -28,7 +28,8 @@ struct SoundcheckOptions {
 // FATAL and ends the program with status 1: no --rom, no --song, no output, an output
 // that is the image or the other output, an unknown song, a title-screen song with
 // game_engine, a song without patterns, sequence or frames, a song longer than an hour,
-// a music text or an output that cannot be opened. An image that cannot be read is logged at ERROR and gives 1.
+// a music text or an output that cannot be opened. An image that cannot be read is
+// logged at ERROR and gives 1.
 int run_soundcheck(const SoundcheckOptions& options);
 
 }  // namespace ostinato
