@@ -1,3 +1,4 @@
+// Tests of notes: the duration codes, their lengths and texts.
 #include "ostinato/note.h"
 
 #include <sstream>

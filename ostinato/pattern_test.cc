@@ -1,3 +1,4 @@
+// Tests of patterns: the note text both ways, the queries, and the metadata layout.
 #include "ostinato/pattern.h"
 
 #include <string>
@@ -91,6 +92,9 @@ TEST(ParseNotesTest, Cases) {
       {"r.4", 12, {Note(kRest, 96)}, {}},
       {"x.2", 13, {Note(kA4, 48)}, {}},
       {"C1.4", -24, {Note(kRest, 96)}, {}},  // note number 0
+      // Note number -100: the exponent, rounded to single precision, gives 22057 where
+      // an exponent in double precision would give 22058.
+      {"C1.4", -124, {Note(Pitch(22057), 96)}, {}},
       // A flat of C leaves no step: the note is dropped.
       {"Cb4.4 D4", 0, {Note(kD4, 96)}, {}},
       // Digits without a code give notes of no code; "t3" is 48 ticks, a "2".
