@@ -79,7 +79,7 @@ struct TablePlan {
   Address table;
   std::vector<Byte> slots;  // the 8 slot bytes
   std::vector<SequencePlan> sequences;
-  Byte empty_sequence;      // E
+  Byte empty_sequence;  // E
   std::vector<PatternPlan> patterns;
 };
 
@@ -96,9 +96,9 @@ void check_song(SongTitle title, const Song& song) {
   for (size_t i = 0; i < song.sequence().size(); ++i) {
     const uint64_t number = song.sequence()[i].value();
     if (number >= song.pattern_count()) {
-      LOG(QFATAL) << "Cannot write song " << title << ": sequence entry " << i
-                  << " names pattern " << number << ", but the song has "
-                  << song.pattern_count() << " patterns";
+      LOG(QFATAL) << "Cannot write song " << title << ": sequence entry " << i << " names pattern "
+                  << number << ", but the song has " << song.pattern_count()
+                  << (song.pattern_count() == 1 ? " pattern" : " patterns");
     }
   }
   for (size_t p = 0; p < song.patterns().size(); ++p) {
@@ -157,7 +157,8 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   for (SongTitle title : titles) {
     const std::vector<Pattern>& patterns = song_of(rom, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {
-      PatternPlan pattern{title,     p,         metadata, patterns[p].meta_data(note_data),
+      PatternPlan pattern{title,     p,
+                          metadata,  patterns[p].meta_data(note_data),
                           note_data, rom.encode_pattern(patterns[p])};
       metadata = metadata + static_cast<int64_t>(pattern.metadata.size());
       note_data = note_data + static_cast<int64_t>(pattern.note_data.size());
@@ -187,8 +188,7 @@ void write_table(Rom& rom, const TablePlan& plan) {
   }
   rom.write(table, plan.slots);
   for (const SequencePlan& sequence : plan.sequences) {
-    LOG(INFO) << "Writing seq at " << sequence.offset << " with pat at "
-              << sequence.first_metadata;
+    LOG(INFO) << "Writing seq at " << sequence.offset << " with pat at " << sequence.first_metadata;
     LOG(INFO) << "Sequence data: " << data_dump(sequence.bytes);
     rom.write(table + sequence.offset.value(), sequence.bytes);
   }
@@ -196,8 +196,7 @@ void write_table(Rom& rom, const TablePlan& plan) {
   for (const PatternPlan& pattern : plan.patterns) {
     const Address metadata = table + pattern.metadata_offset.value();
     LOG(INFO) << "Metadata:  " << metadata << " " << data_dump(pattern.metadata);
-    LOG(INFO) << "Note data: " << pattern.note_data_address << " "
-              << data_dump(pattern.note_data);
+    LOG(INFO) << "Note data: " << pattern.note_data_address << " " << data_dump(pattern.note_data);
     rom.write(metadata, pattern.metadata);
     rom.write(pattern.note_data_address, pattern.note_data);
   }
