@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ostinato/credits.h"
+#include "testing/credits_builder.h"
 #include "testing/music_builder.h"
 #include "testing/note_lengths.h"
 #include "testing/sample_tunes.h"
@@ -171,6 +173,20 @@ RomBuilder sample_rom() {
   uint32_t end = 0;
   for (const TableTunes& table : sample_tunes()) end = put_tunes(b, table);
   b.fill(end, kBankEnd - end, 0xff);  // after the great-palace table, the last one
+
+  Credits credits;
+  credits.texts = {{
+      {"MUSIC", "SAMPLE TUNES", "MADE FOR OSTINATO"},
+      {"SONGS", "TWENTY FIVE", "SHORT ONES"},
+      {"PATTERNS", "ONE BAR EACH", ""},
+      {"PITCHES", "EQUAL TEMPERED", "A4 IS 440"},
+      {"DRUMS", "THE X NOTE", ""},
+      {"TOOLS", "MODDER SCORELIST", "TONELIST ROLLCALL"},
+      {"DATA", "NO GAME BYTES", "ALL MADE UP"},
+      {"THANKS", "FOR LISTENING!", ""},
+      {"THE END", "1/2/3. GO", ""},
+  }};
+  credits_packed(b, kCreditsTable, credits);
   return b;
 }
 

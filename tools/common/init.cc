@@ -19,6 +19,11 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
   return positional;
 }
 
+void init_logging() {
+  absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
+  absl::InitializeLog();
+}
+
 bool check_loaded(const Rom& rom, const std::string& path) {
   if (rom.loaded()) return true;
   LOG(ERROR) << "Cannot read ROM image " << path << ": " << rom.load_error();

@@ -17,6 +17,10 @@ namespace ostinato {
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
                              const std::string& example_arguments);
 
+// Starts logging with standard error as the destination of every message, for a tool that
+// parses its command line itself.
+void init_logging();
+
 // Logs "Cannot read ROM image <path>: <reason>" at ERROR and returns false when rom did
 // not load; true otherwise.
 bool check_loaded(const Rom& rom, const std::string& path);

@@ -1,5 +1,7 @@
 // modder: applies a music text (a file, or standard input) to a ROM image and saves the
 // changed image.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -37,8 +39,15 @@ int main(int argc, char** argv) {
   } else {
     const std::string music_path = args[1];
     LOG(INFO) << "Parsing data from given filename: " << music_path;
+    // A folder opens as a stream but cannot be read, so it is refused here.
+    struct stat st;
+    std::ifstream music;
     errno = 0;
-    std::ifstream music(music_path);
+    if (::stat(music_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+    } else {
+      music.open(music_path);
+    }
     if (!music.is_open()) {
       LOG(QFATAL) << "Cannot open music text " << music_path << ": "
                   << (errno != 0 ? std::strerror(errno) : "cannot be opened");

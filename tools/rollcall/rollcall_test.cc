@@ -1,0 +1,184 @@
+// Tests of rollcall: the listing on its own, and the program end to end.
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/credits.h"
+#include "testing/credits_builder.h"
+#include "testing/rom_builder.h"
+#include "testing/subprocess.h"
+#include "testing/temp_dir.h"
+#include "tools/rollcall/credits_listing.h"
+
+namespace ostinato {
+namespace {
+
+using testing::log_messages;
+using testing::run;
+using testing::RunResult;
+using testing::TempDir;
+
+const std::string kSeparator = "====================\n";
+
+// A stream buffer that keeps what had been written at each flush.
+class FlushRecorder : public std::stringbuf {
+ public:
+  std::vector<std::string> flushes;
+
+ protected:
+  int sync() override {
+    flushes.push_back(str());
+    return 0;
+  }
+};
+
+// Credits with a title and one line, both lines, and only a second line.
+Credits some_credits() {
+  Credits c;
+  c.texts[0] = {"MUSIC", "SOMEONE", ""};
+  c.texts[4] = {"THE END", "1987", "THANKS!"};
+  c.texts[8] = {"", "", "LAST."};
+  return c;
+}
+
+// What rollcall prints for some_credits().
+std::string some_credits_listing() {
+  std::string empty_entry = "\n    \n    \n" + kSeparator;
+  std::string listing = kSeparator;
+  listing += "MUSIC\n    SOMEONE\n    \n" + kSeparator;
+  for (int k = 1; k < 4; ++k) listing += empty_entry;
+  listing += "THE END\n    1987\n    THANKS!\n" + kSeparator;
+  for (int k = 5; k < 8; ++k) listing += empty_entry;
+  listing += "\n    \n    LAST.\n" + kSeparator;
+  return listing;
+}
+
+TEST(CreditsListingTest, EmptyCreditsGiveThirtySevenLines) {
+  std::ostringstream out;
+  print_credits(out, Credits());
+  std::string expected = kSeparator;
+  for (int k = 0; k < 9; ++k) expected += "\n    \n    \n" + kSeparator;
+  EXPECT_EQ(out.str(), expected);
+  EXPECT_EQ(testing::split_lines(out.str()).size(), 37u);
+}
+
+TEST(CreditsListingTest, PrintsEachEntryAndFlushesEveryLine) {
+  FlushRecorder buffer;
+  std::ostream out(&buffer);
+  print_credits(out, some_credits());
+  const std::string listing = some_credits_listing();
+  EXPECT_EQ(buffer.str(), listing);
+  // One flush per line, each right after its newline.
+  ASSERT_EQ(buffer.flushes.size(), 37u);
+  size_t end = 0;
+  for (const std::string& flushed : buffer.flushes) {
+    end = listing.find('\n', end) + 1;
+    EXPECT_EQ(flushed, listing.substr(0, end));
+  }
+}
+
+// An image that loads, with some_credits() in groups from 0x15300 on. An empty title's
+// pointer is 0x0000, image address 0xc000: a zero byte, no record.
+testing::RomBuilder credits_image() {
+  testing::RomBuilder b;
+  b.standard_loaders();
+  const Credits credits = some_credits();
+  uint32_t p = 0x15300;
+  for (int k = 0; k < Credits::kEntries; ++k) {
+    const Credits::Text& entry = credits.texts[k];
+    uint32_t title = 0xc000;
+    if (!entry.title.empty()) {
+      title = p;
+      p = testing::credits_title_group(b, p, entry.title);
+    }
+    testing::credits_table_entry(b, testing::kCreditsTable, k, title, p);
+    p = testing::credits_lines_group(b, p, entry.line1, entry.line2);
+  }
+  return b;
+}
+
+// The "Found string at" messages of a run's standard error.
+std::vector<std::string> found_strings(const std::string& err) {
+  std::vector<std::string> found;
+  for (const std::string& m : log_messages(err, 'I')) {
+    if (m.rfind("Found string at ", 0) == 0) found.push_back(m);
+  }
+  return found;
+}
+
+TEST(RollcallTest, PrintsTheCreditsOfAnImage) {
+  TempDir dir;
+  credits_image().write(dir.file("z2.nes"));
+  const RunResult r = run({TOOL_PATH, dir.file("z2.nes")});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, some_credits_listing());
+  EXPECT_THAT(found_strings(r.err),
+              ::testing::ElementsAre("Found string at 0x015300 - [MUSIC]",
+                                     "Found string at 0x015309 - [SOMEONE]",
+                                     "Found string at 0x015314 - []",  // entries 1 to 3
+                                     "Found string at 0x015318 - []",
+                                     "Found string at 0x01531c - []",
+                                     "Found string at 0x015320 - [THE END]",
+                                     "Found string at 0x01532b - [1987]",
+                                     "Found string at 0x015332 - [THANKS!]",
+                                     "Found string at 0x01533d - []",  // entries 5 to 7
+                                     "Found string at 0x015341 - []",
+                                     "Found string at 0x015345 - []",
+                                     "Found string at 0x015349 - []",  // entry 8
+                                     "Found string at 0x01534c - [LAST.]"));
+}
+
+TEST(RollcallTest, WrongNumberOfArgumentsIsAUsageError) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {TOOL_PATH},
+      {TOOL_PATH, "a.nes", "b.nes"},
+  };
+  for (const std::vector<std::string>& argv : command_lines) {
+    SCOPED_TRACE(argv.size());
+    const RunResult r = run(argv);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("Usage: ") + TOOL_PATH + " z2_rom\n");
+  }
+}
+
+TEST(RollcallTest, AnImageThatCannotBeReadIsAnError) {
+  TempDir dir;
+  const RunResult r = run({TOOL_PATH, dir.file("missing.nes")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(log_messages(r.err),
+              ::testing::ElementsAre("Cannot read ROM image " + dir.file("missing.nes") +
+                                     ": No such file or directory"));
+}
+
+// Runs rollcall with the one argument "--help" in folder.
+RunResult run_with_help_in(const std::string& folder) {
+  char previous[4096];
+  EXPECT_NE(::getcwd(previous, sizeof(previous)), nullptr);
+  EXPECT_EQ(::chdir(folder.c_str()), 0);
+  const RunResult r = run({TOOL_PATH, "--help"});
+  EXPECT_EQ(::chdir(previous), 0);
+  return r;
+}
+
+TEST(RollcallTest, HelpIsAFileName) {
+  TempDir dir;
+  const RunResult missing = run_with_help_in(dir.path());
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_THAT(log_messages(missing.err, 'E'),
+              ::testing::ElementsAre("Cannot read ROM image --help: No such file or directory"));
+
+  credits_image().write(dir.file("--help"));
+  const RunResult present = run_with_help_in(dir.path());
+  EXPECT_EQ(present.exit_code, 0);
+  EXPECT_EQ(present.out, some_credits_listing());
+}
+
+}  // namespace
+}  // namespace ostinato
