@@ -85,7 +85,12 @@ Rom::Rom(const std::string& filename)
   in.read(reinterpret_cast<char*>(header_.data()), kHeaderSize);
   if (in) in.read(reinterpret_cast<char*>(data_.data()), kImageSize);
 
+  // A loader that is not an LDA absolute,Y refuses the image before any song is read.
+  for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
+  for (const TitleInfo& info : kTitles) {
+    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot));
+  }
 
   credits_ = read_credits(kCreditsTableAddress);
   credits_room_end_ = credits_extent(kCreditsTableAddress);
@@ -226,8 +231,5 @@ void Rom::commit_pitch_lut(Address base) {
     putwr(base + static_cast<int64_t>(2 * i), BigEndianWord(pitch_lut_.at(offset).value()));
   }
 }
-
-// Until the song writer exists a save writes the image as it is in memory.
-bool Rom::commit() { return true; }
 
 }  // namespace ostinato

@@ -1,0 +1,87 @@
+// Reading the songs out of the image: a song's sequence from its table slot, each
+// distinct pattern's metadata once, and the note bytes of its four channels.
+//
+// Reading always stops inside the image. A sequence ends at its 0 byte or after 255
+// entries, and a channel at its 0 byte, at channel 0's length, or at the end of the
+// image; the last two of these log a WARNING, nothing else is logged.
+#include <unordered_map>
+
+#include "absl/log/log.h"
+#include "ostinato/rom.h"
+
+namespace ostinato {
+namespace {
+
+// The most entries a sequence holds: its positions are counted in one byte.
+constexpr int kMaxSequenceEntries = 255;
+
+}  // namespace
+
+Song Rom::read_song(Address table, Byte slot) const {
+  const Address start = table + getc(table + slot.value()).value();
+  Song song;
+  std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
+  Byte next_index(0);
+  for (int j = 0; j < kMaxSequenceEntries; ++j) {
+    const Byte offset = getc(start + j);
+    if (offset.value() == 0) return song;
+    auto found = pattern_index.find(offset);
+    if (found == pattern_index.end()) {
+      found = pattern_index.emplace(offset, next_index).first;
+      next_index = next_index + 1;
+      song.add_pattern(read_pattern(table + offset.value()));
+    }
+    song.append_sequence(found->second);
+  }
+  if (getc(start + kMaxSequenceEntries).value() != 0) {
+    LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
+                 << " of the song table at " << table << " has no end byte after "
+                 << kMaxSequenceEntries << " entries; it ends there";
+  }
+  return song;
+}
+
+Pattern Rom::read_pattern(Address address) const {
+  Byte m[6];
+  read(m, address, 6);
+  Pattern pattern;
+  pattern.set_tempo(m[0]);
+  if (m[0].value() == 0) pattern.set_voicing(getc(address + 6), getc(address + 7));
+
+  const Address notes = Address(m[1].value() | m[2].value() << 8) + kMusicBankBase;
+  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0));
+  const uint64_t length = pattern.length(Pattern::kChannel0);
+  // Metadata bytes 3, 4 and 5 hold the offsets of channels 2, 1 and 3, in that order.
+  if (m[3].value() != 0) {
+    pattern.add_notes(Pattern::kChannel2, read_notes(notes + m[3].value(), length));
+  }
+  if (m[4].value() != 0) {
+    pattern.add_notes(Pattern::kChannel1, read_notes(notes + m[4].value(), length));
+  }
+  if (m[5].value() != 0) {
+    pattern.add_notes(Pattern::kChannel3, read_notes(notes + m[5].value(), length));
+  }
+  return pattern;
+}
+
+std::vector<Note> Rom::read_notes(Address address, uint64_t length) const {
+  std::vector<Note> notes;
+  uint64_t total = 0;
+  for (Address a = address; a.value() < kImageSize; a = a + 1) {
+    const Byte b = getc(a);
+    if (b.value() == 0) return notes;
+    notes.push_back(decode_note(b));
+    total += static_cast<uint64_t>(notes.back().length());
+    if (length != 0 && total >= length) return notes;
+  }
+  if (length == 0) {
+    LOG(WARNING) << "The notes at " << address
+                 << " run to the end of the image without an end byte; they end there";
+  } else {
+    LOG(WARNING) << "The notes at " << address << " run to the end of the image without an"
+                 << " end byte or " << length << " ticks; they end there";
+  }
+  return notes;
+}
+
+}  // namespace ostinato

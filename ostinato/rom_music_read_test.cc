@@ -1,0 +1,333 @@
+// Tests of reading songs, patterns and notes from synthetic images, and of the music
+// builder that lays those images down.
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "absl/log/scoped_mock_log.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/music_builder.h"
+#include "testing/rom_builder.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::_;
+using ::testing::AnyNumber;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Ne;
+using testing::note_byte;
+using testing::put_metadata;
+using testing::put_sequence;
+using testing::put_song_table;
+using testing::put_voiced_metadata;
+
+constexpr uint32_t kTable = testing::RomBuilder::kOverworldTable;  // 0x1a000
+constexpr uint32_t kNotes = 0x1b000;                                // note data, pointer 0xb000
+
+// The period in pitch table entry s of the test images: all 61 differ.
+uint16_t period(int s) { return static_cast<uint16_t>(1500 - 20 * s); }
+
+// The note that a note byte of duration code and pitch slot decodes to.
+Note note(Note::Duration code, int slot) { return Note(Pitch(period(slot)), code); }
+
+std::vector<Byte> bytes(const std::vector<int>& values) {
+  std::vector<Byte> result;
+  for (int v : values) result.push_back(Byte(static_cast<uint8_t>(v)));
+  return result;
+}
+
+class MusicReadTest : public ::testing::Test {
+ protected:
+  MusicReadTest() {
+    b_.standard_loaders();
+    std::vector<uint16_t> periods;
+    for (int s = 0; s < Rom::kPitchLUTEntries; ++s) periods.push_back(period(s));
+    b_.pitch_table(periods);
+  }
+
+  // Loads the image built so far.
+  const Rom& rom() {
+    testing::TempDir dir;
+    b_.write(dir.file("test.nes"));
+    rom_ = std::make_unique<Rom>(dir.file("test.nes"));
+    return *rom_;
+  }
+
+  testing::RomBuilder b_;
+  std::unique_ptr<Rom> rom_;
+};
+
+TEST_F(MusicReadTest, BuilderLaysATableOutByteByByte) {
+  testing::TableBytes overworld;
+  overworld.patterns = {{0x18, {note_byte(0xc0, 1), 0x00}, {}, {}, {}},
+                        {0x00, {0x81, 0x00}, {0x83}, {0x85}, {0x87, 0x00}, 0x8a, 0x05}};
+  overworld.sequences = {{}, {0, 0}, {1}};
+  overworld.slots = {0, 1, 2, 2, 0, 0, 0, 0};
+  const testing::TableLayout layout = testing::put_table(b_, kTable, overworld);
+  const std::vector<int> expected = {
+      0x08, 0x09, 0x0c, 0x0c, 0x08, 0x08, 0x08, 0x08,  // slots
+      0x00, 0x0e, 0x0e, 0x00, 0x14, 0x00,              // sequences
+      0x18, 0x1c, 0xa0, 0x00, 0x00, 0x00,              // pattern 0: no other channels
+      0x00, 0x1e, 0xa0, 0x03, 0x02, 0x04, 0x8a, 0x05,  // pattern 1: offsets 3, 2, 4
+      0xc2, 0x00,                                      // pattern 0's note data
+      0x81, 0x00, 0x83, 0x85, 0x87, 0x00,              // pattern 1's
+      0x00};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(b_.at(static_cast<uint32_t>(kTable + i)), expected[i]);
+  }
+  EXPECT_THAT(layout.sequence_offsets, ElementsAre(0x08, 0x09, 0x0c));
+  EXPECT_THAT(layout.metadata_offsets, ElementsAre(0x0e, 0x14));
+  EXPECT_THAT(layout.note_data, ElementsAre(0x1a01c, 0x1a01e));
+  EXPECT_EQ(layout.end, 0x1a024u);
+}
+
+TEST_F(MusicReadTest, SequenceGivesPatternsInOrderOfFirstUse) {
+  const struct {
+    std::vector<uint8_t> sequence;
+    std::vector<int> tempos;  // of the patterns read, in order
+    std::vector<int> order;
+  } cases[] = {
+      {{0x10, 0x10, 0x20}, {0x21, 0x22}, {0, 0, 1}},
+      {{0x20, 0x10, 0x20}, {0x22, 0x21}, {0, 1, 0}},
+      {{}, {}, {}},  // the slot points at a 0 byte
+      // 0x28 holds the same bytes as 0x10 and is still a pattern of its own.
+      {{0x10, 0x28, 0x10}, {0x21, 0x21}, {0, 1, 0}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = cases[i];
+    b_.fill(kTable + 0x08, 8, 0x00);
+    put_song_table(b_, kTable, {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08});
+    put_sequence(b_, kTable + 0x08, c.sequence);
+    put_metadata(b_, kTable + 0x10, 0x21, kNotes, 0, 0, 0);
+    put_metadata(b_, kTable + 0x20, 0x22, kNotes + 0x10, 0, 0, 0);
+    put_metadata(b_, kTable + 0x28, 0x21, kNotes, 0, 0, 0);
+    b_.bytes(kNotes, {note_byte(0x81, 1), 0x00});
+    b_.bytes(kNotes + 0x10, {note_byte(0xc0, 2), 0x00});
+    const Song song = rom().read_song(Address(kTable), Byte(1));
+    ASSERT_EQ(song.pattern_count(), c.tempos.size());
+    for (size_t k = 0; k < c.tempos.size(); ++k) {
+      const Pattern& p = song.patterns()[k];
+      EXPECT_EQ(p.tempo(), Byte(static_cast<uint8_t>(c.tempos[k])));
+      EXPECT_THAT(p.notes(Pattern::kChannel0),
+                  ElementsAre(c.tempos[k] == 0x21 ? note(Note::kTripletTwo, 1)
+                                                  : note(Note::kFour, 2)));
+    }
+    EXPECT_EQ(song.sequence(), bytes(c.order));
+    // Loading stored the same song for the title of that slot.
+    EXPECT_EQ(rom_->song(Rom::SongTitle::kOverworldTheme), song);
+  }
+}
+
+TEST_F(MusicReadTest, EachTitleIsReadFromItsTableAndSlot) {
+  // Per table: sequence 0 is empty, sequence 1 + i plays pattern i, which has the tempo
+  // of the i-th title of the table; unused slots play the empty sequence.
+  const struct {
+    Address loader;
+    uint32_t table;
+  } tables[] = {{Rom::kTitleScreenLoader, testing::RomBuilder::kTitleScreenTable},
+                {Rom::kOverworldLoader, testing::RomBuilder::kOverworldTable},
+                {Rom::kTownLoader, testing::RomBuilder::kTownTable},
+                {Rom::kPalaceLoader, testing::RomBuilder::kPalaceTable},
+                {Rom::kGreatPalaceLoader, testing::RomBuilder::kGreatPalaceTable}};
+  for (const auto& t : tables) {
+    testing::TableBytes table;
+    table.sequences = {{}};
+    for (const Rom::TitleInfo& info : Rom::kTitles) {
+      if (info.loader != t.loader) continue;
+      table.slots[info.slot] = static_cast<int>(table.sequences.size());
+      table.sequences.push_back({static_cast<int>(table.patterns.size())});
+      table.patterns.push_back(
+          {static_cast<uint8_t>(info.title), {note_byte(0x80, info.slot), 0x00}, {}, {}, {}});
+    }
+    testing::put_table(b_, t.table, table);
+  }
+  const Rom& loaded = rom();
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    SCOPED_TRACE(info.name);
+    const Song& song = loaded.song(info.title);
+    ASSERT_EQ(song.pattern_count(), 1u);
+    EXPECT_EQ(song.patterns()[0].tempo(), Byte(static_cast<uint8_t>(info.title)));
+    EXPECT_THAT(song.patterns()[0].notes(Pattern::kChannel0),
+                ElementsAre(note(Note::kTwo, info.slot)));
+    EXPECT_EQ(song.sequence(), bytes({0}));
+  }
+}
+
+TEST_F(MusicReadTest, VoicingBytesOnlyWithTempoZero) {
+  // Both records have 0x8a, 0x05 in bytes 6 and 7; only the tempo-0 one owns them.
+  put_voiced_metadata(b_, kTable + 0x10, 0x8a, 0x05, kNotes, 0, 0, 0);
+  put_metadata(b_, kTable + 0x20, 0x18, kNotes, 0, 0, 0);
+  b_.bytes(kTable + 0x26, {0x8a, 0x05});
+  b_.bytes(kNotes, {0x81, 0x00});
+  const Pattern voiced = rom().read_pattern(Address(kTable + 0x10));
+  EXPECT_EQ(voiced.tempo(), Byte(0x00));
+  EXPECT_EQ(voiced.voicing1(), Byte(0x8a));
+  EXPECT_EQ(voiced.voicing2(), Byte(0x05));
+  const Pattern plain = rom_->read_pattern(Address(kTable + 0x20));
+  EXPECT_EQ(plain.tempo(), Byte(0x18));
+  EXPECT_EQ(plain.voicing1(), Byte(0x00));
+  EXPECT_EQ(plain.voicing2(), Byte(0x00));
+  EXPECT_THAT(plain.notes(Pattern::kChannel0), ElementsAre(note(Note::kTripletTwo, 0)));
+}
+
+TEST_F(MusicReadTest, MetadataBytesThreeFourFiveAreChannelsTwoOneThree) {
+  // Channel 0: two notes of 32 ticks and its end byte, so the pattern is 64 ticks long.
+  b_.bytes(kNotes, {note_byte(0x81, 1), note_byte(0x81, 2), 0x00,
+                    note_byte(0xc1, 3),    // at 3: 64 ticks
+                    note_byte(0xc1, 4),    // at 4: 64 ticks
+                    note_byte(0xc1, 5)});  // at 5: 64 ticks
+  put_metadata(b_, kTable + 0x10, 0x18, kNotes, 4, 3, 5);
+  put_metadata(b_, kTable + 0x20, 0x18, kNotes, 4, 0, 5);  // byte 4 is 0
+  const Pattern all = rom().read_pattern(Address(kTable + 0x10));
+  EXPECT_THAT(all.notes(Pattern::kChannel0),
+              ElementsAre(note(Note::kTripletTwo, 1), note(Note::kTripletTwo, 2)));
+  EXPECT_EQ(all.length(Pattern::kChannel0), 64u);
+  // Each of the others stops after one note, which reaches 64 ticks.
+  EXPECT_THAT(all.notes(Pattern::kChannel1), ElementsAre(note(Note::kTripletFour, 3)));
+  EXPECT_THAT(all.notes(Pattern::kChannel2), ElementsAre(note(Note::kTripletFour, 4)));
+  EXPECT_THAT(all.notes(Pattern::kChannel3), ElementsAre(note(Note::kTripletFour, 5)));
+
+  const Pattern no_channel1 = rom_->read_pattern(Address(kTable + 0x20));
+  EXPECT_THAT(no_channel1.notes(Pattern::kChannel1), IsEmpty());
+  EXPECT_THAT(no_channel1.notes(Pattern::kChannel2), ElementsAre(note(Note::kTripletFour, 4)));
+  EXPECT_THAT(no_channel1.notes(Pattern::kChannel3), ElementsAre(note(Note::kTripletFour, 5)));
+}
+
+TEST_F(MusicReadTest, ShortChannelReadsOnIntoTheNextOne) {
+  // Channel 0 is 96 ticks; channel 1 holds 48 in the image and reads on into channel 2.
+  b_.bytes(kNotes, {note_byte(0xc0, 1), 0x00, note_byte(0x80, 2), note_byte(0x80, 3),
+                    note_byte(0x80, 4)});
+  put_metadata(b_, kTable + 0x10, 0x18, kNotes, 3, 2, 0);
+  const Pattern p = rom().read_pattern(Address(kTable + 0x10));
+  EXPECT_THAT(p.notes(Pattern::kChannel1),
+              ElementsAre(note(Note::kTwo, 2), note(Note::kTwo, 3)));
+  EXPECT_THAT(p.notes(Pattern::kChannel2),
+              ElementsAre(note(Note::kTwo, 3), note(Note::kTwo, 4)));
+  EXPECT_THAT(p.notes(Pattern::kChannel3), IsEmpty());
+}
+
+TEST_F(MusicReadTest, ReadNotesStopsAtTheEndByteOrTheLength) {
+  const struct {
+    std::vector<uint8_t> data;
+    uint64_t length;
+    std::vector<Note> notes;
+  } cases[] = {
+      {{0x81, 0x81, 0x00, 0x81}, 0, {note(Note::kTripletTwo, 0), note(Note::kTripletTwo, 0)}},
+      {{0xc1, 0xc1}, 64, {note(Note::kTripletFour, 0)}},
+      // The second note ends at 96, past the length; it is kept whole.
+      {{0x80, 0x80, 0x80}, 64, {note(Note::kTwo, 0), note(Note::kTwo, 0)}},
+      // A channel 3 that is shorter than channel 0 ends at its 0 byte.
+      {{0x82, 0x00, 0x84}, 64, {note(Note::kTwo, 1)}},
+      {{0x41, 0x81}, 64, {note(Note::kEight, 0)}},
+      {{0x00, 0x81}, 0, {}},
+      {{0x00, 0x81}, 64, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data.size());
+    b_.fill(kNotes, 16, 0x00);
+    b_.bytes(kNotes, c.data);
+    EXPECT_EQ(rom().read_notes(Address(kNotes), c.length), c.notes);
+  }
+}
+
+TEST_F(MusicReadTest, NotesRunningToTheEndOfTheImageEndThere) {
+  b_.bytes(0x3fffd, {0x81, 0x83, 0x85});  // the image's last three bytes
+  const Rom& loaded = rom();
+  const std::vector<Note> three = {note(Note::kTripletTwo, 0), note(Note::kTripletTwo, 1),
+                                   note(Note::kTripletTwo, 2)};
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                       "The notes at 0x03fffd run to the end of the image without an end "
+                       "byte; they end there"));
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                       "The notes at 0x03fffd run to the end of the image without an end "
+                       "byte or 1000 ticks; they end there"));
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                       "The notes at 0x040000 run to the end of the image without an end "
+                       "byte; they end there"));
+  log.StartCapturingLogs();
+  EXPECT_EQ(loaded.read_notes(Address(0x3fffd), 0), three);
+  EXPECT_EQ(loaded.read_notes(Address(0x3fffd), 1000), three);
+  EXPECT_THAT(loaded.read_notes(Address(0x40000), 0), IsEmpty());
+  // Reaching the length on the last byte is no runaway.
+  EXPECT_EQ(loaded.read_notes(Address(0x3fffd), 96), three);
+}
+
+TEST_F(MusicReadTest, RunawayChannelWarnsAndLoadingGoesOn) {
+  // OverworldTheme's one pattern has note data from 0x1ff00 to the end of the image
+  // without a 0 byte: channel 0 and channel 1 (at offset 1) both run to the end.
+  put_song_table(b_, kTable, {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08});
+  put_sequence(b_, kTable + 0x08, {0x10});
+  put_metadata(b_, kTable + 0x10, 0x18, 0x1ff00, 0, 1, 0);
+  b_.fill(0x1ff00, 0x40000 - 0x1ff00, 0x81);
+  put_song_table(b_, testing::RomBuilder::kTownTable, {0, 0x08, 0, 0, 0, 0, 0, 0});
+  put_sequence(b_, testing::RomBuilder::kTownTable + 0x08, {0x10});
+  put_metadata(b_, testing::RomBuilder::kTownTable + 0x10, 0x19, kNotes, 0, 0, 0);
+  b_.bytes(kNotes, {0x83, 0x00});
+
+  const uint64_t notes = 0x40000 - 0x1ff00;  // each of 32 ticks
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(Ne(absl::LogSeverity::kWarning), _, _)).Times(AnyNumber());
+  // Slots 0 to 4 all play the sequence, so each of the four titles reads it.
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                       "The notes at 0x01ff00 run to the end of the image without an end "
+                       "byte; they end there"))
+      .Times(4);
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                       "The notes at 0x01ff01 run to the end of the image without an end "
+                       "byte or " + std::to_string(notes * 32) + " ticks; they end there"))
+      .Times(4);
+  log.StartCapturingLogs();
+  const Rom& loaded = rom();
+  log.StopCapturingLogs();
+  const Pattern& p = loaded.song(Rom::SongTitle::kOverworldTheme).patterns()[0];
+  EXPECT_EQ(p.notes(Pattern::kChannel0).size(), notes);
+  EXPECT_EQ(p.notes(Pattern::kChannel1).size(), notes - 1);
+  EXPECT_EQ(loaded.song(Rom::SongTitle::kTownTheme).patterns()[0].tempo(), Byte(0x19));
+}
+
+TEST_F(MusicReadTest, SequenceEndsAfter255Entries) {
+  const struct {
+    size_t entries;  // 0x10 bytes before the sequence's 0 byte; 256 means none
+    bool warns;
+  } cases[] = {{254, false}, {255, false}, {256, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    b_.fill(kTable, 0x200, 0x00);
+    put_song_table(b_, kTable, {0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    b_.fill(kTable + 0x30, c.entries, 0x10);
+    put_metadata(b_, kTable + 0x10, 0x18, kNotes, 0, 0, 0);
+    b_.bytes(kNotes, {0x81, 0x00});
+    put_song_table(b_, testing::RomBuilder::kTownTable, {0, 0x08, 0, 0, 0, 0, 0, 0});
+    put_sequence(b_, testing::RomBuilder::kTownTable + 0x08, {0x10});
+    put_metadata(b_, testing::RomBuilder::kTownTable + 0x10, 0x19, kNotes, 0, 0, 0);
+
+    absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+    EXPECT_CALL(log, Log(Ne(absl::LogSeverity::kWarning), _, _)).Times(AnyNumber());
+    EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                         "The sequence in slot 1 of the song table at 0x01a000 has no end "
+                         "byte after 255 entries; it ends there"))
+        .Times(c.warns ? 1 : 0);
+    log.StartCapturingLogs();
+    const Rom& loaded = rom();
+    log.StopCapturingLogs();
+    const Song& song = loaded.song(Rom::SongTitle::kOverworldTheme);
+    EXPECT_EQ(song.pattern_count(), 1u);
+    EXPECT_EQ(song.sequence(), std::vector<Byte>(std::min<size_t>(c.entries, 255), Byte(0)));
+    // Slot 0's offset 0 points at its own 0 byte.
+    EXPECT_EQ(loaded.song(Rom::SongTitle::kOverworldIntro).pattern_count(), 0u);
+    EXPECT_EQ(loaded.song(Rom::SongTitle::kTownTheme).patterns()[0].tempo(), Byte(0x19));
+  }
+}
+
+}  // namespace
+}  // namespace ostinato

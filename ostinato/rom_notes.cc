@@ -1,0 +1,56 @@
+// The Rom's entry points into the music: the loaders that name the song tables, and the
+// note byte (duration code in the bits of 0xc1, pitch table offset in the bits of 0x3e).
+#include <iomanip>
+#include <sstream>
+
+#include "absl/log/log.h"
+#include "ostinato/rom.h"
+
+namespace ostinato {
+namespace {
+
+// The opcode of LDA absolute,Y, the instruction at every loader.
+constexpr uint8_t kLoadAbsoluteY = 0xb9;
+// The bits of a note byte that hold the duration code and the pitch table offset.
+constexpr uint8_t kDurationBits = 0xc1;
+constexpr uint8_t kPitchBits = 0x3e;
+
+// How messages name the loader at loader_address.
+const char* loader_name(Address loader_address) {
+  if (loader_address == Rom::kTitleScreenLoader) return "title screen loader";
+  if (loader_address == Rom::kOverworldLoader) return "overworld loader";
+  if (loader_address == Rom::kTownLoader) return "town loader";
+  if (loader_address == Rom::kPalaceLoader) return "palace loader";
+  if (loader_address == Rom::kGreatPalaceLoader) return "great palace loader";
+  return "loader";
+}
+
+}  // namespace
+
+Address Rom::get_song_table_address(Address loader_address) const {
+  const Byte opcode = getc(loader_address);
+  if (opcode.value() != kLoadAbsoluteY) {
+    LOG(QFATAL) << "The " << loader_name(loader_address) << " at " << loader_address
+                << " holds " << opcode << " where LDA absolute,Y (0xb9) should be: the file"
+                << " does not look like a ROM image of Zelda 2";
+  }
+  const LittleEndianWord operand = getw(loader_address + 1);
+  const Address table = Address(operand.value()) + kMusicBankBase;
+  std::ostringstream word;
+  word << std::hex << std::setw(4) << std::setfill('0') << operand.value();
+  LOG(INFO) << "Got address " << table << ", from LSA $" << word.str() << ",y at "
+            << loader_address;
+  return table;
+}
+
+Note Rom::decode_note(Byte b) const {
+  const Pitch pitch = pitch_lut_.at(Byte(b.value() & kPitchBits));
+  return Note(pitch, static_cast<Note::Duration>(b.value() & kDurationBits));
+}
+
+Byte Rom::encode_note(const Note& note) const {
+  const uint32_t offset = pitch_lut_.index_for(note.pitch()).value();
+  return Byte(static_cast<uint8_t>((offset | note.duration()) & 0xff));
+}
+
+}  // namespace ostinato

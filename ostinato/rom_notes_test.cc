@@ -1,0 +1,211 @@
+// Tests of the song titles, the loaders that name the song tables, and the note byte.
+#include <memory>
+#include <string>
+
+#include "absl/log/scoped_mock_log.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/rom_builder.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::_;
+using ::testing::AllOf;
+using ::testing::AnyNumber;
+using ::testing::HasSubstr;
+using ::testing::InSequence;
+using ::testing::Not;
+
+// The period in pitch table entry s of the test images: all 61 differ.
+uint16_t period(int s) { return static_cast<uint16_t>(2000 - 30 * s); }
+
+// An image with the five loaders at their places and the pitch table of period().
+testing::RomBuilder image() {
+  testing::RomBuilder b;
+  b.standard_loaders();
+  std::vector<uint16_t> periods;
+  for (int s = 0; s < Rom::kPitchLUTEntries; ++s) periods.push_back(period(s));
+  b.pitch_table(periods);
+  return b;
+}
+
+// Loads the file contents from a temporary file.
+std::unique_ptr<Rom> load_file(const std::string& contents) {
+  testing::TempDir dir;
+  testing::write_file(dir.file("test.nes"), contents);
+  return std::make_unique<Rom>(dir.file("test.nes"));
+}
+
+std::unique_ptr<Rom> load(const testing::RomBuilder& b) { return load_file(b.file_bytes()); }
+
+TEST(SongTitleTest, TitleByName) {
+  const struct {
+    const char* name;
+    Rom::SongTitle title;
+  } cases[] = {
+      {"TitleIntro", Rom::SongTitle::kTitleIntro},
+      {"FinalBossTheme", Rom::SongTitle::kFinalBossTheme},
+      {"TownTheme", Rom::SongTitle::kTownTheme},
+      {"titleintro", Rom::SongTitle::kNone},  // letter case matters
+      {"finalbosstheme", Rom::SongTitle::kNone},
+      {"TownTheme ", Rom::SongTitle::kNone},  // no trimming
+      {"", Rom::SongTitle::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Rom::title_by_name(c.name), c.title);
+  }
+  EXPECT_EQ(static_cast<int>(Rom::title_by_name("TitleIntro")), 1);
+  EXPECT_EQ(static_cast<int>(Rom::title_by_name("FinalBossTheme")), 25);
+}
+
+TEST(LoaderTest, LoadingLogsTheFiveTablesInOrder) {
+  testing::RomBuilder b = image();
+  b.loader(0x19bcf, 0x1b123);  // the town loader reads a table elsewhere
+  absl::ScopedMockLog log(absl::MockLogDefault::kIgnoreUnexpected);
+  {
+    InSequence in_order;
+    EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                         "Got address 0x0184da, from LSA $84da,y at 0x0182fd"));
+    EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                         "Got address 0x01a000, from LSA $a000,y at 0x019b90"));
+    EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                         "Got address 0x01b123, from LSA $b123,y at 0x019bcf"));
+    EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                         "Got address 0x01a62f, from LSA $a62f,y at 0x019c0e"));
+    EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                         "Got address 0x01a936, from LSA $a936,y at 0x019c4b"));
+    EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _, "Reading pitch data from 0x01918f"));
+  }
+  log.StartCapturingLogs();
+  std::unique_ptr<Rom> rom = load(b);
+  log.StopCapturingLogs();
+  EXPECT_EQ(rom->song_table(Rom::kTownLoader), Address(0x1b123));
+  EXPECT_EQ(rom->song_table(Rom::kOverworldLoader), Address(0x1a000));
+}
+
+TEST(LoaderTest, OperandPlusBankBase) {
+  testing::RomBuilder b = image();
+  b.loader(0x12000, 0x1a000).loader(0x12010, 0x10000).loader(0x12020, 0x1ffff);
+  std::unique_ptr<Rom> rom = load(b);
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                       "Got address 0x01a000, from LSA $a000,y at 0x012000"));
+  EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                       "Got address 0x010000, from LSA $0000,y at 0x012010"));
+  EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                       "Got address 0x01ffff, from LSA $ffff,y at 0x012020"));
+  log.StartCapturingLogs();
+  EXPECT_EQ(rom->get_song_table_address(Address(0x12000)), Address(0x1a000));
+  EXPECT_EQ(rom->get_song_table_address(Address(0x12010)), Address(0x10000));
+  EXPECT_EQ(rom->get_song_table_address(Address(0x12020)), Address(0x1ffff));
+}
+
+TEST(LoaderDeathTest, ImageWithoutALoaderIsRefusedBeforeAnySong) {
+  const struct {
+    uint32_t loader;
+    const char* message;
+  } cases[] = {
+      {0x182fd, "The title screen loader at 0x0182fd holds 0xad where LDA absolute,Y (0xb9) "
+                "should be: the file does not look like a ROM image of Zelda 2"},
+      {0x19b90, "The overworld loader at 0x019b90 holds 0xad where LDA absolute,Y (0xb9) "
+                "should be: the file does not look like a ROM image of Zelda 2"},
+      {0x19bcf, "The town loader at 0x019bcf holds 0xad where LDA absolute,Y (0xb9) "
+                "should be: the file does not look like a ROM image of Zelda 2"},
+      {0x19c0e, "The palace loader at 0x019c0e holds 0xad where LDA absolute,Y (0xb9) "
+                "should be: the file does not look like a ROM image of Zelda 2"},
+      {0x19c4b, "The great palace loader at 0x019c4b holds 0xad where LDA absolute,Y (0xb9) "
+                "should be: the file does not look like a ROM image of Zelda 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    testing::RomBuilder b = image();
+    b.byte(c.loader, 0xad);  // LDA absolute, without the Y
+    // The pitch table is read after the loaders and before the songs.
+    EXPECT_EXIT(load(b), ::testing::ExitedWithCode(1),
+                AllOf(HasSubstr(std::string("] ") + c.message + "\n"),
+                      Not(HasSubstr("Reading pitch data"))));
+  }
+}
+
+TEST(LoaderDeathTest, FileCutBeforeTheLoadersIsRefused) {
+  const std::string file = image().file_bytes().substr(0, 16 + 0x18000);
+  EXPECT_EXIT(load_file(file), ::testing::ExitedWithCode(1),
+              HasSubstr("] The title screen loader at 0x0182fd holds 0x00 where LDA "
+                        "absolute,Y (0xb9) should be: the file does not look like a ROM "
+                        "image of Zelda 2\n"));
+}
+
+TEST(LoaderTest, FileCutAfterTheLoadersLoadsEmptySongs) {
+  // The last loader's operand ends at 0x19c4d; the song tables from 0x1a000 on are cut off.
+  std::unique_ptr<Rom> rom = load_file(image().file_bytes().substr(0, 16 + 0x19c4e));
+  EXPECT_EQ(rom->song_table(Rom::kGreatPalaceLoader), Address(0x1a936));
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    SCOPED_TRACE(info.name);
+    ASSERT_TRUE(rom->has_song(info.title));
+    EXPECT_EQ(rom->song(info.title).pattern_count(), 0u);
+  }
+}
+
+TEST(LoaderTest, MissingFileLoadsNothingAndLogsNothing) {
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(_, _, _)).Times(0);
+  log.StartCapturingLogs();
+  testing::TempDir dir;
+  const Rom rom(dir.file("missing.nes"));
+  EXPECT_FALSE(rom.loaded());
+  EXPECT_FALSE(rom.has_song(Rom::SongTitle::kTitleIntro));
+  EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1a000));
+}
+
+TEST(NoteByteTest, Decode) {
+  std::unique_ptr<Rom> rom = load(image());
+  const struct {
+    uint8_t byte;
+    Note::Duration code;
+    int slot;
+    int length;
+  } cases[] = {
+      {0x83, Note::kTripletTwo, 1, 32},
+      {0x3e, Note::kOne, 31, 24},  // duration bits all clear
+      {0xff, Note::kTripletFour, 31, 64},
+      {0x01, Note::kSix, 0, 144},
+      {0x54, Note::kThree, 10, 72},
+      {0x41, Note::kEight, 0, 192},
+      {0xc0, Note::kFour, 0, 96},
+      {0x80, Note::kTwo, 0, 48},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    const Note note = rom->decode_note(Byte(c.byte));
+    EXPECT_EQ(note.duration(), c.code);
+    EXPECT_EQ(note.pitch(), Pitch(period(c.slot)));
+    EXPECT_EQ(note.length(), c.length);
+  }
+}
+
+TEST(NoteByteTest, Encode) {
+  std::unique_ptr<Rom> rom = load(image());
+  EXPECT_EQ(rom->encode_note(Note(Pitch(period(5)), Note::kThree)), Byte(0x4a));
+  EXPECT_EQ(rom->encode_note(Note(Pitch(period(31)), Note::kOne)), Byte(0x3e));
+  EXPECT_EQ(rom->encode_note(Note(Pitch(period(1)), 32)), Byte(0x83));
+  // A pitch that the table lacks takes offset 0.
+  EXPECT_EQ(rom->encode_note(Note(Pitch(1), Note::kFour)), Byte(0xc0));
+  // A length without a code is or-ed in as 0xff.
+  EXPECT_EQ(rom->encode_note(Note(Pitch(period(3)), 120)), Byte(0xff));
+}
+
+TEST(NoteByteTest, EveryNoteByteEncodesBackToItself) {
+  std::unique_ptr<Rom> rom = load(image());
+  for (int b = 1; b <= 0xff; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(rom->encode_note(rom->decode_note(Byte(static_cast<uint8_t>(b)))),
+              Byte(static_cast<uint8_t>(b)));
+  }
+}
+
+}  // namespace
+}  // namespace ostinato
