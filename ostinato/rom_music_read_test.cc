@@ -29,7 +29,7 @@ using testing::put_song_table;
 using testing::put_voiced_metadata;
 
 constexpr uint32_t kTable = testing::RomBuilder::kOverworldTable;  // 0x1a000
-constexpr uint32_t kNotes = 0x1b000;                                // note data, pointer 0xb000
+constexpr uint32_t kNotes = 0x1b000;                               // note data, pointer 0xb000
 
 // The period in pitch table entry s of the test images: all 61 differ.
 uint16_t period(int s) { return static_cast<uint16_t>(1500 - 20 * s); }

@@ -30,8 +30,8 @@ const char* loader_name(Address loader_address) {
 Address Rom::get_song_table_address(Address loader_address) const {
   const Byte opcode = getc(loader_address);
   if (opcode.value() != kLoadAbsoluteY) {
-    LOG(QFATAL) << "The " << loader_name(loader_address) << " at " << loader_address
-                << " holds " << opcode << " where LDA absolute,Y (0xb9) should be: the file"
+    LOG(QFATAL) << "The " << loader_name(loader_address) << " at " << loader_address << " holds "
+                << opcode << " where LDA absolute,Y (0xb9) should be: the file"
                 << " does not look like a ROM image of Zelda 2";
   }
   const LittleEndianWord operand = getw(loader_address + 1);

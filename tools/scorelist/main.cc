@@ -1,0 +1,22 @@
+// scorelist: prints the music of a Zelda 2 ROM image as music text, all 25 songs or the
+// one named by --song.
+#include <optional>
+#include <string>
+
+#include "absl/flags/flag.h"
+#include "ostinato/rom.h"
+#include "tools/common/init.h"
+#include "tools/scorelist/music_listing.h"
+
+ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump.");
+ABSL_FLAG(std::optional<std::string>, song, std::nullopt, "Dump only the listed song.");
+
+int main(int argc, char** argv) {
+  ostinato::init_tool(argc, argv, "Dumps the music from a Zelda 2 ROM.",
+                      " --rom <rom> [--song <songname>]");
+  const std::string path = absl::GetFlag(FLAGS_rom);
+  const ostinato::Rom rom(path);
+  if (!ostinato::check_loaded(rom, path)) return 1;
+  ostinato::dump_songs(rom, absl::GetFlag(FLAGS_song));
+  return 0;
+}

@@ -1,0 +1,39 @@
+// The music text of songs as scorelist prints it: a "song" line, then per pattern a
+// "pattern" line and its four channels in note text, then a "sequence" line of 1-based
+// pattern numbers and an empty line. Every line is valid input for modder.
+//
+// Example:
+//   song TownTheme
+//   pattern 0x18
+//   C4.4 E4 G4 C5
+//   E3.4 G3 C4 E4
+//   C2.8 C2
+//   r.8 r
+//   sequence 1 1
+//   (an empty line)
+#ifndef TOOLS_SCORELIST_MUSIC_LISTING_H_
+#define TOOLS_SCORELIST_MUSIC_LISTING_H_
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "ostinato/rom.h"
+#include "ostinato/song.h"
+
+namespace ostinato {
+
+// Prints song under name as music text to out, flushing after each line. A song without
+// patterns prints its "song" line only. The pattern line holds the tempo byte, or the two
+// voicing bytes when the tempo is 0.
+void dump_song(const std::string& name, const Song& song, std::ostream& out = std::cout);
+
+// Prints the song named song_name, or all 25 songs in title order when song_name is unset
+// or empty. A name that is no song title is FATAL ("Unknown song title: <name>"), before
+// anything is printed. rom must hold its songs (a loaded Rom does).
+void dump_songs(const Rom& rom, const std::optional<std::string>& song_name,
+                std::ostream& out = std::cout);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_SCORELIST_MUSIC_LISTING_H_
