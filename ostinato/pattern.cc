@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 
 namespace ostinato {
 
@@ -47,7 +48,7 @@ std::set<Pitch> Pattern::pitches_used() const {
   std::set<Pitch> pitches;
   for (const std::vector<Note>& channel : channels_) {
     for (const Note& note : channel) {
-      LOG(INFO) << "Found note " << note;
+      LOG_IF(INFO, info_logged()) << "Found note " << note;
       pitches.insert(note.pitch());
     }
   }

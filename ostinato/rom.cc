@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 
 namespace ostinato {
 
@@ -231,12 +232,13 @@ Address Rom::song_table(Address loader_address) const {
 }
 
 PitchLUT Rom::read_pitch_lut(Address base) const {
-  LOG(INFO) << "Reading pitch data from " << base;
+  LOG_IF(INFO, info_logged()) << "Reading pitch data from " << base;
   PitchLUT lut;
   for (int offset = 0; offset <= 2 * (kPitchLUTEntries - 1); offset += 2) {
     const Pitch pitch(getwr(base + offset).value());
     lut.add_pitch(pitch);
-    LOG(INFO) << "Value at offset " << Byte(static_cast<uint8_t>(offset)) << ": " << pitch;
+    LOG_IF(INFO, info_logged()) << "Value at offset " << Byte(static_cast<uint8_t>(offset))
+                                << ": " << pitch;
   }
   return lut;
 }
