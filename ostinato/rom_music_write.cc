@@ -238,6 +238,7 @@ std::vector<Byte> Rom::encode_pattern(const Pattern& pattern) const {
 
 std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad) const {
   std::vector<Byte> bytes;
+  bytes.reserve(notes.size() + 1);
   for (const Note& note : notes) {
     Byte b = encode_note(note);
     if (b.value() == 0) {

@@ -30,8 +30,8 @@ void Rom::rebuild_pitch_lut() {
 
   std::set<Pitch> used;
   for (SongTitle title : titles) {
-    const std::set<Pitch> pitches = songs_.at(title).pitches_used();
-    used.insert(pitches.begin(), pitches.end());
+    std::set<Pitch> pitches = songs_.at(title).pitches_used();
+    used.merge(pitches);  // moves the new pitches' nodes over, allocating nothing
   }
 
   LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
