@@ -35,6 +35,10 @@ void Pattern::clear() {
 
 void Pattern::add_notes(Channel channel, std::vector<Note> notes) {
   std::vector<Note>& target = channels_[channel];
+  if (target.empty()) {
+    target = std::move(notes);  // the common case, reading a channel: no copy
+    return;
+  }
   target.insert(target.end(), notes.begin(), notes.end());
 }
 
