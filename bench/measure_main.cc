@@ -1,6 +1,6 @@
 // bench_measure: runs commands many times, in turn, and reports for each its median wall
-// time, its median CPU time (user + system) and its peak resident memory, and its ratio to
-// a base command. Taking the commands in turn, round after round, spreads the load of a
+// time, its median CPU time (user + system) and its peak resident memory, and its ratios
+// of both medians to those of a base command (the target applies to the wall time). Taking the commands in turn, round after round, spreads the load of a
 // shared machine over all of them alike.
 //
 //   bench_measure [--runs N] [--warmup N] COMMAND [::: COMMAND ...]
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   std::printf("%-22s %10s %10s %9s %10s %10s %7s %s\n", "command", "median ms", "cpu ms",
-              "peak MiB", "stdout B", "stderr B", "ratio", "target");
+              "peak MiB", "stdout B", "stderr B", "ratio", "cpu ratio  target");
   for (const Command& c : commands) {
     const double wall = median(c.wall_ms);
     std::printf("%-22s %10.3f %10.3f %9.2f %10ld %10ld", c.label.c_str(), wall,
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     }
     if (base != nullptr) {
       const double ratio = wall / median(base->wall_ms);
-      std::printf(" %7.2f", ratio);
+      std::printf(" %7.2f %9.2f", ratio, median(c.cpu_ms) / median(base->cpu_ms));
       if (c.target > 0) {
         const bool ok = ratio <= c.target;
         std::printf(" %.1fx %s", c.target, ok ? "ok" : "MISSED");
