@@ -114,6 +114,9 @@ class Rom {
   // is logged for that. An image whose loaders are not LDA absolute,Y is refused with a
   // FATAL message.
   explicit Rom(const std::string& filename);
+  // Loads a ROM file's contents from memory, as the constructor does from a file: header
+  // and image (a short input leaves the rest zero), then everything decoded from them.
+  static Rom from_file_bytes(const std::string& file_bytes);
   ~Rom();
 
   Rom(const Rom&) = default;
@@ -219,6 +222,16 @@ class Rom {
   Address credits_room_end() const { return credits_room_end_; }
 
  private:
+  // The tag of the constructor behind from_file_bytes.
+  struct FileBytes {
+    const std::string& bytes;
+  };
+  explicit Rom(FileBytes file);
+  // An all-zero header and image, with the song tables of the game.
+  Rom();
+  // Decodes the song table addresses, the pitch table, the songs and the credits from the
+  // image.
+  void decode();
   // The table field that belongs to the loader at loader_address, or null.
   Address* table_field(Address loader_address);
   // The end of the room of the credits table at table (see credits_room_end).

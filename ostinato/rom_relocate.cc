@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {
@@ -37,7 +38,7 @@ void Rom::move_song_table(Address loader_address, Address new_address) {
   Address p = loader_address - kLeadIn;
   while (true) {
     if (p.value() >= kImageSize) {
-      LOG(INFO) << "Got to music reset code, done moving table";
+      LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
       return;
     }
     const uint8_t b = getc(p).value();
@@ -45,17 +46,17 @@ void Rom::move_song_table(Address loader_address, Address new_address) {
       const LittleEndianWord found = getw(p + 1);
       const LittleEndianWord replacement(
           static_cast<uint16_t>(new_address.value() + found.value() - base));
-      LOG(INFO) << "Found LDA, replacing " << found << " with " << replacement;
+      LOG_IF(INFO, info_logged()) << "Found LDA, replacing " << found << " with " << replacement;
       putw(p + 1, replacement);
       p = p + 3;
       continue;
     }
     if (b == kJmpAbsolute) {
-      LOG(INFO) << "Found JMP, done moving table";
+      LOG_IF(INFO, info_logged()) << "Found JMP, done moving table";
       return;
     }
     if (p > kLastLoaderCode) {
-      LOG(INFO) << "Got to music reset code, done moving table";
+      LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
       return;
     }
     p = p + 1;

@@ -259,7 +259,9 @@ TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+    // The commit's progress lines are not this test's business; its one ERROR is.
+    absl::ScopedMockLog log(absl::MockLogDefault::kIgnoreUnexpected);
+    EXPECT_CALL(log, Log(absl::LogSeverity::kError, _, _)).Times(0);
     EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
                          "Cannot write " + c.target + ": " + c.reason));
     log.StartCapturingLogs();

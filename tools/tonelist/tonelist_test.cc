@@ -1,5 +1,4 @@
 // Tests of tonelist: the pitch grid printer, and the program run on synthetic images.
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,12 +119,11 @@ TEST_F(TonelistTest, SecondArgumentIsIgnored) {
 // messages logged before logging was set up.
 TEST_F(TonelistTest, StandardErrorHoldsOnlyLogLines) {
   const RunResult r = run({TOOL_PATH, rom_});
-  const std::regex prefix(
-      R"([IWEF]\d{4} \d{2}:\d{2}:\d{2}\.\d{6} +\d+ [^ :]+:\d+\] .*)");
   const std::vector<std::string> lines = split_lines(r.err);
   EXPECT_GE(lines.size(), 62u);  // the pitch table's lines at least
   for (const std::string& line : lines) {
-    EXPECT_TRUE(std::regex_match(line, prefix)) << line;
+    EXPECT_THAT(line, ::testing::MatchesRegex("[IWEF][0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}"
+                                              "\\.[0-9]{6} +[0-9]+ [^ :]+:[0-9]+\\] .*"));
   }
 }
 
