@@ -28,6 +28,9 @@ done
 # soundcheck writes WAV files through libsndfile, which CMake finds with pkg-config.
 need pkg-config
 need libsndfile1-dev
+# clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
+need clang
+need libclang-rt-14-dev
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing ${missing[*]}"
   as_root apt-get update -qq
