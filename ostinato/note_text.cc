@@ -5,6 +5,7 @@
 // "C#4.t2" is C#4 of two triplet units (32 ticks); "r.4" a rest of four units (96 ticks).
 // A note without a duration of its own takes the duration of the note before it.
 #include <cmath>
+#include <cstdint>
 
 #include "absl/log/log.h"
 #include "ostinato/pattern.h"
@@ -24,7 +25,7 @@ struct NoteTextState {
 
 // The pitch of MIDI note number n (69 is A4 at 440 hertz); note 0 is the rest. The
 // exponent is formed in single precision, the power and the product in double.
-Pitch pitch_of_note_number(int n) {
+Pitch pitch_of_note_number(int64_t n) {
   if (n == 0) return Pitch();
   const float exponent = static_cast<float>(n - 69) / 12.0f;
   const double frequency = std::pow(2.0, static_cast<double>(exponent)) * 440.0;
@@ -35,7 +36,8 @@ Pitch pitch_of_note_number(int n) {
 Note make_note(const NoteTextState& state, int transpose) {
   const int length = state.digit * (state.triplet ? 16 : 24);
   if (state.step < 1) return Note(Pitch(), length);
-  const int n = state.step + 12 * state.octave + 11 + transpose;
+  // In 64 bits: a transpose line may give any 32-bit offset.
+  const int64_t n = int64_t{state.step} + 12 * state.octave + 11 + transpose;
   return Note(pitch_of_note_number(n), length);
 }
 

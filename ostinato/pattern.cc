@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 
 namespace ostinato {
 
@@ -34,6 +35,10 @@ void Pattern::clear() {
 
 void Pattern::add_notes(Channel channel, std::vector<Note> notes) {
   std::vector<Note>& target = channels_[channel];
+  if (target.empty()) {
+    target = std::move(notes);  // the common case, reading a channel: no copy
+    return;
+  }
   target.insert(target.end(), notes.begin(), notes.end());
 }
 
@@ -47,7 +52,7 @@ std::set<Pitch> Pattern::pitches_used() const {
   std::set<Pitch> pitches;
   for (const std::vector<Note>& channel : channels_) {
     for (const Note& note : channel) {
-      LOG(INFO) << "Found note " << note;
+      LOG_IF(INFO, info_logged()) << "Found note " << note;
       pitches.insert(note.pitch());
     }
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 
 namespace ostinato {
 
@@ -63,7 +65,7 @@ std::ostream& operator<<(std::ostream& out, Rom::SongTitle title) {
   return out << Rom::title_info(title).name;
 }
 
-Rom::Rom(const std::string& filename)
+Rom::Rom()
     : title_screen_table_(0x184da),
       overworld_table_(0x1a000),
       town_table_(0x1a3ca),
@@ -71,7 +73,9 @@ Rom::Rom(const std::string& filename)
       great_palace_table_(0x1a936) {
   header_.fill(0);
   data_.fill(0);
+}
 
+Rom::Rom(const std::string& filename) : Rom() {
   struct stat st;
   if (::stat(filename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     load_error_ = std::strerror(EISDIR);
@@ -86,7 +90,20 @@ Rom::Rom(const std::string& filename)
   // A short file leaves the rest zero; bytes past the image are never read.
   in.read(reinterpret_cast<char*>(header_.data()), kHeaderSize);
   if (in) in.read(reinterpret_cast<char*>(data_.data()), kImageSize);
+  decode();
+}
 
+Rom Rom::from_file_bytes(const std::string& file_bytes) { return Rom(FileBytes{file_bytes}); }
+
+Rom::Rom(FileBytes file) : Rom() {
+  const size_t header = std::min(file.bytes.size(), kHeaderSize);
+  std::memcpy(header_.data(), file.bytes.data(), header);
+  const size_t image = std::min(file.bytes.size() - header, kImageSize);
+  std::memcpy(data_.data(), file.bytes.data() + header, image);
+  decode();
+}
+
+void Rom::decode() {
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
@@ -232,12 +249,13 @@ Address Rom::song_table(Address loader_address) const {
 }
 
 PitchLUT Rom::read_pitch_lut(Address base) const {
-  LOG(INFO) << "Reading pitch data from " << base;
+  LOG_IF(INFO, info_logged()) << "Reading pitch data from " << base;
   PitchLUT lut;
   for (int offset = 0; offset <= 2 * (kPitchLUTEntries - 1); offset += 2) {
     const Pitch pitch(getwr(base + offset).value());
     lut.add_pitch(pitch);
-    LOG(INFO) << "Value at offset " << Byte(static_cast<uint8_t>(offset)) << ": " << pitch;
+    LOG_IF(INFO, info_logged()) << "Value at offset " << Byte(static_cast<uint8_t>(offset))
+                                << ": " << pitch;
   }
   return lut;
 }

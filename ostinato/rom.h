@@ -115,6 +115,9 @@ class Rom {
   // is logged for that. An image whose loaders are not LDA absolute,Y is refused with a
   // FATAL message.
   explicit Rom(const std::string& filename);
+  // Loads a ROM file's contents from memory, as the constructor does from a file: header
+  // and image (a short input leaves the rest zero), then everything decoded from them.
+  static Rom from_file_bytes(const std::string& file_bytes);
   ~Rom();
 
   Rom(const Rom&) = default;
@@ -234,6 +237,16 @@ class Rom {
   Address credits_write_end(Address table) const;
 
  private:
+  // The tag of the constructor behind from_file_bytes.
+  struct FileBytes {
+    const std::string& bytes;
+  };
+  explicit Rom(FileBytes file);
+  // An all-zero header and image, with the song tables of the game.
+  Rom();
+  // Decodes the song table addresses, the pitch table, the songs and the credits from the
+  // image.
+  void decode();
   // Reads the 25 songs from the recorded tables into songs_, and records each table's
   // footprint (rom_music_read.cc).
   void read_songs();

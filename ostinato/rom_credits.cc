@@ -11,6 +11,7 @@
 #include <string>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {
@@ -104,7 +105,7 @@ std::string Rom::read_string(Address a) const {
     if (!decode_char(b.value(), &c)) LOG(ERROR) << "Cannot decode byte '" << b << "'";
     text.push_back(c);
   }
-  LOG(INFO) << "Found string at " << a << " - [" << text << "]";
+  LOG_IF(INFO, info_logged()) << "Found string at " << a << " - [" << text << "]";
   return text;
 }
 

@@ -3,8 +3,9 @@
 // the songs load, the footprint of each table: every byte that reading it touched.
 //
 // Reading always stops inside the image. A sequence ends at its 0 byte or after 255
-// entries, and a channel at its 0 byte, at channel 0's length, or at the end of the
-// image; the last two of these log a WARNING, nothing else is logged.
+// entries, and a channel at its 0 byte, at channel 0's length, after 256 bytes (the sound
+// code indexes note data with one byte, so it never reaches further), or at the end of
+// the image; the last three of these log a WARNING, nothing else is logged.
 #include <array>
 #include <unordered_map>
 
@@ -16,6 +17,9 @@ namespace {
 
 // The most entries a sequence holds: its positions are counted in one byte.
 constexpr int kMaxSequenceEntries = 255;
+// The most note bytes a channel holds: the sound code reaches them through a one-byte
+// index. This also bounds what an image of runaway data can cost to decode.
+constexpr uint32_t kMaxChannelBytes = 256;
 
 // Adds the count bytes from a on to *touched, when there is one.
 void touch(Region* touched, Address a, uint64_t count = 1) {
@@ -114,6 +118,11 @@ std::vector<Note> Rom::read_notes(Address address, uint64_t length, Region* touc
   std::vector<Note> notes;
   uint64_t total = 0;
   for (Address a = address; a.value() < kImageSize; a = a + 1) {
+    if (a.value() - address.value() == kMaxChannelBytes) {
+      LOG(WARNING) << "The notes at " << address << " hold no end byte within "
+                   << kMaxChannelBytes << " bytes; they end there";
+      return notes;
+    }
     const Byte b = getc(a);
     touch(touched, a);
     if (b.value() == 0) return notes;

@@ -264,7 +264,8 @@ TEST_F(MusicReadTest, NotesRunningToTheEndOfTheImageEndThere) {
 
 TEST_F(MusicReadTest, RunawayChannelWarnsAndLoadingGoesOn) {
   // OverworldTheme's one pattern has note data from 0x1ff00 to the end of the image
-  // without a 0 byte: channel 0 and channel 1 (at offset 1) both run to the end.
+  // without a 0 byte: channel 0 stops after the 256 bytes that the sound code can index,
+  // and channel 1 (at offset 1) at channel 0's length, 256 notes later.
   put_song_table(b_, kTable, {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08});
   put_sequence(b_, kTable + 0x08, {0x10});
   put_metadata(b_, kTable + 0x10, 0x18, 0x1ff00, 0, 1, 0);
@@ -274,24 +275,19 @@ TEST_F(MusicReadTest, RunawayChannelWarnsAndLoadingGoesOn) {
   put_metadata(b_, testing::RomBuilder::kTownTable + 0x10, 0x19, kNotes, 0, 0, 0);
   b_.bytes(kNotes, {0x83, 0x00});
 
-  const uint64_t notes = 0x40000 - 0x1ff00;  // each of 32 ticks
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   EXPECT_CALL(log, Log(Ne(absl::LogSeverity::kWarning), _, _)).Times(AnyNumber());
   // Slots 0 to 4 all play the sequence, so each of the four titles reads it.
   EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
-                       "The notes at 0x01ff00 run to the end of the image without an end "
-                       "byte; they end there"))
-      .Times(4);
-  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
-                       "The notes at 0x01ff01 run to the end of the image without an end "
-                       "byte or " + std::to_string(notes * 32) + " ticks; they end there"))
+                       "The notes at 0x01ff00 hold no end byte within 256 bytes; they end "
+                       "there"))
       .Times(4);
   log.StartCapturingLogs();
   const Rom& loaded = rom();
   log.StopCapturingLogs();
   const Pattern& p = loaded.song(Rom::SongTitle::kOverworldTheme).patterns()[0];
-  EXPECT_EQ(p.notes(Pattern::kChannel0).size(), notes);
-  EXPECT_EQ(p.notes(Pattern::kChannel1).size(), notes - 1);
+  EXPECT_EQ(p.notes(Pattern::kChannel0).size(), 256u);
+  EXPECT_EQ(p.notes(Pattern::kChannel1).size(), 256u);
   EXPECT_EQ(loaded.song(Rom::SongTitle::kTownTheme).patterns()[0].tempo(), Byte(0x19));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/rom.h"
 #include "ostinato/rom_layout.h"
 
@@ -39,19 +40,22 @@ std::string data_dump(const std::vector<Byte>& bytes) {
 void write_table(Rom& rom, const TablePlan& plan) {
   const Address table = plan.table;
   for (const SequencePlan& sequence : plan.sequences) {
-    LOG(INFO) << "Offset for next song: " << sequence.offset;
+    LOG_IF(INFO, info_logged()) << "Offset for next song: " << sequence.offset;
   }
   rom.write(table, plan.slots);
   for (const SequencePlan& sequence : plan.sequences) {
-    LOG(INFO) << "Writing seq at " << sequence.offset << " with pat at " << sequence.first_metadata;
-    LOG(INFO) << "Sequence data: " << data_dump(sequence.bytes);
+    LOG_IF(INFO, info_logged()) << "Writing seq at " << sequence.offset << " with pat at "
+                                << sequence.first_metadata;
+    LOG_IF(INFO, info_logged()) << "Sequence data: " << data_dump(sequence.bytes);
     rom.write(table + sequence.offset.value(), sequence.bytes);
   }
   rom.putc(table + plan.empty_sequence.value(), Byte(0));
   for (const PatternPlan& pattern : plan.patterns) {
     const Address metadata = table + pattern.metadata_offset.value();
-    LOG(INFO) << "Metadata:  " << metadata << " " << data_dump(pattern.metadata);
-    LOG(INFO) << "Note data: " << pattern.note_data_address << " " << data_dump(pattern.note_data);
+    LOG_IF(INFO, info_logged()) << "Metadata:  " << metadata << " "
+                                << data_dump(pattern.metadata);
+    LOG_IF(INFO, info_logged()) << "Note data: " << pattern.note_data_address << " "
+                                << data_dump(pattern.note_data);
     rom.write(metadata, pattern.metadata);
     rom.write(pattern.note_data_address, pattern.note_data);
   }
@@ -88,6 +92,7 @@ std::vector<Byte> Rom::encode_pattern(const Pattern& pattern) const {
 
 std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad) const {
   std::vector<Byte> bytes;
+  bytes.reserve(notes.size() + 1);
   for (const Note& note : notes) {
     Byte b = encode_note(note);
     if (b.value() == 0) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {
@@ -25,6 +26,13 @@ const char* loader_name(Address loader_address) {
   return "loader";
 }
 
+// The word as four lower-case hexadecimal digits, without "0x".
+std::string hex4(LittleEndianWord word) {
+  std::ostringstream text;
+  text << std::hex << std::setw(4) << std::setfill('0') << word.value();
+  return text.str();
+}
+
 }  // namespace
 
 Address Rom::get_song_table_address(Address loader_address) const {
@@ -36,10 +44,8 @@ Address Rom::get_song_table_address(Address loader_address) const {
   }
   const LittleEndianWord operand = getw(loader_address + 1);
   const Address table = Address(operand.value()) + kMusicBankBase;
-  std::ostringstream word;
-  word << std::hex << std::setw(4) << std::setfill('0') << operand.value();
-  LOG(INFO) << "Got address " << table << ", from LSA $" << word.str() << ",y at "
-            << loader_address;
+  LOG_IF(INFO, info_logged()) << "Got address " << table << ", from LSA $" << hex4(operand)
+                              << ",y at " << loader_address;
   return table;
 }
 

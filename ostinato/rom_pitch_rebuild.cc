@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {
@@ -20,7 +21,7 @@ constexpr size_t kUsedPitchSlots = 30;
 }  // namespace
 
 void Rom::rebuild_pitch_lut() {
-  LOG(INFO) << "Rebuilding pitch LUT";
+  LOG_IF(INFO, info_logged()) << "Rebuilding pitch LUT";
 
   // The songs in title order, so that the notes they log come out the same every time.
   std::vector<SongTitle> titles;
@@ -29,22 +30,22 @@ void Rom::rebuild_pitch_lut() {
 
   std::set<Pitch> used;
   for (SongTitle title : titles) {
-    const std::set<Pitch> pitches = songs_.at(title).pitches_used();
-    used.insert(pitches.begin(), pitches.end());
+    std::set<Pitch> pitches = songs_.at(title).pitches_used();
+    used.merge(pitches);  // moves the new pitches' nodes over, allocating nothing
   }
 
-  LOG(INFO) << "Found " << used.size() << " unique pitches used.";
+  LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
   if (used.size() > kUsedPitchSlots) {
     LOG(QFATAL) << "There are only slots for 30 unique pitches.";
   }
 
-  LOG(INFO) << "Saving rests in first two slots.";
+  LOG_IF(INFO, info_logged()) << "Saving rests in first two slots.";
   pitch_lut_.clear();
   pitch_lut_.add_pitch(Pitch());
   pitch_lut_.add_pitch(Pitch());
   for (const Pitch& pitch : used) {
     const Byte offset = pitch_lut_.add_pitch(pitch);
-    LOG(INFO) << "Saving pitch " << pitch << " at index " << offset;
+    LOG_IF(INFO, info_logged()) << "Saving pitch " << pitch << " at index " << offset;
   }
 }
 

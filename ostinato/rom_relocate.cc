@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/rom.h"
 #include "ostinato/rom_layout.h"
 
@@ -70,13 +71,13 @@ void Rom::move_song_table(Address loader_address, Address new_address) {
     const LittleEndianWord found = getw(operand);
     const LittleEndianWord replacement(
         static_cast<uint16_t>(new_address.value() + found.value() - base));
-    LOG(INFO) << "Found LDA, replacing " << found << " with " << replacement;
+    LOG_IF(INFO, info_logged()) << "Found LDA, replacing " << found << " with " << replacement;
     putw(operand, replacement);
   }
   if (walk.at_jmp) {
-    LOG(INFO) << "Found JMP, done moving table";
+    LOG_IF(INFO, info_logged()) << "Found JMP, done moving table";
   } else {
-    LOG(INFO) << "Got to music reset code, done moving table";
+    LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
   }
 }
 

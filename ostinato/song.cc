@@ -1,9 +1,11 @@
 // Songs: the pattern list, the play sequence, and the sequence's layout in the image.
 #include "ostinato/song.h"
 
+#include <utility>
+
 namespace ostinato {
 
-void Song::add_pattern(const Pattern& pattern) { patterns_.push_back(pattern); }
+void Song::add_pattern(Pattern pattern) { patterns_.push_back(std::move(pattern)); }
 
 void Song::set_sequence(const std::vector<Byte>& sequence) { sequence_ = sequence; }
 
@@ -28,8 +30,8 @@ const Pattern* Song::at(Byte position) const {
 std::set<Pitch> Song::pitches_used() const {
   std::set<Pitch> pitches;
   for (const Pattern& pattern : patterns_) {
-    const std::set<Pitch> used = pattern.pitches_used();
-    pitches.insert(used.begin(), used.end());
+    std::set<Pitch> used = pattern.pitches_used();
+    pitches.merge(used);  // moves the new pitches' nodes over, allocating nothing
   }
   return pitches;
 }

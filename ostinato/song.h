@@ -25,7 +25,7 @@ class Song {
   Song() = default;
 
   // Appends a copy of pattern; its pattern number is pattern_count() before the call.
-  void add_pattern(const Pattern& pattern);
+  void add_pattern(Pattern pattern);
   // Replaces the sequence, without looking at its entries.
   void set_sequence(const std::vector<Byte>& sequence);
   // Appends one sequence entry, without looking at it.

@@ -8,10 +8,12 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/log_capture.h"
 
 namespace ostinato {
 namespace {
 
+using testing::logged;
 using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -21,22 +23,6 @@ constexpr Pitch kRest;
 constexpr Pitch kC4(427);
 constexpr Pitch kD4(380);
 constexpr Pitch kA4(253);
-
-// Every message logged while f runs, each as its severity letter, a blank and the text.
-template <typename F>
-std::vector<std::string> logged(F f) {
-  std::vector<std::string> messages;
-  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
-  EXPECT_CALL(log, Log(_, _, _))
-      .WillRepeatedly([&](absl::LogSeverity severity, const std::string&,
-                          const std::string& message) {
-        messages.push_back(std::string(1, absl::LogSeverityName(severity)[0]) + " " +
-                           message);
-      });
-  log.StartCapturingLogs();
-  f();
-  return messages;
-}
 
 // A pattern with the given tempo (0 for voicing bytes) and one note in channel 0.
 Pattern pattern_with(Byte tempo, Note note) {

@@ -31,3 +31,9 @@ if [ -x "$tools/rollcall/rollcall" ]; then
   echo "== rollcall out/sample-modded.nes"
   "$tools/rollcall/rollcall" "$out/sample-modded.nes" 2>/dev/null
 fi
+echo
+echo "== soundcheck --rom out/sample-modded.nes --song TownTheme --wav out/TownTheme.wav"
+# The changed song, heard without an emulator: as MIDI and as WAV.
+"$tools/soundcheck/soundcheck" --stderrthreshold=1 --rom "$out/sample-modded.nes" \
+  --song TownTheme --midi "$out/TownTheme.mid" --wav "$out/TownTheme.wav"
+echo "   wrote out/TownTheme.wav and out/TownTheme.mid; listen with: aplay out/TownTheme.wav"

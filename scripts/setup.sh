@@ -25,6 +25,12 @@ need() {  # need PACKAGE: queue it for installation when dpkg does not have it
 for p in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev xz-utils ca-certificates; do
   need "$p"
 done
+# soundcheck writes WAV files through libsndfile, which CMake finds with pkg-config.
+need pkg-config
+need libsndfile1-dev
+# clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
+need clang
+need libclang-rt-14-dev
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing ${missing[*]}"
   as_root apt-get update -qq

@@ -19,6 +19,7 @@
 #include "ostinato/credits.h"
 #include "testing/credits_builder.h"
 #include "testing/music_builder.h"
+#include "testing/note_lengths.h"
 #include "testing/sample_tunes.h"
 
 namespace ostinato {
@@ -167,6 +168,7 @@ RomBuilder sample_rom() {
     periods.push_back(period(note));
   }
   b.pitch_table(periods);
+  put_note_lengths(b);  // the sound engine's frames per duration and tempo
 
   uint32_t end = 0;
   for (const TableTunes& table : sample_tunes()) end = put_tunes(b, table);

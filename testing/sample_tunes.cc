@@ -66,10 +66,10 @@ std::vector<TableTunes> make_tunes() {
       RomBuilder::kPalaceTable,
       {
           // TownIntro
-          {{{0x1c, {"E4.2 G4 C5 G4 E5.8", "C4.8 E4", "C3.8 G3", ""}}}, {1}},
+          {{{0x20, {"E4.2 G4 C5 G4 E5.8", "C4.8 E4", "C3.8 G3", ""}}}, {1}},
           // TownTheme
-          {{{0x1c, {"G4.2 A4 G4 E4 C4.4 D4", "E4.4 F4 E4 B3", "C3.4 G3 C3 G3", kPulse}},
-            {0x1c, {"E4.2 F4 G4 A4 G4.8", "C4.8 B3", "F3.4 C3 G3 C3", kPulse}}},
+          {{{0x20, {"G4.2 A4 G4 E4 C4.4 D4", "E4.4 F4 E4 B3", "C3.4 G3 C3 G3", kPulse}},
+            {0x20, {"E4.2 F4 G4 A4 G4.8", "C4.8 B3", "F3.4 C3 G3 C3", kPulse}}},
            {1, 2, 1, 2}},
           // HouseTheme: voicing bytes instead of a tempo
           {{{0x00, {"A4.3 G4.1 F4.4 E4 D4", "F4.8 B3", "D3.8 G3", ""}, 0x8c, 0x06}}, {1, 1}},
@@ -86,9 +86,9 @@ std::vector<TableTunes> make_tunes() {
           // PalaceIntro
           {{{0x18, {"A4.4 E4 F4 D4", "C4.8 A3", "A2.8 D3", ""}}}, {1}},
           // PalaceTheme
-          {{{0x14, {"A4.2 E5 D5 C5 B4 C5 A4.4", "E4.4 E4 F4 E4", "A2.2 A2 E3 A2 D3 D3 E3 E3",
+          {{{0x10, {"A4.2 E5 D5 C5 B4 C5 A4.4", "E4.4 E4 F4 E4", "A2.2 A2 E3 A2 D3 D3 E3 E3",
                     kBackbeat}},
-            {0x14, {"F5.2 E5 D5 C5 Bb4.4 A4", "D4.8 C4", "D3.4 F3 E3 A2", kBackbeat}}},
+            {0x10, {"F5.2 E5 D5 C5 Bb4.4 A4", "D4.8 C4", "D3.4 F3 E3 A2", kBackbeat}}},
            {1, 2}},
           // BossTheme: voicing bytes instead of a tempo
           {{{0x00, {"E4.1 F4 E4 F4 E4 F4 E4 F4 G#4.4 A4", "B3.4 B3 E4 E4",
@@ -110,19 +110,19 @@ std::vector<TableTunes> make_tunes() {
           // GreatPalaceIntro
           {{{0x18, {"D5.4 A4 F4 D4", "F4.8 A3", "D3.8 D3", ""}}}, {1}},
           // GreatPalaceTheme
-          {{{0x16, {"D4.2 F4 A4 D5 C5 A4 F4.4", "A3.4 D4 C4 A3", "D3.2 D3 A2 A2 F3 F3 C3 C3",
+          {{{0x18, {"D4.2 F4 A4 D5 C5 A4 F4.4", "A3.4 D4 C4 A3", "D3.2 D3 A2 A2 F3 F3 C3 C3",
                     "x.2 x x r x x x r"}},
-            {0x16, {"E4.2 G4 Bb4 E5 D5 Bb4 G4.4", "Bb4.4 G4 E4 G4", "C3.2 C3 G3 G3 E3 E3 C3 C3",
+            {0x18, {"E4.2 G4 Bb4 E5 D5 Bb4 G4.4", "Bb4.4 G4 E4 G4", "C3.2 C3 G3 G3 E3 E3 C3 C3",
                     "x.2 x x r x x x r"}},
-            {0x16, {"F4.4 E4 D4.8", "A3.4 G#3 A3.8", "D3.4 E3 A2.8", "x.4 r x r"}}},
+            {0x18, {"F4.4 E4 D4.8", "A3.4 G#3 A3.8", "D3.4 E3 A2.8", "x.4 r x r"}}},
            {1, 2, 1, 3}},
           // ZeldaTheme: voicing bytes instead of a tempo
           {{{0x00, {"G4.6 A4.2 B4.4 D5", "D4.8 G4", "G3.8 D3", ""}, 0x86, 0x02},
             {0x00, {"C5.6 B4.2 A4.8", "E4.8 D4", "A2.8 D3", ""}, 0x86, 0x02}},
            {1, 2}},
           // CreditsTheme
-          {{{0x1a, {"C5.4 G4.2 A4 B4.4 C5", "E4.8 G4", "C3.4 G3 E3 G3", kPulse}},
-            {0x1a, {"D5.4 C5.2 B4 A4.4 G4", "F4.8 D4", "F3.4 A3 G3 G3", kPulse}}},
+          {{{0x18, {"C5.4 G4.2 A4 B4.4 C5", "E4.8 G4", "C3.4 G3 E3 G3", kPulse}},
+            {0x18, {"D5.4 C5.2 B4 A4.4 G4", "F4.8 D4", "F3.4 A3 G3 G3", kPulse}}},
            {1, 2, 1, 2}},
           // GreatPalaceItemFanfare
           {{{0x18, {"D5.t2 F5 A5 D5.8 r.4", "A4.t2 D5 F5 A4.8 r.4", "D3.4 A3 D3.8", ""}}},

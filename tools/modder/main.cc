@@ -12,6 +12,7 @@
 #include "absl/flags/flag.h"
 #include "absl/flags/usage.h"
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
 #include "tools/modder/layout_report.h"
@@ -39,11 +40,11 @@ int main(int argc, char** argv) {
   if (!ostinato::check_loaded(rom, rom_path)) return 1;
 
   if (args.size() < 2) {
-    LOG(INFO) << "Parsing data from STDIN";
+    LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from STDIN";
     ostinato::process_modfile(rom, std::cin);
   } else {
     const std::string music_path = args[1];
-    LOG(INFO) << "Parsing data from given filename: " << music_path;
+    LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from given filename: " << music_path;
     // A folder opens as a stream but cannot be read, so it is refused here.
     struct stat st;
     std::ifstream music;

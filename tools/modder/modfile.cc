@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/note.h"
 #include "ostinato/pattern.h"
 
@@ -68,7 +69,7 @@ void Parser::run() {
     if (line.empty()) continue;
     command(line);
   }
-  LOG(INFO) << "Parsed " << line_count_ << " lines of music data";
+  LOG_IF(INFO, info_logged()) << "Parsed " << line_count_ << " lines of music data";
   if (song_ != nullptr && !sequenced_) {
     LOG(WARNING) << "Reached end of file with unsequenced song";
   }
@@ -109,7 +110,7 @@ void Parser::song(std::istream& words) {
   song_ = get_song_by_name(rom_, name);
   song_->clear();
   transpose_ = 0;
-  LOG(INFO) << "Clearing song " << name;
+  LOG_IF(INFO, info_logged()) << "Clearing song " << name;
   sequenced_ = false;
   pattern_count_ = 0;
 }
@@ -123,14 +124,14 @@ void Parser::loader(std::istream& words) {
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) LOG(QFATAL) << "Unknown loader name: " << name;
   rom_.move_song_table(loader, address);
-  LOG(INFO) << "Moving loader " << name << " to " << address;
+  LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
 }
 
 void Parser::transpose(std::istream& words) {
   int32_t offset = 0;
   if (!(words >> std::dec >> offset)) LOG(QFATAL) << "Transpose requires offset";
   transpose_ = offset;
-  LOG(INFO) << "Transpose set to " << transpose_;
+  LOG_IF(INFO, info_logged()) << "Transpose set to " << transpose_;
 }
 
 void Parser::pattern(std::istream& words) {
@@ -150,7 +151,7 @@ void Parser::pattern(std::istream& words) {
     song_->add_pattern(Pattern(first, channels[0], channels[1], channels[2], channels[3]));
   }
   ++pattern_count_;
-  LOG(INFO) << "Added pattern " << pattern_count_;
+  LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
 }
 
 std::vector<Note> Parser::note_line() {
@@ -182,7 +183,7 @@ void Parser::sequence(std::istream& words) {
     sequenced_ = true;
   }
   song_->set_sequence(entries);
-  LOG(INFO) << "Sequence set";
+  LOG_IF(INFO, info_logged()) << "Sequence set";
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Rom::from_file_bytes against the file constructor.
+#include <string>
+
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/sample_rom.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+TEST(RomFileBytesTest, DecodesWhatTheFileConstructorDecodes) {
+  const std::string bytes = testing::sample_rom().file_bytes();
+  testing::TempDir dir;
+  testing::write_file(dir.file("sample.nes"), bytes);
+  const Rom from_file(dir.file("sample.nes"));
+  const Rom from_bytes = Rom::from_file_bytes(bytes);
+
+  ASSERT_TRUE(from_bytes.loaded());
+  EXPECT_EQ(from_bytes.header(), from_file.header());
+  for (uint32_t a = 0; a < Rom::kImageSize; ++a) {
+    ASSERT_EQ(from_bytes.getc(Address(a)), from_file.getc(Address(a))) << a;
+  }
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    EXPECT_EQ(from_bytes.song(info.title), from_file.song(info.title)) << info.name;
+  }
+  EXPECT_EQ(from_bytes.pitch_lut().entries(), from_file.pitch_lut().entries());
+  EXPECT_EQ(from_bytes.credits(), from_file.credits());
+  EXPECT_EQ(from_bytes.credits_room_end(), from_file.credits_room_end());
+}
+
+// Bytes past the header and the image are never read; missing ones stay zero.
+TEST(RomFileBytesTest, ShortAndLongInputs) {
+  std::string bytes = testing::sample_rom().file_bytes();
+  bytes.replace(bytes.size() - 3, 3, "\x11\x22\x33");  // the image's last three bytes
+  const Rom longer = Rom::from_file_bytes(bytes + "\x44");
+  EXPECT_EQ(longer.getc(Address(Rom::kImageSize - 1)), Byte(0x33));
+  bytes.resize(bytes.size() - 2);
+  const Rom shorter = Rom::from_file_bytes(bytes);
+  EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 3)), Byte(0x11));
+  EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 2)), Byte(0));
+  EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 1)), Byte(0));
+}
+
+}  // namespace
+}  // namespace ostinato

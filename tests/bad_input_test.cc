@@ -1,0 +1,258 @@
+// The bad-input catalogue: every case runs the built tools on a damaged ROM file, a bad
+// music text or a bad output path, and checks the exit status, a fragment of the message,
+// that standard output stays empty on error and that no output file is left or changed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/sample_rom.h"
+#include "testing/subprocess.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr size_t kFileSize = 262160;
+const char kNotRom[] = "where LDA absolute,Y (0xb9) should be";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+std::string sample_bytes() { return testing::sample_rom().file_bytes(); }
+
+// A ROM file for one case: its bytes, and what every tool must say of it.
+struct RomCase {
+  const char* name;
+  std::function<std::string()> bytes;
+  int exit_code;
+  const char* fragment;  // in standard error; "" when the run succeeds
+};
+
+std::string with_byte(size_t file_offset, char value) {
+  std::string b = sample_bytes();
+  b[file_offset] = value;
+  return b;
+}
+std::string with_word(uint32_t address, uint16_t value) {
+  std::string b = sample_bytes();
+  b[16 + address] = static_cast<char>(value & 0xff);
+  b[17 + address] = static_cast<char>(value >> 8);
+  return b;
+}
+
+const std::vector<RomCase>& rom_cases() {
+  static const auto* cases = new std::vector<RomCase>{
+      {"empty", [] { return std::string(); }, 1, kNotRom},
+      {"100_bytes", [] { return std::string(100, '\xb9'); }, 1, kNotRom},
+      // One byte short: the last image byte reads as 0, nothing else changes.
+      {"one_short", [] { return sample_bytes().substr(0, kFileSize - 1); }, 0, ""},
+      {"one_long", [] { return sample_bytes() + "x"; }, 0, ""},
+      {"1_MiB", [] { return sample_bytes() + std::string(1 << 20, '\x55'); }, 0, ""},
+      {"random",
+       [] {
+         std::mt19937 random(8);
+         std::string b(kFileSize, 0);
+         for (char& c : b) c = static_cast<char>(random());
+         return b;
+       },
+       1, kNotRom},
+      {"title_loader", [] { return with_byte(16 + 0x182fd, 0); }, 1, "title screen loader"},
+      {"overworld_loader", [] { return with_byte(16 + 0x19b90, 0); }, 1, "overworld loader"},
+      {"town_loader", [] { return with_byte(16 + 0x19bcf, 0); }, 1, "town loader"},
+      {"palace_loader", [] { return with_byte(16 + 0x19c0e, 0); }, 1, "palace loader"},
+      {"great_palace_loader", [] { return with_byte(16 + 0x19c4b, 0); }, 1,
+       "great palace loader"},
+      // Pointers that run past the image end are read as 0xff bytes and end there.
+      {"table_pointer_past_end", [] { return with_word(0x19bcf + 1, 0xfffe); }, 0, ""},
+      {"credits_pointer_past_end", [] { return with_word(0x15259, 0xffff); }, 0, ""},
+  };
+  return *cases;
+}
+
+struct Tool {
+  const char* name;
+  std::function<std::vector<std::string>(const std::string& rom, const std::string& out)> argv;
+};
+const std::vector<Tool>& tools() {
+  static const auto* list = new std::vector<Tool>{
+      {"tonelist", [](const std::string& r, const std::string&) {
+         return std::vector<std::string>{TONELIST_PATH, r};
+       }},
+      {"rollcall", [](const std::string& r, const std::string&) {
+         return std::vector<std::string>{ROLLCALL_PATH, r};
+       }},
+      {"scorelist", [](const std::string& r, const std::string&) {
+         return std::vector<std::string>{SCORELIST_PATH, "--rom", r};
+       }},
+      {"modder", [](const std::string& r, const std::string& o) {
+         return std::vector<std::string>{MODDER_PATH, "--rom", r, "--output", o};
+       }},
+  };
+  return *list;
+}
+
+class RomFileTest : public ::testing::TestWithParam<RomCase> {};
+
+TEST_P(RomFileTest, EveryToolEndsInADefinedWay) {
+  const RomCase& c = GetParam();
+  testing::TempDir dir;
+  const std::string rom = dir.path() + "/in.nes";
+  const std::string out = dir.path() + "/out.nes";
+  write_file(rom, c.bytes());
+  for (const Tool& tool : tools()) {
+    SCOPED_TRACE(tool.name);
+    write_file(out, "old");
+    const testing::RunResult r = testing::run(tool.argv(rom, out));
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 2000);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_THAT(r.err, HasSubstr(c.fragment));
+      EXPECT_EQ(read_file(out), "old");
+    } else if (std::string(tool.name) == "modder") {
+      EXPECT_EQ(read_file(out).size(), kFileSize);
+    } else {
+      EXPECT_NE(r.out, "");
+    }
+  }
+}
+
+TEST(RomFileTest, DirectoryAsRom) {
+  testing::TempDir dir;
+  for (const Tool& tool : tools()) {
+    SCOPED_TRACE(tool.name);
+    const testing::RunResult r = testing::run(tool.argv(dir.path(), dir.path() + "/o.nes"));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("Cannot read ROM image " + dir.path() + ": Is a directory"));
+    EXPECT_NE(access((dir.path() + "/o.nes").c_str(), F_OK), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, RomFileTest, ::testing::ValuesIn(rom_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A music text for modder on the sample image.
+struct TextCase {
+  const char* name;
+  std::function<std::string()> text;
+  int exit_code;
+  const char* fragment;
+  const char* known_finding = nullptr;  // an open defect that makes the case fail
+};
+
+std::string song_with(const std::string& body) { return "song TownTheme\n" + body; }
+
+const std::vector<TextCase>& text_cases() {
+  static const auto* cases = new std::vector<TextCase>{
+      {"nul_byte", [] { return song_with(std::string("pattern 0x18\nC4.1\0D4\n\n\n\nsequence 1\n", 36)); }, 0, ""},
+      {"high_bytes_in_name", [] { return std::string("song TownTheme\xe9\n"); }, 1,
+       "Unknown song name TownTheme\xe9"},
+      {"high_bytes_in_notes", [] { return song_with("pattern 0x18\nC4.1 \xff\n\n\n\nsequence 1\n"); }, 0, ""},
+      {"number_above_32_bits", [] { return song_with("pattern 4294967296\n\n\n\n\n"); }, 1,
+       "Pattern requires tempo"},
+      {"transpose_at_limit", [] { return song_with("transpose 2147483647\npattern 0x18\nC4.1\n\n\n\nsequence 1\n"); }, 0, ""},
+      {"transpose_above_32_bits", [] { return song_with("transpose 2147483648\n"); }, 1,
+       "Transpose requires offset"},
+      {"sequence_of_1000", [] {
+         std::string s = "pattern 0x18\nC4.1\n\n\n\nsequence";
+         for (int i = 0; i < 1000; ++i) s += " 1";
+         return song_with(s + "\n");
+       }, 0, ""},
+      {"crlf", [] { return "song TownTheme\r\npattern 0x18\r\nC4.1\r\n\r\n\r\n\r\nsequence 1\r\n"; }, 0, ""},
+      {"song_alone", [] { return std::string("song\n"); }, 1, "Song requires name"},
+      {"loader_alone", [] { return std::string("loader\n"); }, 1, "Loader requires name and address"},
+      {"transpose_alone", [] { return std::string("transpose\n"); }, 1, "Transpose requires offset"},
+      {"pattern_alone", [] { return song_with("pattern\n"); }, 1, "Pattern requires tempo"},
+      {"sequence_alone", [] { return song_with("sequence\n"); }, 0, ""},
+      {"pattern_without_song", [] { return std::string("pattern 0x18\n"); }, 1, "Pattern set with no song"},
+      {"sequence_without_song", [] { return std::string("sequence 1\n"); }, 1, "Sequence set with no song"},
+      // Songs the song table's one-byte offsets and the music bank cannot hold must be
+      // refused; the writer still lays them out and saves a damaged image.
+      {"patterns_100000", [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i) s += "pattern 0x18\nC4.1\n\n\n\n";
+         return song_with(s + "sequence 1\n");
+       }, 1, "Cannot write song TownTheme", "the writer does not check the table's room"},
+      {"line_of_1_MiB", [] {
+         std::string notes;
+         while (notes.size() < (1u << 20)) notes += "C4.1 ";
+         return song_with("pattern 0x18\n" + notes + "\n\n\n\nsequence 1\n");
+       }, 1, "Cannot write song TownTheme", "the writer does not check the table's room"},
+  };
+  return *cases;
+}
+
+class MusicTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(MusicTextTest, ModderEndsInADefinedWay) {
+  const TextCase& c = GetParam();
+  if (c.known_finding != nullptr) GTEST_SKIP() << "open finding: " << c.known_finding;
+  testing::TempDir dir;
+  const std::string rom = dir.path() + "/in.nes";
+  const std::string out = dir.path() + "/out.nes";
+  write_file(rom, sample_bytes());
+  const testing::RunResult r =
+      testing::run({MODDER_PATH, "--rom", rom, "--output", out}, c.text());
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.out, "");
+  if (c.exit_code != 0) {
+    EXPECT_THAT(r.err, HasSubstr(c.fragment));
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+  } else {
+    EXPECT_EQ(read_file(out).size(), kFileSize);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, MusicTextTest, ::testing::ValuesIn(text_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Output paths that cannot be written: the save fails with an ERROR and status 1.
+TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
+  testing::TempDir dir;
+  const std::string rom = dir.path() + "/in.nes";
+  write_file(rom, sample_bytes());
+  write_file(dir.path() + "/file", "x");
+  mkdir((dir.path() + "/adir").c_str(), 0755);
+  const std::vector<std::string> outputs = {dir.path() + "/missing/out.nes",
+                                            dir.path() + "/file/out.nes", dir.path() + "/adir"};
+  for (const std::string& out : outputs) {
+    SCOPED_TRACE(out);
+    const testing::RunResult r = testing::run({MODDER_PATH, "--rom", rom, "--output", out}, "");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("Cannot write " + out + ": "));
+  }
+  EXPECT_EQ(read_file(dir.path() + "/file"), "x");
+}
+
+TEST(OutputPathTest, ReadOnlyFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  testing::TempDir dir;
+  const std::string rom = dir.path() + "/in.nes";
+  write_file(rom, sample_bytes());
+  const std::string ro = dir.path() + "/ro";
+  mkdir(ro.c_str(), 0555);
+  const testing::RunResult r =
+      testing::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Cannot write " + ro + "/out.nes: Permission denied"));
+}
+
+}  // namespace
+}  // namespace ostinato

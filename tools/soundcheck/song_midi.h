@@ -1,0 +1,59 @@
+// A song's events as a Standard MIDI File of format 1: a tempo track, then one track per
+// pattern channel.
+//
+// Timing: one frame is kTicksPerFrame ticks, and a quarter note is kFramesPerQuarter
+// frames (so tempo 0x18's 96-tick notes fill one quarter note). The tempo meta event says
+// kMicrosecondsPerQuarter, 24 frames at 60.0988 frames a second rounded to the
+// microsecond: a drift of about one part in a million, 0.6 ms in ten minutes. Every event
+// lies on a frame.
+//
+// Tracks: 0 holds the song's name, the tempo and a 4/4 time signature. Tracks 1 and 2
+// (pulse channels 0 and 1, MIDI channels 1 and 2) play the General MIDI square lead,
+// track 3 (triangle, MIDI channel 3) the flute, an octave below a pulse of the same
+// period; track 4 (noise) plays kNoiseHitNote on the percussion channel, MIDI channel 10.
+// Every sounding note is one note on and one note off.
+//
+// Example: a pattern of tempo 0x18 whose channel 0 is "A4.1" gives track 1
+//   00 ff 03 ..name..  00 c0 50  00 90 45 64  18 80 45 40  00 ff 2f 00
+#ifndef TOOLS_SOUNDCHECK_SONG_MIDI_H_
+#define TOOLS_SOUNDCHECK_SONG_MIDI_H_
+
+#include <string>
+
+#include "ostinato/pitch.h"
+#include "tools/soundcheck/song_events.h"
+
+namespace ostinato {
+
+// MIDI ticks per frame.
+constexpr int kTicksPerFrame = 4;
+// Frames per quarter note.
+constexpr int kFramesPerQuarter = 24;
+// The file's division: ticks per quarter note.
+constexpr int kTicksPerQuarter = kTicksPerFrame * kFramesPerQuarter;
+// The tempo: round(24 / 60.0988 seconds) in microseconds.
+constexpr int kMicrosecondsPerQuarter = 399342;
+// The MIDI channel (counted from 0) of each pattern channel: 0, 1, 2 and the percussion
+// channel 9.
+constexpr int kMidiChannels[4] = {0, 1, 2, 9};
+// The General MIDI programs (counted from 0) of the pulse tracks, Lead 1 (square), and
+// of the triangle track, Flute.
+constexpr int kPulseProgram = 80;
+constexpr int kTriangleProgram = 73;
+// The percussion note of a noise hit: General MIDI's acoustic snare.
+constexpr int kNoiseHitNote = 38;
+// The velocity of every note on, and of every note off.
+constexpr int kNoteOnVelocity = 100;
+constexpr int kNoteOffVelocity = 64;
+
+// The MIDI note of a sounding note of pitch on voice: Pitch::note_number(), 12 lower on
+// the triangle, kNoiseHitNote for noise. It may lie outside 0 to 127.
+int midi_note(Voice voice, Pitch pitch);
+
+// The file of the song's events; the tempo track is named song_name. Notes whose number
+// lies outside 0 to 127 are left out, with a WARNING giving their count per channel.
+std::string song_midi(const SongEvents& events, const std::string& song_name);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_SOUNDCHECK_SONG_MIDI_H_

@@ -1,0 +1,139 @@
+#include "tools/soundcheck/song_midi.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "absl/base/log_severity.h"
+#include "absl/log/scoped_mock_log.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/temp_dir.h"
+#include "tools/soundcheck/midi_reader.h"
+#include "tools/soundcheck/midi_writer.h"
+#include "tools/soundcheck/test_image.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::_;
+using ::testing::ElementsAre;
+using testing::MidiEvent;
+using testing::MidiFile;
+
+constexpr Pitch kRest;
+constexpr Pitch kA4(253);
+constexpr Pitch kC4(427);
+
+// "tick status data" in hexadecimal data bytes; meta events as "tick ff<type> <data>"
+// with text data for names.
+std::string describe(const MidiEvent& e) {
+  char head[32];
+  if (e.status == 0xff) {
+    std::snprintf(head, sizeof head, "%u ff%02x", e.tick, e.meta_type);
+    std::string text = head;
+    if (e.meta_type == 0x03) return text + " " + std::string(e.data.begin(), e.data.end());
+    for (uint8_t b : e.data) {
+      std::snprintf(head, sizeof head, " %02x", b);
+      text += head;
+    }
+    return text;
+  }
+  std::snprintf(head, sizeof head, "%u %02x", e.tick, e.status);
+  std::string text = head;
+  for (uint8_t b : e.data) text += " " + std::to_string(b);
+  return text;
+}
+
+std::vector<std::string> track(const MidiFile& file, size_t index) {
+  std::vector<std::string> lines;
+  for (const MidiEvent& e : file.tracks.at(index)) lines.push_back(describe(e));
+  return lines;
+}
+
+TEST(SongMidiTest, EventsOfASmallPattern) {
+  testing::TempDir dir;
+  const Rom rom = testing::load_rom(testing::engine_image(), dir);
+  // Tempo 0x18: 24 ticks are 6 frames, 24 MIDI ticks.
+  Song song;
+  song.add_pattern(Pattern(Byte(0x18),
+                           {Note(kA4, Note::kOne), Note(kRest, Note::kOne), Note(kC4, Note::kTwo)},
+                           {Note(kC4, Note::kFour)},
+                           {Note(kA4, Note::kTwo), Note(kRest, Note::kTwo)},
+                           {Note(kC4, Note::kOne), Note(kRest, Note::kOne)}));
+  song.set_sequence({Byte(0)});
+  const std::string bytes = song_midi(song_events(rom, song), "TownTheme");
+
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(testing::read_midi(bytes, &file, &error)) << error;
+  EXPECT_EQ(file.format, 1);
+  EXPECT_EQ(file.division, 96);
+  ASSERT_EQ(file.tracks.size(), 5u);
+  EXPECT_THAT(track(file, 0), ElementsAre("0 ff03 TownTheme", "0 ff51 06 17 ee",
+                                          "0 ff58 04 02 18 08", "96 ff2f"));
+  // Pulse 1: A4 is note 69, then a rest, then C4 (60) for 12 frames.
+  EXPECT_THAT(track(file, 1), ElementsAre("0 ff03 Pulse 1", "0 c0 80", "0 90 69 100",
+                                          "24 80 69 64", "48 90 60 100", "96 80 60 64",
+                                          "96 ff2f"));
+  EXPECT_THAT(track(file, 2), ElementsAre("0 ff03 Pulse 2", "0 c1 80", "0 91 60 100",
+                                          "96 81 60 64", "96 ff2f"));
+  // The triangle sounds an octave below a pulse: A4's period is note 57.
+  EXPECT_THAT(track(file, 3), ElementsAre("0 ff03 Triangle", "0 c2 73", "0 92 57 100",
+                                          "48 82 57 64", "96 ff2f"));
+  // Noise on the percussion channel, its two notes played twice.
+  EXPECT_THAT(track(file, 4), ElementsAre("0 ff03 Noise", "0 99 38 100", "24 89 38 64",
+                                          "48 99 38 100", "72 89 38 64", "96 ff2f"));
+}
+
+TEST(SongMidiTest, NotesOutsideTheMidiRangeAreLeftOutWithAWarning) {
+  SongEvents events;
+  events.length = 12;
+  // Period 1 is about 56 kHz, note 153; period 0xffff is below note 0.
+  events.channels[0] = {NoteEvent{0, 6, Pitch(1)}, NoteEvent{6, 6, kA4}};
+  events.channels[2] = {NoteEvent{0, 12, Pitch(0xffff)}};
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                       "Left out of the MIDI file 1 note(s) of channel 0 whose note "
+                       "numbers lie outside 0 to 127"));
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _,
+                       "Left out of the MIDI file 1 note(s) of channel 2 whose note "
+                       "numbers lie outside 0 to 127"));
+  log.StartCapturingLogs();
+  const std::string bytes = song_midi(events, "x");
+  log.StopCapturingLogs();
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(testing::read_midi(bytes, &file, &error)) << error;
+  EXPECT_THAT(track(file, 1), ElementsAre("0 ff03 Pulse 1", "0 c0 80", "24 90 69 100",
+                                          "48 80 69 64", "48 ff2f"));
+  EXPECT_THAT(track(file, 3), ElementsAre("0 ff03 Triangle", "0 c2 73", "48 ff2f"));
+}
+
+TEST(MidiReaderTest, RefusesDamagedFiles) {
+  MidiTrack t;
+  t.add_note_on(0, 0, 60, 100);
+  t.end(10);
+  const std::string good = midi_file({t, t}, 96);
+  struct Case {
+    std::string bytes;
+    std::string error;
+  };
+  std::string no_end = good;
+  no_end[no_end.size() - 2] = 0x01;  // the last end of track becomes an empty text event
+  const Case cases[] = {
+      {good.substr(0, 10), "no header chunk"},
+      {good + "x", "bytes after the last track"},
+      {good.substr(0, good.size() - 1), "track 1: no track chunk"},  // chunk cut short
+      {no_end, "track 1 has no end of track"},
+  };
+  for (const Case& c : cases) {
+    MidiFile file;
+    std::string error;
+    EXPECT_FALSE(testing::read_midi(c.bytes, &file, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace ostinato

@@ -1,0 +1,37 @@
+// The soundcheck run: load an image, apply a music text as modder would, and write one
+// song as a MIDI file and/or a WAV file. The image itself is never written.
+//
+// Example:
+//   SoundcheckOptions options;
+//   options.rom = "zelda2.nes";
+//   options.song = "TownTheme";
+//   options.wav = "out/town.wav";
+//   run_soundcheck(options);   // logs "Wrote out/town.wav: 12.3 s"
+#ifndef TOOLS_SOUNDCHECK_SOUNDCHECK_H_
+#define TOOLS_SOUNDCHECK_SOUNDCHECK_H_
+
+#include <string>
+
+namespace ostinato {
+
+// What to render, from the command line. Empty strings are flags not given.
+struct SoundcheckOptions {
+  std::string rom;        // the image to read
+  std::string music;      // a music text to apply first; "-" is standard input
+  std::string song;       // the song's name, as the music text names it
+  std::string midi;       // where to write the MIDI file
+  std::string wav;        // where to write the WAV file
+  bool game_engine = false;  // refuse what the main sound engine does not play
+};
+
+// Renders the song. Returns 0 when everything was written. Every refusal is logged at
+// FATAL and ends the program with status 1: no --rom, no --song, no output, an output
+// that is the image or the other output, an unknown song, a title-screen song with
+// game_engine, a song without patterns, sequence or frames, a song longer than an hour,
+// a music text or an output that cannot be opened. An image that cannot be read is
+// logged at ERROR and gives 1.
+int run_soundcheck(const SoundcheckOptions& options);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_SOUNDCHECK_SOUNDCHECK_H_

@@ -1,0 +1,242 @@
+// End-to-end tests of the soundcheck program on builder images.
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/music_builder.h"
+#include "testing/sample_rom.h"
+#include "testing/subprocess.h"
+#include "testing/temp_dir.h"
+#include "tools/soundcheck/midi_reader.h"
+#include "tools/soundcheck/song_events.h"
+#include "tools/soundcheck/test_image.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::log_messages;
+using testing::note_byte;
+using testing::read_file;
+using testing::run;
+using testing::RunResult;
+
+// Pitch table slots of the engine image (test_image.h).
+constexpr int kSlotA4 = 2;
+constexpr int kSlotC4 = 3;
+
+// A 16-bit WAV's sample count, and the sign changes of its samples from sample first on.
+struct Wave {
+  long samples = -1;
+  int crossings = 0;
+};
+
+Wave read_wave(const std::string& path, size_t first = 0) {
+  Wave wave;
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return wave;
+  std::vector<short> samples(static_cast<size_t>(info.frames));
+  wave.samples = static_cast<long>(sf_read_short(file, samples.data(), info.frames));
+  sf_close(file);
+  int sign = 0;
+  for (size_t i = first; i < samples.size(); ++i) {
+    const short s = samples[i];
+    const int now = s > 0 ? 1 : s < 0 ? -1 : 0;
+    if (now != 0 && sign != 0 && now != sign) ++wave.crossings;
+    if (now != 0) sign = now;
+  }
+  return wave;
+}
+
+// "tick status note" of every note on and off of a MIDI file's track.
+std::vector<std::string> notes_of(const std::string& bytes, size_t track) {
+  testing::MidiFile file;
+  std::string error;
+  if (!testing::read_midi(bytes, &file, &error)) return {"unreadable: " + error};
+  std::vector<std::string> lines;
+  for (const testing::MidiEvent& e : file.tracks.at(track)) {
+    if ((e.status & 0xe0) == 0x80) {
+      lines.push_back(std::to_string(e.tick) + " " + std::to_string(e.status) + " " +
+                      std::to_string(e.data[0]));
+    }
+  }
+  return lines;
+}
+
+class SoundcheckTest : public ::testing::Test {
+ protected:
+  // An image whose TownTheme is one A4 of 96 ticks (24 frames at tempo 0x18) with one
+  // noise hit, and whose TownIntro has tempo 0x10, whose length row is all zero.
+  void SetUp() override {
+    testing::RomBuilder b = testing::engine_image();
+    testing::TableBytes town;
+    town.patterns = {
+        {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, kSlotC4)}},
+        {0x10, {note_byte(0x00, kSlotA4), 0x00}, {}, {}, {}},
+    };
+    town.sequences = {{}, {0}, {1}};
+    town.slots = {2, 1, 0, 0, 0, 0, 0, 0};  // TownIntro, TownTheme, the rest empty
+    put_table(b, testing::RomBuilder::kTownTable, town);
+    rom_ = dir_.file("in.nes");
+    b.write(rom_);
+  }
+
+  RunResult soundcheck(std::vector<std::string> args) {
+    args.insert(args.begin(), TOOL_PATH);
+    return run(args);
+  }
+
+  testing::TempDir dir_;
+  std::string rom_;
+};
+
+TEST_F(SoundcheckTest, OneNoteSongAsWavHasItsLengthAndFundamental) {
+  const std::string wav = dir_.file("town.wav");
+  const RunResult r = soundcheck({"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(log_messages(r.err, 'W'), IsEmpty());
+  // The noise hit is over after 125 ms, 5513 samples; then A4's 440.4 Hz goes on to the
+  // end, 241.6 half periods.
+  const Wave wave = read_wave(wav, 5513);
+  EXPECT_EQ(wave.samples, 17611);  // 24 frames at 60.0988 a second
+  EXPECT_NEAR(wave.crossings, 241.6, 1.0);
+}
+
+TEST_F(SoundcheckTest, MidiOfTheSongReadsBack) {
+  const std::string midi = dir_.file("town.mid");
+  const RunResult r = soundcheck({"--rom=" + rom_, "--song=TownTheme", "--midi=" + midi});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string bytes = read_file(midi);
+  EXPECT_THAT(notes_of(bytes, 1), ElementsAre("0 144 69", "96 128 69"));
+  EXPECT_THAT(notes_of(bytes, 2), IsEmpty());
+  EXPECT_THAT(notes_of(bytes, 4), ElementsAre("0 153 38", "96 137 38"));
+}
+
+TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
+  const std::string text = dir_.file("town.txt");
+  // C4 of 48 ticks at tempo 0x20: 16 frames, 64 MIDI ticks.
+  const std::string music = "song TownTheme\npattern 0x20\nC4.2\n\n\n\nsequence 1\n";
+  testing::write_file(text, music);
+  const std::string before = read_file(rom_);
+  struct Way {
+    std::string arg;
+    std::string input;
+  };
+  const Way ways[] = {{text, ""}, {"--music=" + text, ""}, {"--music=-", music}};
+  for (const Way& way : ways) {
+    const std::string midi = dir_.file("changed.mid");
+    const RunResult r = run(
+        {TOOL_PATH, "--rom=" + rom_, "--song=TownTheme", "--midi=" + midi, way.arg},
+        way.input);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(notes_of(read_file(midi), 1), ElementsAre("0 144 60", "64 128 60")) << way.arg;
+  }
+  EXPECT_EQ(read_file(rom_), before);
+}
+
+TEST_F(SoundcheckTest, Refusals) {
+  const std::string wav = dir_.file("x.wav");
+  const std::string text = dir_.file("t.txt");
+  testing::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
+  // 100 notes of 48 frames, played 200 times: 960000 frames.
+  std::string long_song = "song TownTheme\npattern 0x18\nC4.8";
+  for (int i = 1; i < 100; ++i) long_song += " C4";
+  long_song += "\n\n\n\nsequence";
+  for (int i = 0; i < 200; ++i) long_song += " 1";
+  const std::string long_text = dir_.file("long.txt");
+  testing::write_file(long_text, long_song + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--rom=" + rom_, "--wav=" + wav},
+       "--song is required: the name of one of the 25 songs, such as TownTheme"},
+      {{"--song=TownTheme", "--wav=" + wav}, "--rom is required: the ROM image to read"},
+      {{"--rom=" + rom_, "--song=TownTheme"},
+       "Nothing to write: give --midi FILE, --wav FILE or both"},
+      {{"--rom=" + rom_, "--song=Towntheme", "--wav=" + wav}, "Unknown song name Towntheme"},
+      {{"--rom=" + rom_, "--song=TitleIntro", "--wav=" + wav, "--game_engine"},
+       "TitleIntro is a title-screen song, which the game plays with another sound engine: "
+       "--game_engine renders only the main engine's songs"},
+      {{"--rom=" + rom_, "--song=HouseTheme", "--wav=" + wav},
+       "Song HouseTheme has no patterns: nothing to play"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, text},
+       "Song TownTheme has an empty sequence: nothing to play"},
+      {{"--rom=" + rom_, "--song=TownIntro", "--wav=" + wav},
+       "Song TownIntro lasts no frame: the note length table at 0x01914d gives its notes 0 "
+       "frames"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--midi=" + wav, long_text},
+       "Song TownTheme lasts 15973.7 s: soundcheck renders songs of at most an hour"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + dir_.file("no/x.wav")},
+       "Cannot write " + dir_.file("no/x.wav") + ": No such file or directory"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--midi=" + dir_.path()},
+       "Cannot write " + dir_.path() + ": Is a directory"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + rom_},
+       "--wav names the ROM image " + rom_ + ": soundcheck never writes the image"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, "--midi=" + wav},
+       "--midi and --wav name the same file " + wav},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, dir_.file("none.txt")},
+       "Cannot open music text " + dir_.file("none.txt") + ": No such file or directory"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, "--music=" + text, text},
+       "Give the music text either as the positional argument or with --music, not both"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = soundcheck(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.message;
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(testing::file_exists(wav));
+}
+
+TEST_F(SoundcheckTest, UnreadableImage) {
+  const std::string missing = dir_.file("none.nes");
+  const RunResult r = soundcheck({"--rom=" + missing, "--song=TownTheme",
+                                  "--wav=" + dir_.file("x.wav")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(log_messages(r.err, 'E'),
+              ElementsAre("Cannot read ROM image " + missing + ": No such file or directory"));
+}
+
+TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
+  const RunResult r = run({TOOL_PATH, "--help"});
+  EXPECT_THAT(r.out, ::testing::HasSubstr(
+                         "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its "
+                         "sequence once through."));
+  for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--game_engine"}) {
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("\n    ") + flag + " (")) << flag;
+  }
+}
+
+TEST(SampleImageTest, SongsOfTheSampleImageRender) {
+  testing::TempDir dir;
+  const std::string rom = dir.file("sample.nes");
+  testing::sample_rom().write(rom);
+  // Its length table: row 0x18 is ticks / 4.
+  const Rom loaded(rom);
+  EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kOne), 6);
+  EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kEight), 48);
+  // A title-screen song plays without --game_engine; a town song with it.
+  const std::vector<std::string> songs[] = {{"--song=TitleIntro"},
+                                            {"--song=TownTheme", "--game_engine"}};
+  for (const std::vector<std::string>& song : songs) {
+    std::vector<std::string> args = {TOOL_PATH, "--rom=" + rom, "--wav=" + dir.file("s.wav"),
+                                      "--midi=" + dir.file("s.mid")};
+    args.insert(args.end(), song.begin(), song.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_GT(read_wave(dir.file("s.wav")).samples, 44100) << song[0];
+    EXPECT_THAT(notes_of(read_file(dir.file("s.mid")), 1), ::testing::Not(IsEmpty()));
+  }
+}
+
+}  // namespace
+}  // namespace ostinato
