@@ -143,9 +143,10 @@ class Rom {
   // temporary file beside it that replaces it only when complete. Logs an ERROR naming the
   // file and the reason and returns false when the file cannot be written.
   bool save(const std::string& filename);
-  // Encodes the songs, the credits and the rebuilt pitch table into the image. True. A
-  // song that cannot be written (a sequence entry that names no pattern, a note whose
-  // length has no duration code) is FATAL before any table is written.
+  // Encodes the songs, the credits and the rebuilt pitch table into the image. True. The
+  // whole layout is planned and checked first (rom_layout.h): a layout that the game
+  // could not read back, or that overwrites other data it knows of, is FATAL before any
+  // byte is written; a table that outgrows its footprint is written with a WARNING.
   bool commit();
 
   // The song of title, inserting an empty one when there is none.

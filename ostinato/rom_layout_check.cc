@@ -150,8 +150,7 @@ void check_head(const TablePlan& plan, Problems* problems) {
   if (plan.head_size <= kHeadLimit) return;
   std::ostringstream out;
   out << table_text(plan) << " does not fit its one-byte offsets: its song table, sequences "
-      << "and metadata need " << plan.head_size << " bytes, and " << kHeadLimit
-      << " are available"
+      << "and metadata need " << plan.head_size << " bytes, and " << kHeadLimit << " are available"
       << first_misfit(plan, Region{plan.table + kHeadLimit, Address(UINT32_MAX)});
   problems->push_back({true, out.str()});
 }
@@ -182,8 +181,9 @@ void check_bank(const TablePlan& plan, Problems* problems) {
   const uint64_t available =
       plan.table < kMusicBankEnd ? kMusicBankEnd.value() - plan.table.value() : 0;
   std::ostringstream out;
-  out << table_text(plan) << " does not fit the music bank" << figures(plan.region.size(), available)
-      << " up to " << (kMusicBankEnd - 1) << ", the last address a note-data pointer reaches"
+  out << table_text(plan) << " does not fit the music bank"
+      << figures(plan.region.size(), available) << " up to " << (kMusicBankEnd - 1)
+      << ", the last address a note-data pointer reaches"
       << first_misfit(plan, Region{kMusicBankEnd, Address(UINT32_MAX)});
   problems->push_back({true, out.str()});
 }
@@ -216,21 +216,21 @@ void check_overlaps(const Layout& layout, Problems* problems) {
   }
   for (const TablePlan& plan : tables) {
     if (plan.region.overlaps(layout.pitch_table)) {
-      problems->push_back(overlap(plan, layout.pitch_table,
-                                  "the pitch table (" + range_text(layout.pitch_table) +
-                                      "), which the same save writes"));
+      problems->push_back(overlap(
+          plan, layout.pitch_table,
+          "the pitch table (" + range_text(layout.pitch_table) + "), which the same save writes"));
     }
     if (plan.region.overlaps(layout.credits)) {
-      problems->push_back(overlap(
-          plan, layout.credits,
-          "the credits (" + range_text(layout.credits) + "), which the same save writes"));
+      problems->push_back(
+          overlap(plan, layout.credits,
+                  "the credits (" + range_text(layout.credits) + "), which the same save writes"));
     }
     for (size_t k = 0; k < kTables.size(); ++k) {
       const Region& code = layout.loader_code[k];
       if (!plan.region.overlaps(code)) continue;
-      problems->push_back(overlap(plan, code,
-                                  std::string("the ") + kTables[k].name + " loader code (" +
-                                      range_text(code) + ")"));
+      problems->push_back(overlap(
+          plan, code,
+          std::string("the ") + kTables[k].name + " loader code (" + range_text(code) + ")"));
     }
   }
 }

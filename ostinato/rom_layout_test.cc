@@ -99,7 +99,9 @@ const std::vector<Case>& cases() {
       // The town table's head: 8 slot bytes, TownIntro 1, TownTheme 3, HouseTheme 1,
       // TownItemFanfare 1, the empty sequence 1, 40 records of 6: 255.
       {"slots, sequences and metadata in exactly 255 bytes",
-       [](Rom& rom) { rom.song(SongTitle::kTownTheme) = make_song(forty_patterns(), {0, 1}); },
+       [](Rom& rom) {
+         rom.song(SongTitle::kTownTheme) = make_song(forty_patterns(), {0, 1});
+       },
        {}},
       {"one sequence entry more: 256",
        [](Rom& rom) {
@@ -159,7 +161,9 @@ const std::vector<Case>& cases() {
         "its channel 3: channels 0 to 2 need 256 bytes, and 255 are available"}},
       // Channels 0 to 2 may take more than 255 bytes when channel 3 is empty.
       {"no channel 3 behind 256 bytes",
-       [](Rom& rom) { rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(100, 100, 55)}, {0}); },
+       [](Rom& rom) {
+         rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(100, 100, 55)}, {0});
+       },
        {}},
       // The great palace table at CPU 0xff00: a head of 23 bytes, then the note data.
       {"note data up to 0x1ffff",
@@ -233,8 +237,8 @@ const std::vector<Case>& cases() {
       {"songs that cannot be written",
        [](Rom& rom) {
          rom.song(SongTitle::kBossTheme) = make_song({notes_pattern(1)}, {0, 1});
-         rom.song(SongTitle::kBossTheme).add_pattern(
-             Pattern(Byte(0x18), {Note(kC4, 24)}, {}, {}, {Note(kC4, 25)}));
+         rom.song(SongTitle::kBossTheme)
+             .add_pattern(Pattern(Byte(0x18), {Note(kC4, 24)}, {}, {}, {Note(kC4, 25)}));
          rom.song(SongTitle::kBossTheme).append_sequence(Byte(5));
        },
        {"Cannot write song BossTheme: sequence entry 3 names pattern 6, but the song has 2 "

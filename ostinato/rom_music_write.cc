@@ -1,5 +1,6 @@
 // Writing the songs back into the image. Each song table is laid out anew from its own
-// address T upward, and the whole layout is planned before a byte of it is written:
+// address T upward, and the whole layout is planned (rom_layout_plan.cc) and checked
+// (rom_layout_check.cc) before a byte of it is written:
 //
 //   T + 0        8 slot bytes: the offset of the sequence that each slot plays
 //   T + 8        the sequence of each title in turn, each ended by 0x00
