@@ -232,7 +232,4 @@ void Rom::commit_pitch_lut(Address base) {
   }
 }
 
-// Until the song writer exists a save writes the image as it is in memory.
-bool Rom::commit() { return true; }
-
 }  // namespace ostinato

@@ -139,7 +139,9 @@ class Rom {
   // temporary file beside it that replaces it only when complete. Logs an ERROR naming the
   // file and the reason and returns false when the file cannot be written.
   bool save(const std::string& filename);
-  // Encodes the songs, the credits and the rebuilt pitch table into the image. True.
+  // Encodes the songs, the credits and the rebuilt pitch table into the image. True. A
+  // song that cannot be written (a sequence entry that names no pattern, a note whose
+  // length has no duration code) is FATAL before any table is written.
   bool commit();
 
   // The song of title, inserting an empty one when there is none.
@@ -187,7 +189,7 @@ class Rom {
 
   // Writing songs (rom_music_write.cc).
   // Writes the song table at table with the songs of titles, and their sequences,
-  // metadata and note data behind it.
+  // metadata and note data behind it; nothing when table is no loader's table.
   void commit(Address table, std::vector<SongTitle> titles);
   // The note data of a pattern: its four channels' note bytes with their end bytes.
   std::vector<Byte> encode_pattern(const Pattern& pattern) const;

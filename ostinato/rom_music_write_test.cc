@@ -1,0 +1,350 @@
+// Tests of writing songs back into the image: note bytes, pattern note data, the layout
+// of whole song tables with their log lines, the refusals, and write-read round trips.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "absl/log/scoped_mock_log.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/music_builder.h"
+#include "testing/rom_builder.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::_;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using SongTitle = Rom::SongTitle;
+
+constexpr Pitch kC2(1709);
+constexpr Pitch kC4(427);
+constexpr Pitch kA4(253);
+constexpr Pitch kRest;
+
+// The messages that f logs, without the "Found note" lines of the patterns.
+std::vector<std::string> logged(const std::function<void()>& f) {
+  std::vector<std::string> lines;
+  absl::ScopedMockLog log;
+  EXPECT_CALL(log, Log(_, _, _))
+      .WillRepeatedly([&](absl::LogSeverity, const std::string&, const std::string& message) {
+        if (message.rfind("Found note ", 0) != 0) lines.push_back(message);
+      });
+  log.StartCapturingLogs();
+  f();
+  log.StopCapturingLogs();
+  return lines;
+}
+
+// count image bytes from a.
+std::vector<uint8_t> image_bytes(const Rom& rom, Address a, int count) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(rom.getc(a + i).value());
+  return bytes;
+}
+
+// A song of the given patterns and sequence.
+Song make_song(const std::vector<Pattern>& patterns, const std::vector<uint8_t>& sequence) {
+  Song song;
+  for (const Pattern& pattern : patterns) song.add_pattern(pattern);
+  for (uint8_t entry : sequence) song.append_sequence(Byte(entry));
+  return song;
+}
+
+// A pattern of tempo 0x18 whose channel 0 plays the one note.
+Pattern one_note(const Note& note) { return Pattern(Byte(0x18), {note}, {}, {}, {}); }
+
+// An empty Rom (its file does not exist): no songs, the initial table addresses, an image
+// of zeros. Its pitch table is rebuilt from songs that use C4 and A4: r, r, C4, A4.
+class WriteTest : public ::testing::Test {
+ protected:
+  WriteTest() {
+    rom_.song(SongTitle::kTownTheme) =
+        make_song({one_note(Note(kC4, 24)), one_note(Note(kA4, 24))}, {});
+    rom_.rebuild_pitch_lut();
+    rom_.song(SongTitle::kTownTheme).clear();
+  }
+
+  testing::TempDir dir_;
+  Rom rom_{dir_.file("absent.nes")};
+};
+
+TEST_F(WriteTest, EncodesNoteBytes) {
+  struct Case {
+    std::vector<Note> notes;
+    bool pad;
+    std::vector<Byte> bytes;
+  };
+  const std::vector<Case> cases = {
+      {{Note(kC4, 96), Note(kA4, 32)}, false, {Byte(0xc4), Byte(0x87)}},
+      {{Note(kC4, 96), Note(kA4, 32)}, true, {Byte(0xc4), Byte(0x87), Byte(0x00)}},
+      {{}, true, {Byte(0x00)}},
+      {{}, false, {}},
+      {{Note(kRest, 48)}, false, {Byte(0x80)}},
+      // A rest of code 0x00 in slot 0 would be 0x00, the end of a channel: it takes the
+      // second rest slot.
+      {{Note(kRest, 24)}, true, {Byte(0x02), Byte(0x00)}},
+      // A length without a code is or-ed unchanged.
+      {{Note(kC4, 120)}, false, {Byte(0xff)}},
+      // A pitch the table lacks takes offset 0.
+      {{Note(kC2, 72)}, false, {Byte(0x40)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rom_.encode_note_data(c.notes, c.pad), c.bytes) << c.notes.size() << c.pad;
+  }
+}
+
+TEST_F(WriteTest, EncodesPatternsChannelByChannel) {
+  const std::vector<Note> four_quarters(4, Note(kC4, 96));  // channel 0: 384 ticks
+  struct Case {
+    const char* what;
+    Pattern pattern;
+    std::vector<uint8_t> note_data;
+    std::vector<uint8_t> channel_offsets;  // metadata bytes 3, 4 and 5
+  };
+  const std::vector<Case> cases = {
+      {"channel 0 only",
+       Pattern(Byte(0x18), four_quarters, {}, {}, {}),
+       {0xc4, 0xc4, 0xc4, 0xc4, 0x00},
+       {0, 0, 0}},
+      {"all four, channel 3 shorter",
+       Pattern(Byte(0x18), four_quarters, {Note(kA4, 192), Note(kA4, 192)},
+               {Note(kC4, 192), Note(kA4, 192), Note(kC4, 192)}, {Note(kA4, 96)}),
+       {0xc4, 0xc4, 0xc4, 0xc4, 0x00, 0x47, 0x47, 0x45, 0x47, 0x45, 0xc6, 0x00},
+       {7, 5, 10}},
+      {"channel 3 as long as channel 0",
+       Pattern(Byte(0x18), four_quarters, {}, {}, {Note(kA4, 192), Note(kA4, 192)}),
+       {0xc4, 0xc4, 0xc4, 0xc4, 0x00, 0x47, 0x47},
+       {0, 0, 5}},
+      {"channel 3 longer than channel 0",
+       Pattern(Byte(0x18), four_quarters, {}, {}, {Note(kA4, 192), Note(kA4, 192), Note(kA4, 24)}),
+       {0xc4, 0xc4, 0xc4, 0xc4, 0x00, 0x47, 0x47, 0x06},
+       {0, 0, 5}},
+      {"channel 2 alone beside channel 0",
+       Pattern(Byte(0x18), four_quarters, {}, {Note(kRest, 192), Note(kRest, 192)}, {}),
+       {0xc4, 0xc4, 0xc4, 0xc4, 0x00, 0x41, 0x41},
+       {5, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> note_data;
+    for (Byte b : rom_.encode_pattern(c.pattern)) note_data.push_back(b.value());
+    EXPECT_EQ(note_data, c.note_data) << c.what;
+    const std::vector<Byte> metadata = c.pattern.meta_data(Address(0x1a3de));
+    ASSERT_EQ(metadata.size(), 6u) << c.what;
+    EXPECT_THAT(
+        (std::vector<uint8_t>{metadata[3].value(), metadata[4].value(), metadata[5].value()}),
+        ElementsAreArray(c.channel_offsets))
+        << c.what;
+  }
+}
+
+TEST_F(WriteTest, LaysOutTheOverworldTable) {
+  // Sequence lengths 3, 5, 2 and 1, one pattern of one quarter C4 per song.
+  rom_.song(SongTitle::kOverworldIntro) = make_song({one_note(Note(kC4, 96))}, {0, 0, 0});
+  rom_.song(SongTitle::kOverworldTheme) = make_song({one_note(Note(kC4, 96))}, {0, 0, 0, 0, 0});
+  rom_.song(SongTitle::kBattleTheme) = make_song({one_note(Note(kC4, 96))}, {0, 0});
+  rom_.song(SongTitle::kCaveItemFanfare) = make_song({one_note(Note(kC4, 96))}, {0});
+  const Address table(0x1a000);
+  rom_.write(table, std::vector<Byte>(0x40, Byte(0xee)));
+
+  EXPECT_THAT(logged([&] {
+                rom_.commit(table, {SongTitle::kOverworldIntro, SongTitle::kOverworldTheme,
+                                    SongTitle::kBattleTheme, SongTitle::kCaveItemFanfare});
+              }),
+              ElementsAre("Offset for next song: 0x08", "Offset for next song: 0x0c",
+                          "Offset for next song: 0x12", "Offset for next song: 0x15",
+                          "Writing seq at 0x08 with pat at 0x18", "Sequence data:  1818 1800",
+                          "Writing seq at 0x0c with pat at 0x1e", "Sequence data:  1e1e 1e1e 1e00",
+                          "Writing seq at 0x12 with pat at 0x24", "Sequence data:  2424 00",
+                          "Writing seq at 0x15 with pat at 0x2a", "Sequence data:  2a00",
+                          "Metadata:  0x01a018  1830 a000 0000", "Note data: 0x01a030  c400",
+                          "Metadata:  0x01a01e  1832 a000 0000", "Note data: 0x01a032  c400",
+                          "Metadata:  0x01a024  1834 a000 0000", "Note data: 0x01a034  c400",
+                          "Metadata:  0x01a02a  1836 a000 0000", "Note data: 0x01a036  c400"));
+  EXPECT_THAT(image_bytes(rom_, table, 0x40),
+              ElementsAreArray({
+                  0x08, 0x0c, 0x12, 0x12, 0x15, 0x17, 0x17, 0x17,  // slots
+                  0x18, 0x18, 0x18, 0x00,                          // 0x08
+                  0x1e, 0x1e, 0x1e, 0x1e, 0x1e, 0x00,              // 0x0c
+                  0x24, 0x24, 0x00,                                // 0x12
+                  0x2a, 0x00,                                      // 0x15
+                  0x00,                                            // 0x17: empty sequence
+                  0x18, 0x30, 0xa0, 0x00, 0x00, 0x00,              // metadata
+                  0x18, 0x32, 0xa0, 0x00, 0x00, 0x00,              //
+                  0x18, 0x34, 0xa0, 0x00, 0x00, 0x00,              //
+                  0x18, 0x36, 0xa0, 0x00, 0x00, 0x00,              //
+                  0xc4, 0x00, 0xc4, 0x00, 0xc4, 0x00, 0xc4, 0x00,  // 0x30: note data
+                  0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee,  // untouched
+              }));
+}
+
+TEST_F(WriteTest, MetadataFollowsThePatternListNotTheSequence) {
+  // Tempos 0x18, 0, 0x18 played in the order 2, 0, 1; the second song follows 20 bytes
+  // later; the third has a pattern but no sequence, and its pattern is written anyway.
+  rom_.song(SongTitle::kTitleIntro) = make_song(
+      {one_note(Note(kC4, 96)), Pattern(Byte(0x30), Byte(0x40), {Note(kA4, 96)}, {}, {}, {}),
+       one_note(Note(kC4, 48))},
+      {2, 0, 1});
+  rom_.song(SongTitle::kTitleThemeStart) = make_song({one_note(Note(kA4, 48))}, {0});
+  rom_.song(SongTitle::kTitleThemeBuildup) = make_song({one_note(Note(kC4, 24))}, {});
+  const Address table(0x184da);
+  rom_.write(table, std::vector<Byte>(0x40, Byte(0xee)));
+  rom_.commit(table,
+              {SongTitle::kTitleIntro, SongTitle::kTitleThemeStart, SongTitle::kTitleThemeBuildup,
+               SongTitle::kTitleThemeMain, SongTitle::kTitleThemeBreakdown});
+
+  EXPECT_THAT(image_bytes(rom_, table, 0x3d),
+              ElementsAreArray({
+                  0x08, 0x0c, 0x0e, 0x0f, 0x10, 0x11, 0x11, 0x11,  // slots
+                  0x20, 0x12, 0x18, 0x00,                          // 0x08: patterns 2, 0, 1
+                  0x26, 0x00,                                      // 0x0c
+                  0x00, 0x00, 0x00,                                // 0x0e, 0x0f, 0x10
+                  0x00,                                            // 0x11: empty sequence
+                  0x18, 0x0c, 0x85, 0x00, 0x00, 0x00,              // 0x12
+                  0x00, 0x0e, 0x85, 0x00, 0x00, 0x00, 0x30, 0x40,  // 0x18: voicing last
+                  0x18, 0x10, 0x85, 0x00, 0x00, 0x00,              // 0x20
+                  0x18, 0x12, 0x85, 0x00, 0x00, 0x00,              // 0x26
+                  0x18, 0x14, 0x85, 0x00, 0x00, 0x00,              // 0x2c: unsequenced
+                  0xc4, 0x00, 0xc6, 0x00, 0x84, 0x00, 0x86, 0x00,  // 0x32: note data
+                  0x04, 0x00,                                      //
+                  0xee,                                            // untouched
+              }));
+}
+
+TEST_F(WriteTest, WritesTheTwelveByteNoteData) {
+  const std::vector<Note> four_quarters(4, Note(kC4, 96));
+  rom_.song(SongTitle::kTownIntro) =
+      make_song({Pattern(Byte(0x18), four_quarters, {Note(kA4, 192), Note(kA4, 192)},
+                         {Note(kC4, 192), Note(kA4, 192), Note(kC4, 192)}, {Note(kA4, 96)})},
+                {0});
+  const Address table(0x1a3ca);
+  rom_.commit(table, {SongTitle::kTownIntro, SongTitle::kTownTheme, SongTitle::kHouseTheme,
+                      SongTitle::kTownItemFanfare});
+  // Metadata at 0x0e, note data right behind it at 0x14 (0x1a3de).
+  EXPECT_THAT(image_bytes(rom_, table + 0x0e, 6 + 12),
+              ElementsAreArray({0x18, 0xde, 0xa3, 0x07, 0x05, 0x0a, 0xc4, 0xc4, 0xc4, 0xc4, 0x00,
+                                0x47, 0x47, 0x45, 0x47, 0x45, 0xc6, 0x00}));
+}
+
+TEST_F(WriteTest, SlotMapIsThatOfTheFirstTableAtTheAddress) {
+  // The palace table moves onto the title screen's: the title screen's slot map wins.
+  logged([&] { rom_.move_song_table(Rom::kPalaceLoader, Address(0x84da)); });
+  const Address table(0x184da);
+  rom_.commit(table, {SongTitle::kPalaceIntro, SongTitle::kPalaceTheme, SongTitle::kBossTheme,
+                      SongTitle::kPalaceItemFanfare, SongTitle::kCrystalFanfare});
+  EXPECT_THAT(image_bytes(rom_, table, 14),
+              ElementsAreArray({0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0d, 0x0d, 0, 0, 0, 0, 0, 0}));
+
+  // The palace map, where the table is the palace's alone.
+  logged([&] { rom_.move_song_table(Rom::kPalaceLoader, Address(0xa62f)); });
+  rom_.commit(Address(0x1a62f),
+              {SongTitle::kPalaceIntro, SongTitle::kPalaceTheme, SongTitle::kBossTheme,
+               SongTitle::kPalaceItemFanfare, SongTitle::kCrystalFanfare});
+  EXPECT_THAT(image_bytes(rom_, Address(0x1a62f), 8),
+              ElementsAreArray({0x08, 0x09, 0x09, 0x0a, 0x0b, 0x0d, 0x0c, 0x0d}));
+}
+
+TEST_F(WriteTest, AnAddressThatIsNoTableWritesNothing) {
+  rom_.song(SongTitle::kTownIntro) = make_song({one_note(Note(kC4, 96))}, {0});
+  EXPECT_THAT(logged([&] { rom_.commit(Address(0x1a100), {SongTitle::kTownIntro}); }),
+              ElementsAre());
+  EXPECT_THAT(image_bytes(rom_, Address(0x1a100), 32), ElementsAreArray(std::vector<uint8_t>(32)));
+}
+
+TEST_F(WriteTest, RefusesASequenceEntryThatNamesNoPattern) {
+  rom_.song(SongTitle::kTownTheme) = make_song({one_note(Note(kC4, 96))}, {0, 3});
+  const std::string out = dir_.file("out.nes");
+  EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
+              "Cannot write song TownTheme: sequence entry 1 names pattern 3, but the song "
+              "has 1 pattern\n");
+  EXPECT_FALSE(testing::file_exists(out));
+}
+
+TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
+  rom_.song(SongTitle::kBossTheme) = make_song(
+      {one_note(Note(kC4, 96)), Pattern(Byte(0x18), {Note(kC4, 96)}, {Note(kC4, 120)}, {}, {})},
+      {0});
+  const std::string out = dir_.file("out.nes");
+  EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
+              "Cannot write song BossTheme: pattern 1, channel 1 holds the note C4\\.\\?\\?, "
+              "whose length has no duration code\n");
+  EXPECT_FALSE(testing::file_exists(out));
+}
+
+// An image with music in two tables: shared and repeated patterns, a voiced pattern, a
+// channel 3 shorter than channel 0 and one longer, rests of code 0x00 (pitch slot 1 holds
+// the rest), and two slots of one table that play the same sequence.
+testing::RomBuilder music_image() {
+  using testing::note_byte;
+  testing::RomBuilder b;
+  b.standard_loaders();
+  b.pitch_table({427, 0, 253, 1709, 380, 338});
+
+  testing::TableBytes overworld;
+  overworld.patterns = {
+      {0x18,
+       {note_byte(0xc0, 0), note_byte(0x80, 2), note_byte(0x80, 2), 0x00},
+       {note_byte(0x41, 3)},
+       {note_byte(0xc0, 4), note_byte(0xc0, 5)},
+       {note_byte(0x00, 1), 0x00}},
+      {0x00,
+       {note_byte(0x81, 0), note_byte(0x81, 2), note_byte(0x00, 1), 0x00},
+       {},
+       {note_byte(0x40, 3), note_byte(0x81, 4)},
+       {note_byte(0xc0, 5)},
+       0x30,
+       0x41},
+      {0x20, {note_byte(0x01, 2), 0x00}, {}, {}, {}},
+  };
+  overworld.sequences = {{}, {0, 1, 0}, {2}, {1, 2}};
+  overworld.slots = {1, 2, 3, 3, 0, 0, 0, 0};
+  testing::put_table(b, testing::RomBuilder::kOverworldTable, overworld);
+
+  testing::TableBytes great_palace;
+  great_palace.patterns = {
+      {0x18, {note_byte(0xc1, 3), 0x00}, {note_byte(0xc1, 0)}, {}, {}},
+      {0x10, {note_byte(0x41, 4), 0x00}, {}, {}, {note_byte(0x80, 2), 0x00}},
+  };
+  great_palace.sequences = {{}, {1, 0, 1}};
+  great_palace.slots = {1, 0, 0, 0, 0, 0, 1, 0};  // GreatPalaceIntro, FinalBossTheme
+  testing::put_table(b, testing::RomBuilder::kGreatPalaceTable, great_palace);
+  return b;
+}
+
+TEST(WriteReadTest, EverySongReadsBackEqual) {
+  testing::TempDir dir;
+  music_image().write(dir.file("in.nes"));
+  Rom rom(dir.file("in.nes"));
+  ASSERT_EQ(rom.song(SongTitle::kOverworldIntro).pattern_count(), 2u);
+  ASSERT_EQ(rom.song(SongTitle::kFinalBossTheme), rom.song(SongTitle::kGreatPalaceIntro));
+  // An edited song with pitches the loaded table lacks, opening with a rest of code 0x00.
+  Song edited;
+  edited.add_pattern(Pattern(Byte(0x18), Pattern::parse_notes("r.1 C5 D5.2 E5.t2 F#5"),
+                             Pattern::parse_notes("G3.4 A3"), {}, Pattern::parse_notes("r.1")));
+  edited.set_sequence({Byte(0), Byte(0)});
+  rom.song(SongTitle::kHouseTheme) = edited;
+
+  ASSERT_TRUE(rom.save(dir.file("out.nes")));
+  Rom back(dir.file("out.nes"));
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    EXPECT_EQ(back.song(info.title), rom.song(info.title)) << info.name;
+  }
+}
+
+TEST(WriteReadTest, CommittingTwiceWritesTheSameBytes) {
+  testing::TempDir dir;
+  music_image().write(dir.file("in.nes"));
+  Rom rom(dir.file("in.nes"));
+  ASSERT_TRUE(rom.save(dir.file("first.nes")));
+  ASSERT_TRUE(rom.save(dir.file("second.nes")));
+  const std::string first = testing::read_file(dir.file("first.nes"));
+  EXPECT_EQ(first.size(), 262160u);
+  EXPECT_EQ(first, testing::read_file(dir.file("second.nes")));
+  EXPECT_NE(first, music_image().file_bytes());  // the tables were laid out anew
+}
+
+}  // namespace
+}  // namespace ostinato

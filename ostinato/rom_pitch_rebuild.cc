@@ -1,0 +1,51 @@
+// Rebuilding the pitch table from the songs before they are written back: two rest slots,
+// then every distinct pitch that some song uses, lowest note first.
+//
+// Example: songs that use only A4 and rests give the table r, r, A4, r (offsets 0x00,
+// 0x02, 0x04, 0x06): the rest sorts after every sounding pitch.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "absl/log/log.h"
+#include "ostinato/rom.h"
+
+namespace ostinato {
+
+namespace {
+
+// A note byte's pitch field (bits 1 to 5) reaches 32 slots; two of them hold rests.
+constexpr size_t kUsedPitchSlots = 30;
+
+}  // namespace
+
+void Rom::rebuild_pitch_lut() {
+  LOG(INFO) << "Rebuilding pitch LUT";
+
+  // The songs in title order, so that the notes they log come out the same every time.
+  std::vector<SongTitle> titles;
+  for (const auto& entry : songs_) titles.push_back(entry.first);
+  std::sort(titles.begin(), titles.end());
+
+  std::set<Pitch> used;
+  for (SongTitle title : titles) {
+    const std::set<Pitch> pitches = songs_.at(title).pitches_used();
+    used.insert(pitches.begin(), pitches.end());
+  }
+
+  LOG(INFO) << "Found " << used.size() << " unique pitches used.";
+  if (used.size() > kUsedPitchSlots) {
+    LOG(QFATAL) << "There are only slots for 30 unique pitches.";
+  }
+
+  LOG(INFO) << "Saving rests in first two slots.";
+  pitch_lut_.clear();
+  pitch_lut_.add_pitch(Pitch());
+  pitch_lut_.add_pitch(Pitch());
+  for (const Pitch& pitch : used) {
+    const Byte offset = pitch_lut_.add_pitch(pitch);
+    LOG(INFO) << "Saving pitch " << pitch << " at index " << offset;
+  }
+}
+
+}  // namespace ostinato

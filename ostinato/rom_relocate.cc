@@ -1,0 +1,65 @@
+// Moving a song table: the Rom records the table's new address, and the loader code is
+// patched so that every LDA absolute,Y around the loader reads from the new place.
+//
+// The walk goes byte by byte from 11 bytes before the loader's own LDA. A 0xb9 byte is
+// taken for LDA absolute,Y and its operand moved by the distance between the new table
+// and the loader's old operand (modulo 0x10000); a 0x4c (JMP absolute) ends the walk, as
+// does any other byte past 0x19c73, where the music reset code begins. Example: moving
+// the overworld table from CPU 0xa000 to 0xa100 turns an operand 0xa008 into 0xa108.
+#include <cstdint>
+
+#include "absl/log/log.h"
+#include "ostinato/rom.h"
+
+namespace ostinato {
+
+namespace {
+
+// The walk starts this many bytes before the loader address.
+constexpr int64_t kLeadIn = 11;
+// 6502 opcodes: LDA absolute,Y and JMP absolute.
+constexpr uint8_t kLdaAbsoluteY = 0xb9;
+constexpr uint8_t kJmpAbsolute = 0x4c;
+// The last image address of the loader code; the music reset code follows it.
+constexpr Address kLastLoaderCode{0x19c73};
+
+}  // namespace
+
+void Rom::move_song_table(Address loader_address, Address new_address) {
+  Address* field = table_field(loader_address);
+  if (field != nullptr) {
+    *field = new_address + kMusicBankBase;
+  } else {
+    LOG(ERROR) << "Unsure what loader is at " << loader_address << ", need manual update";
+  }
+
+  const uint16_t base = getw(loader_address + 1).value();
+  Address p = loader_address - kLeadIn;
+  while (true) {
+    if (p.value() >= kImageSize) {
+      LOG(INFO) << "Got to music reset code, done moving table";
+      return;
+    }
+    const uint8_t b = getc(p).value();
+    if (b == kLdaAbsoluteY) {
+      const LittleEndianWord found = getw(p + 1);
+      const LittleEndianWord replacement(
+          static_cast<uint16_t>(new_address.value() + found.value() - base));
+      LOG(INFO) << "Found LDA, replacing " << found << " with " << replacement;
+      putw(p + 1, replacement);
+      p = p + 3;
+      continue;
+    }
+    if (b == kJmpAbsolute) {
+      LOG(INFO) << "Found JMP, done moving table";
+      return;
+    }
+    if (p > kLastLoaderCode) {
+      LOG(INFO) << "Got to music reset code, done moving table";
+      return;
+    }
+    p = p + 1;
+  }
+}
+
+}  // namespace ostinato

@@ -1,0 +1,203 @@
+// Tests of moving a song table: the recorded table address and the byte walk that
+// rewrites the LDA absolute,Y operands of the loader code.
+#include <string>
+#include <vector>
+
+#include "absl/log/scoped_mock_log.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/rom_builder.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::_;
+using ::testing::ElementsAreArray;
+
+// The five recorded table addresses, in loader order.
+std::vector<Address> tables(const Rom& rom) {
+  std::vector<Address> addresses;
+  for (Address loader : Rom::kLoaders) addresses.push_back(rom.song_table(loader));
+  return addresses;
+}
+
+struct Case {
+  const char* what;
+  uint32_t loader;              // the loader address passed
+  uint32_t code;                // where the code bytes below lie
+  std::vector<uint8_t> before;  // the code bytes
+  uint16_t new_address;
+  std::vector<uint8_t> after;    // the same bytes after the move
+  std::vector<std::string> log;  // severity letter and message
+};
+
+// Overworld loader code from 11 bytes before its LDA at 0x19b90 (operand 0xa000): an LDA
+// in the lead-in whose operand lies below the table and looks like a JMP in its low byte
+// (the walk steps over it), the loader, one more LDA, a JMP and an LDA behind the JMP that
+// the walk never reaches.
+constexpr uint32_t kOverworld = 0x19b90;
+const std::vector<uint8_t> kOverworldCode = {
+    0xb9, 0x4c, 0x9f, 0xa8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0x19b85
+    0xb9, 0x00, 0xa0,                                                  // 0x19b90
+    0xb9, 0x01, 0xa0,                                                  // 0x19b93
+    0x4c, 0x00, 0x80,                                                  // 0x19b96
+    0xb9, 0x02, 0xa0,                                                  // 0x19b99
+};
+
+// The overworld code with the three reachable operands replaced.
+std::vector<uint8_t> overworld_code(uint16_t lead_in, uint16_t loader, uint16_t next) {
+  std::vector<uint8_t> code = kOverworldCode;
+  code[1] = static_cast<uint8_t>(lead_in);
+  code[2] = static_cast<uint8_t>(lead_in >> 8);
+  code[12] = static_cast<uint8_t>(loader);
+  code[13] = static_cast<uint8_t>(loader >> 8);
+  code[15] = static_cast<uint8_t>(next);
+  code[16] = static_cast<uint8_t>(next >> 8);
+  return code;
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case>* const kCases = new std::vector<Case>{
+      {"the same address rewrites every operand with itself",
+       kOverworld,
+       kOverworld - 11,
+       kOverworldCode,
+       0xa000,
+       kOverworldCode,
+       {"I Found LDA, replacing 0x9f4c with 0x9f4c", "I Found LDA, replacing 0xa000 with 0xa000",
+        "I Found LDA, replacing 0xa001 with 0xa001", "I Found JMP, done moving table"}},
+      {"operands move by the table's distance, the one below the table too",
+       kOverworld,
+       kOverworld - 11,
+       kOverworldCode,
+       0xa100,
+       overworld_code(0xa04c, 0xa100, 0xa101),
+       {"I Found LDA, replacing 0x9f4c with 0xa04c", "I Found LDA, replacing 0xa000 with 0xa100",
+        "I Found LDA, replacing 0xa001 with 0xa101", "I Found JMP, done moving table"}},
+      {"below 0: the replacement wraps to 16 bits",
+       kOverworld,
+       kOverworld - 11,
+       kOverworldCode,
+       0x0000,
+       overworld_code(0xff4c, 0x0000, 0x0001),
+       {"I Found LDA, replacing 0x9f4c with 0xff4c", "I Found LDA, replacing 0xa000 with 0x0000",
+        "I Found LDA, replacing 0xa001 with 0x0001", "I Found JMP, done moving table"}},
+      {"above 0xffff: the replacement wraps to 16 bits",
+       kOverworld,
+       kOverworld - 11,
+       kOverworldCode,
+       0xffff,
+       overworld_code(0xff4b, 0xffff, 0x0000),
+       {"I Found LDA, replacing 0x9f4c with 0xff4b", "I Found LDA, replacing 0xa000 with 0xffff",
+        "I Found LDA, replacing 0xa001 with 0x0000", "I Found JMP, done moving table"}},
+      {"a JMP 11 bytes before the loader ends the walk at once",
+       kOverworld,
+       kOverworld - 11,
+       {0x4c, 0xb9, 0x00, 0xa0},
+       0xa100,
+       {0x4c, 0xb9, 0x00, 0xa0},
+       {"I Found JMP, done moving table"}},
+      // From 0x19c40 on: the great palace LDA at 0x19c4b, zeros up to the bound 0x19c73, an
+      // LDA just past it at 0x19c74, which is still moved, then a 0 that stops the walk.
+      {"the walk ends at the first other byte past 0x19c73",
+       0x19c4b,
+       0x19c4b,
+       {0xb9, 0x36, 0xa9},
+       0xa000,
+       {0xb9, 0x00, 0xa0},
+       {"I Found LDA, replacing 0xa936 with 0xa000", "I Found LDA, replacing 0xa940 with 0xa00a",
+        "I Got to music reset code, done moving table"}},
+      {"an address that is no loader is patched all the same",
+       0x19000,
+       0x19000,
+       {0xb9, 0x00, 0xa0, 0x4c},
+       0xa100,
+       {0xb9, 0x00, 0xa1, 0x4c},
+       {"E Unsure what loader is at 0x019000, need manual update",
+        "I Found LDA, replacing 0xa000 with 0xa100", "I Found JMP, done moving table"}},
+      {"a walk that would start before the image stops at once",
+       0x00005,
+       0x00005,
+       {0xb9, 0x00, 0xa0},
+       0xa100,
+       {0xb9, 0x00, 0xa0},
+       {"E Unsure what loader is at 0x000005, need manual update",
+        "I Got to music reset code, done moving table"}},
+  };
+  return *kCases;
+}
+
+TEST(RelocateTest, WalksTheLoaderCode) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    testing::RomBuilder b;
+    b.standard_loaders();
+    b.bytes(c.code, c.before);
+    b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});  // see the bound case
+    b.write(dir.file("in.nes"));
+    Rom rom(dir.file("in.nes"));
+    const std::vector<Address> tables_before = tables(rom);
+
+    std::vector<std::string> lines;
+    {
+      absl::ScopedMockLog log;
+      EXPECT_CALL(log, Log(_, _, _))
+          .WillRepeatedly([&](absl::LogSeverity s, const std::string&, const std::string& m) {
+            lines.push_back(std::string(1, absl::LogSeverityName(s)[0]) + " " + m);
+          });
+      log.StartCapturingLogs();
+      rom.move_song_table(Address(c.loader), Address(c.new_address));
+    }
+    EXPECT_THAT(lines, ElementsAreArray(c.log));
+
+    std::vector<uint8_t> after;
+    for (size_t i = 0; i < c.after.size(); ++i) {
+      after.push_back(rom.getc(Address(c.code) + static_cast<int64_t>(i)).value());
+    }
+    EXPECT_EQ(after, c.after);
+
+    // Only the named loader's table changes: to the new CPU address in the music bank.
+    std::vector<Address> expected = tables_before;
+    for (size_t i = 0; i < Rom::kLoaders.size(); ++i) {
+      if (Rom::kLoaders[i] == Address(c.loader)) expected[i] = Address(0x10000 + c.new_address);
+    }
+    EXPECT_EQ(tables(rom), expected);
+  }
+}
+
+TEST(RelocateTest, TheBoundStopsAfterTheLastLoaderByte) {
+  testing::TempDir dir;
+  testing::RomBuilder b;
+  b.standard_loaders();
+  b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});
+  b.write(dir.file("in.nes"));
+  Rom rom(dir.file("in.nes"));
+  rom.move_song_table(Rom::kGreatPalaceLoader, Address(0xa000));
+  // The LDA at 0x19c74 moved with the table; the one behind the 0 at 0x19c77 did not.
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 7; ++i) bytes.push_back(rom.getc(Address(0x19c74 + i)).value());
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0xb9, 0x0a, 0xa0, 0x00, 0xb9, 0x41, 0xa9}));
+}
+
+TEST(RelocateTest, ASecondMoveStartsFromTheFirst) {
+  testing::TempDir dir;
+  testing::RomBuilder b;
+  b.standard_loaders();
+  b.bytes(kOverworld - 11, kOverworldCode);
+  b.write(dir.file("in.nes"));
+  Rom rom(dir.file("in.nes"));
+  rom.move_song_table(Rom::kOverworldLoader, Address(0xa100));
+  rom.move_song_table(Rom::kOverworldLoader, Address(0xb000));
+  std::vector<uint8_t> code;
+  for (size_t i = 0; i < kOverworldCode.size(); ++i) {
+    code.push_back(rom.getc(Address(kOverworld - 11) + static_cast<int64_t>(i)).value());
+  }
+  EXPECT_EQ(code, overworld_code(0xaf4c, 0xb000, 0xb001));
+  EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1b000));
+}
+
+}  // namespace
+}  // namespace ostinato

@@ -1,0 +1,344 @@
+// End-to-end tests of modder: the program run as a child process on the sample image.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "absl/log/globals.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/music_builder.h"
+#include "testing/rom_builder.h"
+#include "testing/sample_rom.h"
+#include "testing/subprocess.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using testing::file_exists;
+using testing::log_messages;
+using testing::read_file;
+using testing::run;
+using testing::write_file;
+
+const char kWorkedExample[] =
+    "song TownTheme\n"
+    "transpose -12\n"
+    "pattern 0x18\n"
+    "C5.4 E5 G5 C6\n"
+    "E4.4 G4 C5 E5\n"
+    "C3.8 C3\n"
+    "r.8 r\n"
+    "sequence 1 1\n";
+
+// The messages from the first that begins with first up to the first that equals last.
+std::vector<std::string> between(const std::vector<std::string>& messages,
+                                 const std::string& first, const std::string& last) {
+  std::vector<std::string> part;
+  for (const std::string& m : messages) {
+    if (part.empty() && m.rfind(first, 0) != 0) continue;
+    part.push_back(m);
+    if (m == last) break;
+  }
+  return part;
+}
+
+// A Rom loaded without its loading messages.
+std::unique_ptr<Rom> load(const std::string& path) {
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
+  auto rom = std::make_unique<Rom>(path);
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
+  return rom;
+}
+
+class ModderTest : public ::testing::Test {
+ protected:
+  ModderTest() { testing::sample_rom().write(rom_path_); }
+
+  // Runs modder with the music text in a file, or on standard input when stdin is set.
+  testing::RunResult modder(const std::string& text, const std::string& output,
+                            bool use_stdin = false) {
+    if (use_stdin) return run({TOOL_PATH, "--rom", rom_path_, "--output", output}, text);
+    write_file(music_path_, text);
+    return run({TOOL_PATH, music_path_, "--rom", rom_path_, "--output", output});
+  }
+
+  // Whether every song of a and b is the same, but those named in except.
+  void expect_same_songs(const Rom& a, const Rom& b, const std::vector<Rom::SongTitle>& except) {
+    for (const Rom::TitleInfo& info : Rom::kTitles) {
+      if (std::find(except.begin(), except.end(), info.title) != except.end()) continue;
+      EXPECT_TRUE(a.song(info.title) == b.song(info.title)) << info.name;
+    }
+  }
+
+  testing::TempDir dir_;
+  const std::string rom_path_ = dir_.file("sample.nes");
+  const std::string music_path_ = dir_.file("music.txt");
+  const std::string out_path_ = dir_.file("out.nes");
+};
+
+TEST_F(ModderTest, WorkedExample) {
+  const testing::RunResult r = modder(kWorkedExample, out_path_);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(between(log_messages(r.err, 'I'), "Parsing data from", "Parsed 4 lines of music data"),
+              ElementsAre("Parsing data from given filename: " + music_path_,
+                          "Clearing song TownTheme", "Transpose set to -12", "Added pattern 1",
+                          "Sequence set", "Parsed 4 lines of music data"));
+  EXPECT_THAT(log_messages(r.err, 'W'), ElementsAre());
+
+  const auto out = load(out_path_);
+  const Song& town = out->song(Rom::SongTitle::kTownTheme);
+  ASSERT_EQ(town.pattern_count(), 1u);
+  const Pattern& p = town.patterns()[0];
+  EXPECT_EQ(p.tempo(), Byte(0x18));
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel0), "C4.4 E4 G4 C5");
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel1), "E3.4 G3 C4 E4");
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel2), "C2.8 C2");
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "r.8 r");
+  EXPECT_EQ(town.sequence(), (std::vector<Byte>{Byte(0), Byte(0)}));
+  expect_same_songs(*load(rom_path_), *out, {Rom::SongTitle::kTownTheme});
+}
+
+TEST_F(ModderTest, ReadsStandardInput) {
+  const testing::RunResult r = modder(kWorkedExample, out_path_, /*use_stdin=*/true);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(between(log_messages(r.err, 'I'), "Parsing data from", "Clearing song TownTheme"),
+              ElementsAre("Parsing data from STDIN", "Clearing song TownTheme"));
+  EXPECT_EQ(load(out_path_)->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
+}
+
+// The warnings of the parser's states and the error of a sequence number, in order; none
+// of them stops the save (the bad sequence is replaced before the end).
+TEST_F(ModderTest, WarningsDoNotStop) {
+  const testing::RunResult r = modder(
+      "song TownIntro\npattern 0x18\nC4.4\n\n\n\n"
+      "song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n"
+      "pattern 0x18\nD4.4\n\n\n\nsequence 3\nsequence 2 1\nPattern\n"
+      "song HouseTheme\n",
+      out_path_);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(log_messages(r.err, 'W'),
+              ElementsAre("Song changed without setting sequence", "Song already sequenced",
+                          "Song already sequenced", "Song already sequenced",
+                          "Unknown keyword 'Pattern'",
+                          "Reached end of file with unsequenced song"));
+  EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre("No such pattern: 0x03 (2)"));
+  const auto out = load(out_path_);
+  // The image reaches patterns only through the sequence: TownIntro's is gone.
+  EXPECT_EQ(out->song(Rom::SongTitle::kTownIntro).pattern_count(), 0u);
+  const Song& town = out->song(Rom::SongTitle::kTownTheme);
+  ASSERT_EQ(town.sequence().size(), 2u);
+  EXPECT_EQ(town.at(Byte(0))->dump_notes(Pattern::kChannel0), "D4.4");
+  EXPECT_EQ(town.at(Byte(1))->dump_notes(Pattern::kChannel0), "C4.4");
+  EXPECT_EQ(out->song(Rom::SongTitle::kHouseTheme).pattern_count(), 0u);
+}
+
+// Each FATAL stops the program before the save: no output file, an existing one kept.
+TEST_F(ModderTest, FatalLeavesNoOutput) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  // 31 pitches and a rest: more than the pitch table can hold.
+  std::string many = "song TownTheme\npattern 0x18\n";
+  for (int octave = 2; octave <= 4; ++octave) {
+    for (const char* step : {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#"}) {
+      many += std::string(step) + std::to_string(octave) + ".4 ";
+    }
+  }
+  many += "\n\n\n\nsequence 1\n";
+  const Case cases[] = {
+      {"song TownTheme\nsong Nope\n", "Unknown song name Nope"},
+      {"pattern 0x18\n\n\n\n\n", "Pattern set with no song"},
+      {"song TownTheme\npattern 0x18\nC4.4 D4.5\n\n\n\nsequence 1\n",
+       "Line 3: note 2 (D4.\?\?) has a duration that the game cannot store; the durations are "
+       "1, 2, 3, 4, 6, 8, t2 and t4"},
+      {many, "There are only slots for 30 unique pitches."},
+      // A sequence number that names no pattern is an ERROR, and the save refuses it.
+      {"song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 2\n",
+       "Cannot write song TownTheme: sequence entry 0 names pattern 1, but the song has 1 "
+       "patterns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    testing::RunResult r = modder(c.text, out_path_);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.message));
+    EXPECT_FALSE(file_exists(out_path_));
+
+    write_file(out_path_, "earlier output");
+    r = modder(c.text, out_path_);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(read_file(out_path_), "earlier output");
+    std::remove(out_path_.c_str());
+  }
+}
+
+TEST_F(ModderTest, MusicTextThatDoesNotOpen) {
+  const std::string missing = dir_.file("missing.txt");
+  const std::pair<std::string, std::string> cases[] = {
+      {missing, "Cannot open music text " + missing + ": No such file or directory"},
+      {dir_.path(), "Cannot open music text " + dir_.path() + ": Is a directory"},
+  };
+  for (const auto& [path, message] : cases) {
+    const testing::RunResult r = run({TOOL_PATH, path, "--rom", rom_path_, "--output", out_path_});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(message));
+    EXPECT_FALSE(file_exists(out_path_));
+  }
+}
+
+TEST_F(ModderTest, MissingFlagsShowUsage) {
+  const std::string usage = std::string("Modifies the music in a Zelda 2 ROM.\nExample usage:\n") +
+                            TOOL_PATH + " <musicfile> --rom <rom> --output <output>\n";
+  write_file(music_path_, "");
+  const std::vector<std::vector<std::string>> command_lines = {
+      {TOOL_PATH, music_path_, "--output", out_path_},
+      {TOOL_PATH, music_path_, "--rom", rom_path_},
+      {TOOL_PATH},
+  };
+  for (const std::vector<std::string>& argv : command_lines) {
+    const testing::RunResult r = run(argv);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, usage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(file_exists(out_path_));
+  }
+}
+
+// An image that does not open stops the program before the music text is read.
+TEST_F(ModderTest, RomThatDoesNotOpen) {
+  const std::string missing = dir_.file("missing.nes");
+  write_file(music_path_, kWorkedExample);
+  const testing::RunResult r =
+      run({TOOL_PATH, music_path_, "--rom", missing, "--output", out_path_});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(log_messages(r.err),
+              ElementsAre("Cannot read ROM image " + missing + ": No such file or directory"));
+  EXPECT_FALSE(file_exists(out_path_));
+}
+
+TEST_F(ModderTest, FailedSaveExitsWithOne) {
+  const std::string output = dir_.file("no/such/folder/out.nes");
+  const testing::RunResult r = modder("", output);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(log_messages(r.err, 'E'),
+              ElementsAre("Cannot write " + output + ": No such file or directory"));
+}
+
+// An empty music text rebuilds every song as it was.
+TEST_F(ModderTest, EmptyTextKeepsEverySong) {
+  const testing::RunResult r = modder("", out_path_);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(between(log_messages(r.err, 'I'), "Parsing data from", "Parsed 0 lines of music data"),
+              ElementsAre("Parsing data from given filename: " + music_path_,
+                          "Parsed 0 lines of music data"));
+  // The sample's tunes use 25 of the 30 pitches that a save allows.
+  EXPECT_THAT(log_messages(r.err, 'I'), ::testing::Contains("Found 25 unique pitches used."));
+  const auto in = load(rom_path_);
+  const auto out = load(out_path_);
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    EXPECT_NE(in->song(info.title).pattern_count(), 0u) << info.name;
+    EXPECT_FALSE(in->song(info.title).sequence().empty()) << info.name;
+  }
+  expect_same_songs(*in, *out, {});
+  EXPECT_TRUE(in->credits() == out->credits());
+  EXPECT_EQ(read_file(out_path_).substr(0, 16), read_file(rom_path_).substr(0, 16));
+}
+
+// The image is read whole before the music text, so it may be its own output.
+TEST_F(ModderTest, OutputMayBeTheRom) {
+  const auto before = load(rom_path_);
+  const testing::RunResult r = modder(kWorkedExample, rom_path_);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto after = load(rom_path_);
+  EXPECT_EQ(after->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
+  expect_same_songs(*before, *after, {Rom::SongTitle::kTownTheme});
+}
+
+// A loader line moves a table: the loader reads the new place, and the songs are there.
+TEST_F(ModderTest, LoaderLineMovesTable) {
+  const testing::RunResult r = modder("loader Town 0xb000\n", out_path_);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(between(log_messages(r.err, 'I'), "Found LDA", "Moving loader Town to 0x00b000"),
+              ElementsAre("Found LDA, replacing 0xa3ca with 0xb000", "Found JMP, done moving table",
+                          "Moving loader Town to 0x00b000"));
+  const auto out = load(out_path_);
+  EXPECT_EQ(out->song_table(Rom::kTownLoader), Address(0x1b000));
+  expect_same_songs(*load(rom_path_), *out, {});
+}
+
+// The music text of an image, as scorelist prints it.
+std::string scorelist(const std::string& rom) {
+  const testing::RunResult r = run({SCORELIST_PATH, "--rom", rom});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+// A second builder image: every duration code, a voiced pattern, a short channel 3, one
+// sequence played by two slots, patterns played out of order, and empty songs.
+testing::RomBuilder shared_sequence_image() {
+  using testing::note_byte;
+  testing::RomBuilder b;
+  b.standard_loaders();
+  b.pitch_table({0, 0, 427, 253, 1709, 126, 52});
+  testing::TableBytes overworld;
+  overworld.patterns = {
+      {0x18,
+       {note_byte(0x00, 2), note_byte(0x80, 3), note_byte(0x40, 2), note_byte(0xc0, 3), 0x00},
+       {note_byte(0x01, 4), note_byte(0x81, 5), note_byte(0xc1, 6)},
+       {},
+       {note_byte(0x41, 1), 0x00}},
+      {0x00, {note_byte(0xc0, 1), 0x00}, {}, {}, {}, 0x8a, 0x05},
+  };
+  overworld.sequences = {{}, {1, 0, 1}, {0, 0}};
+  overworld.slots = {1, 1, 2, 2, 0, 0, 0, 0};
+  testing::put_table(b, testing::RomBuilder::kOverworldTable, overworld);
+  return b;
+}
+
+// What scorelist prints of an image, given to modder with that image or with one without
+// music, comes back unchanged from the saved image.
+TEST_F(ModderTest, ScorelistRoundTrip) {
+  const std::string other = dir_.file("other.nes");
+  shared_sequence_image().write(other);
+  const std::string blank = dir_.file("blank.nes");
+  testing::RomBuilder().standard_loaders().write(blank);
+  for (const std::string& image : {rom_path_, other}) {
+    for (const std::string& target : {image, blank}) {
+      SCOPED_TRACE(image + " onto " + target);
+      const std::string text = scorelist(image);
+      write_file(music_path_, text);
+      const testing::RunResult r =
+          run({TOOL_PATH, music_path_, "--rom", target, "--output", out_path_});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(scorelist(out_path_), text);
+    }
+  }
+  // The second image's music, to see that the round trip has something to carry.
+  EXPECT_THAT(scorelist(other), ::testing::StartsWith(
+                                    "song TitleIntro\nsong TitleThemeStart\n"
+                                    "song TitleThemeBuildup\nsong TitleThemeMain\n"
+                                    "song TitleThemeBreakdown\nsong OverworldIntro\n"
+                                    "pattern 0x8a 0x05\nr.4\n\n\n\n"
+                                    "pattern 0x18\nC4.1 A4.2 C4.3 A4.4\nC2.6 A5.t2 C7.t4\n\nr.8\n"
+                                    "sequence 1 2 1\n\n"
+                                    "song OverworldTheme\n"));
+}
+
+// The example music text of the project applies cleanly to the sample image.
+TEST_F(ModderTest, ExampleApplies) {
+  const testing::RunResult r =
+      run({TOOL_PATH, EXAMPLE_PATH, "--rom", rom_path_, "--output", out_path_});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(log_messages(r.err, 'W'), ElementsAre());
+  EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre());
+}
+
+}  // namespace
+}  // namespace ostinato

@@ -1,0 +1,216 @@
+// The music text reader: a line-by-line state machine over the keywords "song",
+// "loader", "transpose", "pattern" and "sequence".
+#include "tools/modder/modfile.h"
+
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "absl/log/log.h"
+#include "ostinato/note.h"
+#include "ostinato/pattern.h"
+
+namespace ostinato {
+namespace {
+
+// The loader names of the music text and the loaders they name.
+struct LoaderName {
+  const char* name;
+  Address loader;
+};
+constexpr std::array<LoaderName, 5> kLoaderNames = {{
+    {"Title", Rom::kTitleScreenLoader},
+    {"Overworld", Rom::kOverworldLoader},
+    {"Town", Rom::kTownLoader},
+    {"Palace", Rom::kPalaceLoader},
+    {"GreatPalace", Rom::kGreatPalaceLoader},
+}};
+
+// The reader's state for one music text.
+class Parser {
+ public:
+  Parser(Rom& rom, std::istream& input) : rom_(rom), input_(input) {}
+
+  // Reads and carries out every line, then logs the closing messages.
+  void run();
+
+ private:
+  // The next physical line into *line; false at the end of the input.
+  bool next_line(std::string* line);
+  // Carries out one command line that is not empty after trimming.
+  void command(const std::string& line);
+
+  void song(std::istream& words);
+  void loader(std::istream& words);
+  void transpose(std::istream& words);
+  void pattern(std::istream& words);
+  void sequence(std::istream& words);
+  // Reads the next note line and parses it with the transpose in force; a note whose
+  // duration the game cannot store is FATAL.
+  std::vector<Note> note_line();
+
+  Rom& rom_;
+  std::istream& input_;
+  Song* song_ = nullptr;          // the current song, held by rom_; null before any
+  bool sequenced_ = false;        // whether a sequence line has named a pattern
+  uint64_t pattern_count_ = 0;    // patterns appended since the song line
+  int32_t transpose_ = 0;         // semitones added to the notes of later patterns
+  uint64_t line_count_ = 0;       // command lines read, empty ones included
+  uint64_t line_number_ = 0;      // physical lines read, note lines included
+};
+
+void Parser::run() {
+  std::string line;
+  while (next_line(&line)) {
+    ++line_count_;
+    rtrim(line);
+    if (line.empty()) continue;
+    command(line);
+  }
+  LOG(INFO) << "Parsed " << line_count_ << " lines of music data";
+  if (song_ != nullptr && !sequenced_) {
+    LOG(WARNING) << "Reached end of file with unsequenced song";
+  }
+}
+
+bool Parser::next_line(std::string* line) {
+  *line = read_line(input_);
+  if (input_.fail()) return false;  // nothing was left to read
+  ++line_number_;
+  return true;
+}
+
+void Parser::command(const std::string& line) {
+  std::istringstream words(line);
+  std::string keyword;
+  if (!(words >> keyword)) LOG(QFATAL) << "Could not parse line: " << line;
+  if (keyword == "song") {
+    song(words);
+  } else if (keyword == "loader") {
+    loader(words);
+  } else if (keyword == "transpose") {
+    transpose(words);
+  } else if (keyword == "pattern") {
+    pattern(words);
+  } else if (keyword == "sequence") {
+    sequence(words);
+  } else {
+    LOG(WARNING) << "Unknown keyword '" << keyword << "'";
+  }
+}
+
+void Parser::song(std::istream& words) {
+  std::string name;
+  if (!(words >> name)) LOG(QFATAL) << "Song requires name";
+  if (song_ != nullptr && !sequenced_ && pattern_count_ != 0) {
+    LOG(WARNING) << "Song changed without setting sequence";
+  }
+  song_ = get_song_by_name(rom_, name);
+  song_->clear();
+  transpose_ = 0;
+  LOG(INFO) << "Clearing song " << name;
+  sequenced_ = false;
+  pattern_count_ = 0;
+}
+
+void Parser::loader(std::istream& words) {
+  std::string name;
+  Address address;
+  if (!(words >> name) || !(words >> address)) {
+    LOG(QFATAL) << "Loader requires name and address";
+  }
+  const Address loader = get_loader_by_name(rom_, name);
+  if (loader == Address(0)) LOG(QFATAL) << "Unknown loader name: " << name;
+  rom_.move_song_table(loader, address);
+  LOG(INFO) << "Moving loader " << name << " to " << address;
+}
+
+void Parser::transpose(std::istream& words) {
+  int32_t offset = 0;
+  if (!(words >> std::dec >> offset)) LOG(QFATAL) << "Transpose requires offset";
+  transpose_ = offset;
+  LOG(INFO) << "Transpose set to " << transpose_;
+}
+
+void Parser::pattern(std::istream& words) {
+  if (song_ == nullptr) LOG(QFATAL) << "Pattern set with no song";
+  if (sequenced_) LOG(WARNING) << "Song already sequenced";
+  Byte first;
+  Byte second;
+  if (!(words >> first)) LOG(QFATAL) << "Pattern requires tempo";
+  const bool voicing = static_cast<bool>(words >> second);
+
+  std::array<std::vector<Note>, 4> channels;
+  for (std::vector<Note>& notes : channels) notes = note_line();
+  if (voicing) {
+    song_->add_pattern(
+        Pattern(first, second, channels[0], channels[1], channels[2], channels[3]));
+  } else {
+    song_->add_pattern(Pattern(first, channels[0], channels[1], channels[2], channels[3]));
+  }
+  ++pattern_count_;
+  LOG(INFO) << "Added pattern " << pattern_count_;
+}
+
+std::vector<Note> Parser::note_line() {
+  std::string line;
+  if (!next_line(&line)) return {};  // missing note lines are empty channels
+  // A file saved on Windows keeps a carriage return before each line feed.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<Note> notes = Pattern::parse_notes(line, transpose_);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (!notes[i].has_duration_code()) {
+      LOG(QFATAL) << "Line " << line_number_ << ": note " << i + 1 << " (" << notes[i]
+                  << ") has a duration that the game cannot store; the durations are 1, "
+                     "2, 3, 4, 6, 8, t2 and t4";
+    }
+  }
+  return notes;
+}
+
+void Parser::sequence(std::istream& words) {
+  if (song_ == nullptr) LOG(QFATAL) << "Sequence set with no song";
+  if (sequenced_) LOG(WARNING) << "Song already sequenced";
+  std::vector<Byte> entries;
+  Byte number;
+  while (words >> number) {
+    if (number.value() == 0 || number.value() > pattern_count_) {
+      LOG(ERROR) << "No such pattern: " << number << " (" << pattern_count_ << ")";
+    }
+    entries.push_back(number + -1);  // pattern numbers count from 1, entries from 0
+    sequenced_ = true;
+  }
+  song_->set_sequence(entries);
+  LOG(INFO) << "Sequence set";
+}
+
+}  // namespace
+
+void process_modfile(Rom& rom, std::istream& input) { Parser(rom, input).run(); }
+
+std::string read_line(std::istream& input) {
+  std::string line;
+  std::getline(input, line);
+  return line;
+}
+
+void rtrim(std::string& line) {
+  const size_t end = line.find_last_not_of(" \t\n\v\f\r");
+  line.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+Song* get_song_by_name(Rom& rom, const std::string& name) {
+  const Rom::SongTitle title = Rom::title_by_name(name);
+  if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << name;
+  return &rom.song(title);
+}
+
+Address get_loader_by_name(const Rom& /*rom*/, const std::string& name) {
+  for (const LoaderName& entry : kLoaderNames) {
+    if (name == entry.name) return entry.loader;
+  }
+  return Address(0);
+}
+
+}  // namespace ostinato

@@ -1,0 +1,54 @@
+// The music text reader of modder: applies a music text to a Rom line by line.
+//
+// A music text is a list of command lines; the four lines after a "pattern" line are note
+// lines, one per channel, in the note text of Pattern::parse_notes. Example:
+//
+//   song TownTheme          empties TownTheme; the following lines fill it
+//   transpose -12           every later note an octave lower (until the next song)
+//   pattern 0x18            a pattern of tempo 0x18 ("pattern 0x8a 0x05": voicing bytes)
+//   C5.4 E5 G5 C6           channel 0
+//   E4.4 G4 C5 E5           channel 1
+//   C3.8 C3                 channel 2
+//   r.8 r                   channel 3
+//   sequence 1 1            plays pattern 1 twice
+//   loader Town 0xa3ca      moves the town song table to CPU address 0xa3ca
+//
+// Input that cannot be carried out is FATAL (the program stops; nothing is saved).
+#ifndef TOOLS_MODDER_MODFILE_H_
+#define TOOLS_MODDER_MODFILE_H_
+
+#include <istream>
+#include <string>
+
+#include "ostinato/rom.h"
+#include "ostinato/song.h"
+#include "ostinato/util.h"
+
+namespace ostinato {
+
+// Reads the whole music text from input and applies it to rom: "song" lines empty songs,
+// "pattern" lines append patterns, "sequence" lines set play orders, "loader" lines move
+// song tables at once, "transpose" lines shift later patterns. Logs progress at INFO,
+// doubtful input at WARNING and ERROR; stops the program with a FATAL message on input
+// it cannot carry out. Returns when the input ends.
+void process_modfile(Rom& rom, std::istream& input);
+
+// One line of input up to the line feed, which is dropped; the empty string at the end
+// of the input.
+std::string read_line(std::istream& input);
+
+// Removes trailing space, tab, line feed, vertical tab, form feed and carriage return.
+void rtrim(std::string& line);
+
+// The Rom's song named name (inserted empty when the Rom has none for that title); a
+// name that is not one of the 25 song names is FATAL ("Unknown song name <name>"). The
+// pointer stays valid while the Rom holds the song.
+Song* get_song_by_name(Rom& rom, const std::string& name);
+
+// The loader constant of a loader name ("Title", "Overworld", "Town", "Palace",
+// "GreatPalace"); Address 0 for any other name.
+Address get_loader_by_name(const Rom& rom, const std::string& name);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_MODDER_MODFILE_H_

@@ -1,0 +1,416 @@
+// Unit tests of the music text reader, fed from std::istringstream.
+#include "tools/modder/modfile.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "absl/log/globals.h"
+#include "absl/log/scoped_mock_log.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/rom_builder.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::_;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// A log line: severity letter and message text.
+using Message = std::pair<char, std::string>;
+
+// A Rom loaded from a synthetic image: the five loaders, each followed by a JMP that
+// ends a table move, a pitch table, and no music.
+class ModfileTest : public ::testing::Test {
+ protected:
+  ModfileTest() {
+    testing::RomBuilder builder;
+    builder.standard_loaders();
+    for (Address loader : Rom::kLoaders) builder.bytes(loader.value() + 3, {0x4c, 0x00, 0x80});
+    builder.pitch_table({0, 0, 1709, 854, 427, 253});
+    builder.write(dir_.file("in.nes"));
+    load();
+  }
+
+  // Loads the image again, without its loading messages.
+  void load() {
+    absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
+    rom_ = std::make_unique<Rom>(dir_.file("in.nes"));
+    absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
+  }
+
+  // Runs process_modfile on text and returns every message it logged, in order.
+  std::vector<Message> apply(const std::string& text) {
+    std::vector<Message> messages;
+    absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+    EXPECT_CALL(log, Log(_, _, _))
+        .WillRepeatedly([&](absl::LogSeverity severity, const std::string&,
+                            const std::string& message) {
+          messages.emplace_back(absl::LogSeverityName(severity)[0], message);
+        });
+    log.StartCapturingLogs();
+    std::istringstream input(text);
+    process_modfile(*rom_, input);
+    log.StopCapturingLogs();
+    return messages;
+  }
+
+  // The song of name in a compact text: one line per pattern (tempo, voicing, the four
+  // channels in note text), then the sequence entries as stored.
+  std::string describe(const std::string& name) {
+    const Song& song = rom_->song(Rom::title_by_name(name));
+    std::ostringstream out;
+    for (const Pattern& p : song.patterns()) {
+      out << p.tempo() << " " << p.voicing1() << " " << p.voicing2();
+      for (Pattern::Channel c : Pattern::kChannels) out << " [" << p.dump_notes(c) << "]";
+      out << "\n";
+    }
+    out << "sequence";
+    for (Byte entry : song.sequence()) out << " " << entry;
+    return out.str();
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<Rom> rom_;
+};
+
+// The worked example: the messages in order and the song it builds.
+TEST_F(ModfileTest, WorkedExample) {
+  const std::string text =
+      "song TownTheme\n"
+      "transpose -12\n"
+      "pattern 0x18\n"
+      "C5.4 E5 G5 C6\n"
+      "E4.4 G4 C5 E5\n"
+      "C3.8 C3\n"
+      "r.8 r\n"
+      "sequence 1 1\n";
+  EXPECT_THAT(apply(text), ElementsAre(Message{'I', "Clearing song TownTheme"},
+                                       Message{'I', "Transpose set to -12"},
+                                       Message{'I', "Added pattern 1"},
+                                       Message{'I', "Sequence set"},
+                                       Message{'I', "Parsed 4 lines of music data"}));
+  EXPECT_EQ(describe("TownTheme"),
+            "0x18 0x00 0x00 [C4.4 E4 G4 C5] [E3.4 G3 C4 E4] [C2.8 C2] [r.8 r]\n"
+            "sequence 0x00 0x00");
+  // The notes themselves: C5 an octave down is C4, period 427; the rests stay rests.
+  const Pattern& pattern = rom_->song(Rom::SongTitle::kTownTheme).patterns().at(0);
+  EXPECT_EQ(pattern.notes(Pattern::kChannel0).at(0), Note(Pitch(427), Note::kFour));
+  EXPECT_EQ(pattern.notes(Pattern::kChannel2).at(0), Note(Pitch(1709), Note::kEight));
+  EXPECT_EQ(pattern.notes(Pattern::kChannel3),
+            (std::vector<Note>{Note(Pitch(), Note::kEight), Note(Pitch(), Note::kEight)}));
+}
+
+// One music text, every message it logs, and the resulting songs.
+struct Case {
+  const char* title;
+  std::string text;
+  std::vector<Message> messages;
+  std::vector<std::pair<std::string, std::string>> songs;  // name, describe()
+};
+
+const char kEnd[] = "Reached end of file with unsequenced song";
+
+// Three patterns with one note each in channel 0, for the sequence cases.
+const std::string kThree =
+    "song TownTheme\npattern 1\nC4.1\n\n\n\npattern 2\nD4.1\n\n\n\npattern 3\nE4.1\n\n\n\n";
+const std::vector<Message> kThreeMessages = {{'I', "Clearing song TownTheme"},
+                                             {'I', "Added pattern 1"},
+                                             {'I', "Added pattern 2"},
+                                             {'I', "Added pattern 3"}};
+const std::string kThreePatterns =
+    "0x01 0x00 0x00 [C4.1] [] [] []\n0x02 0x00 0x00 [D4.1] [] [] []\n"
+    "0x03 0x00 0x00 [E4.1] [] [] []\n";
+
+std::vector<Message> three_then(std::vector<Message> more) {
+  std::vector<Message> all = kThreeMessages;
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
+}
+
+const Case kCases[] = {
+    {"empty text", "", {{'I', "Parsed 0 lines of music data"}}, {}},
+    // Empty and blank command lines are counted but do nothing.
+    {"blank lines", "\n  \t\n\r\n", {{'I', "Parsed 3 lines of music data"}}, {}},
+    {"song then song",
+     "song TownTheme\nsong HouseTheme\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Clearing song HouseTheme"},
+      {'I', "Parsed 2 lines of music data"},
+      {'W', kEnd}},
+     {{"TownTheme", "sequence"}, {"HouseTheme", "sequence"}}},
+    {"patterns without a sequence, then another song",
+     "song TownTheme\npattern 0x18\nC4.4\n\n\n\nsong HouseTheme\nsequence\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'W', "Song changed without setting sequence"},
+      {'I', "Clearing song HouseTheme"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 4 lines of music data"},
+      {'W', kEnd}},  // a sequence line without numbers does not count
+     {{"TownTheme", "0x18 0x00 0x00 [C4.4] [] [] []\nsequence"}, {"HouseTheme", "sequence"}}},
+    {"sequence numbers in every form",
+     kThree + "sequence 1 0x02 03\n",
+     three_then({{'I', "Sequence set"}, {'I', "Parsed 5 lines of music data"}}),
+     {{"TownTheme", kThreePatterns + "sequence 0x00 0x01 0x02"}}},
+    // Only the low eight bits count: 257 is 1.
+    {"sequence 257", kThree + "sequence 257\n",
+     three_then({{'I', "Sequence set"}, {'I', "Parsed 5 lines of music data"}}),
+     {{"TownTheme", kThreePatterns + "sequence 0x00"}}},
+    // Reading stops at the first word that is not a number.
+    {"sequence stops at a word", kThree + "sequence 1 2 x 3\n",
+     three_then({{'I', "Sequence set"}, {'I', "Parsed 5 lines of music data"}}),
+     {{"TownTheme", kThreePatterns + "sequence 0x00 0x01"}}},
+    // Numbers that name no pattern are reported and still stored as n - 1.
+    {"sequence names missing patterns", kThree + "sequence 0 4 2\n",
+     three_then({{'E', "No such pattern: 0x00 (3)"},
+                 {'E', "No such pattern: 0x04 (3)"},
+                 {'I', "Sequence set"},
+                 {'I', "Parsed 5 lines of music data"}}),
+     {{"TownTheme", kThreePatterns + "sequence 0xff 0x03 0x01"}}},
+    {"pattern and sequence after the sequence",
+     "song TownTheme\npattern 1\nC4.1\n\n\n\nsequence 1\npattern 2\nD4.1\n\n\n\nsequence 2\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Sequence set"},
+      {'W', "Song already sequenced"},
+      {'I', "Added pattern 2"},
+      {'W', "Song already sequenced"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 5 lines of music data"}},
+     {{"TownTheme",
+       "0x01 0x00 0x00 [C4.1] [] [] []\n0x02 0x00 0x00 [D4.1] [] [] []\nsequence 0x01"}}},
+    // Two numbers are the voicing bytes; the tempo byte is then 0.
+    {"pattern kinds",
+     "song TownTheme\npattern 0x18 0x20\n\n\n\n\npattern 0\n\n\n\n\npattern 0x18 up\n\n\n\n\n"
+     "sequence 1 2 3\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Added pattern 2"},
+      {'I', "Added pattern 3"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 5 lines of music data"}},
+     {{"TownTheme",
+       "0x00 0x18 0x20 [] [] [] []\n0x00 0x00 0x00 [] [] [] []\n"
+       "0x18 0x00 0x00 [] [] [] []\nsequence 0x00 0x01 0x02"}}},
+    // The blank line is channel 0; the fourth line of notes is read as a command line.
+    {"blank line before the notes",
+     "song TownTheme\npattern 0x18\n\nC4.4\nD4.4\nE4.4\nr.4\nsequence 1\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'W', "Unknown keyword 'r.4'"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 4 lines of music data"}},
+     {{"TownTheme", "0x18 0x00 0x00 [] [C4.4] [D4.4] [E4.4]\nsequence 0x00"}}},
+    // Note lines are taken as they are, even when they look like command lines.
+    {"note lines are not commands",
+     "song TownTheme\npattern 0x18\nC4.4\nsequence 1\n\n\nsequence 1\n",
+     {{'I', "Clearing song TownTheme"},
+      {'W', "Unknown char 'q' when parsing notes"},
+      {'W', "Unknown char 'u' when parsing notes"},
+      {'W', "Unknown char 'n' when parsing notes"},
+      {'I', "Added pattern 1"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 3 lines of music data"}},
+     {{"TownTheme", "0x18 0x00 0x00 [C4.4] [] [] []\nsequence 0x00"}}},
+    {"missing note lines at the end", "song TownTheme\npattern 0x18\nC4.4\nD4.4",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Parsed 2 lines of music data"},
+      {'W', kEnd}},
+     {{"TownTheme", "0x18 0x00 0x00 [C4.4] [D4.4] [] []\nsequence"}}},
+    {"leading white space and letter case",
+     "  \tsong TownTheme\nSong HouseTheme\n# comment\nsequence\n",
+     {{'I', "Clearing song TownTheme"},
+      {'W', "Unknown keyword 'Song'"},
+      {'W', "Unknown keyword '#'"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 4 lines of music data"},
+      {'W', kEnd}},
+     {{"TownTheme", "sequence"}}},
+    // The transpose is decimal; one before the song line is reset by it.
+    {"transpose forms",
+     "transpose 5\nsong TownTheme\npattern 1\nC4.1\n\n\n\ntranspose 0x10\npattern 1\nC4.1\n\n\n\n"
+     "transpose +2\npattern 1\nC4.1\n\n\n\nsequence 1 2 3\n",
+     {{'I', "Transpose set to 5"},
+      {'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Transpose set to 0"},
+      {'I', "Added pattern 2"},
+      {'I', "Transpose set to 2"},
+      {'I', "Added pattern 3"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 8 lines of music data"}},
+     {{"TownTheme",
+       "0x01 0x00 0x00 [C4.1] [] [] []\n0x01 0x00 0x00 [C4.1] [] [] []\n"
+       "0x01 0x00 0x00 [D4.1] [] [] []\nsequence 0x00 0x01 0x02"}}},
+    {"the same song twice",
+     "song TownTheme\npattern 1\nC4.1\n\n\n\nsequence 1\nsong TownTheme\npattern 2\nD4.1\n\n\n\n"
+     "sequence 1 1\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Sequence set"},
+      {'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 6 lines of music data"}},
+     {{"TownTheme", "0x02 0x00 0x00 [D4.1] [] [] []\nsequence 0x00 0x00"}}},
+    // A file saved on Windows: the carriage returns go from both kinds of line.
+    {"carriage returns",
+     "song TownTheme\r\npattern 0x18\r\nC4.4 D4\r\n\r\nr.2\r\n\r\nsequence 1\r\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 3 lines of music data"}},
+     {{"TownTheme", "0x18 0x00 0x00 [C4.4 D4] [] [r.2] []\nsequence 0x00"}}},
+    // Words after the arguments are ignored.
+    {"trailing words",
+     "song TownTheme again\npattern 0x18 0x20 0x30\n\n\n\n\nsequence 1 then\n",
+     {{'I', "Clearing song TownTheme"},
+      {'I', "Added pattern 1"},
+      {'I', "Sequence set"},
+      {'I', "Parsed 3 lines of music data"}},
+     {{"TownTheme", "0x00 0x18 0x20 [] [] [] []\nsequence 0x00"}}},
+};
+
+TEST_F(ModfileTest, Cases) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.title);
+    load();
+    EXPECT_THAT(apply(c.text), ElementsAreArray(c.messages));
+    for (const auto& [name, expected] : c.songs) EXPECT_EQ(describe(name), expected) << name;
+  }
+}
+
+// Songs that the text does not name keep what was loaded; so does everything on an
+// empty text.
+TEST_F(ModfileTest, SongsNotNamedStay) {
+  Song before = rom_->song(Rom::SongTitle::kHouseTheme);
+  apply("song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n");
+  EXPECT_EQ(rom_->song(Rom::SongTitle::kHouseTheme), before);
+}
+
+TEST_F(ModfileTest, LoaderMovesTableAtOnce) {
+  EXPECT_THAT(apply("loader Town 0xa400\n"),
+              ElementsAre(Message{'I', "Found LDA, replacing 0xa3ca with 0xa400"},
+                          Message{'I', "Found JMP, done moving table"},
+                          Message{'I', "Moving loader Town to 0x00a400"},
+                          Message{'I', "Parsed 1 lines of music data"}));
+  EXPECT_EQ(rom_->song_table(Rom::kTownLoader), Address(0x1a400));
+  EXPECT_EQ(rom_->getw(Rom::kTownLoader + 1), LittleEndianWord(0xa400));
+}
+
+// FATAL input: the message and exit status 1.
+struct FatalCase {
+  std::string text;
+  std::string message;
+};
+
+const FatalCase kFatalCases[] = {
+    {"song\n", "Song requires name"},
+    {"song Nope\n", "Unknown song name Nope"},
+    {"song townTheme\n", "Unknown song name townTheme"},
+    {"loader\n", "Loader requires name and address"},
+    {"loader Town\n", "Loader requires name and address"},
+    {"loader Town there\n", "Loader requires name and address"},
+    {"loader town 0xa3ca\n", "Unknown loader name: town"},
+    {"transpose\n", "Transpose requires offset"},
+    {"transpose up\n", "Transpose requires offset"},
+    {"pattern 0x18\nC4.4\n\n\n\n", "Pattern set with no song"},
+    {"transpose 2\nloader Town 0xa3ca\npattern 0x18\n", "Pattern set with no song"},
+    {"song TownTheme\npattern\n", "Pattern requires tempo"},
+    {"song TownTheme\npattern fast\n", "Pattern requires tempo"},
+    {"sequence 1\n", "Sequence set with no song"},
+    // Line numbers count every line of the file, note lines included.
+    {"song TownTheme\npattern 0x18\nC4.4 D4.5\n",
+     "Line 3: note 2 (D4.\?\?) has a duration that the game cannot store; the durations are "
+     "1, 2, 3, 4, 6, 8, t2 and t4"},
+    {"song TownTheme\n\npattern 0x18\nC4.4\n\n\n\npattern 0x18\nC4.4\nr.2\nC2.t1 D2\n",
+     "Line 11: note 1 (C2.\?\?) has a duration that the game cannot store; the durations are "
+     "1, 2, 3, 4, 6, 8, t2 and t4"},
+};
+
+// The text as a regular expression that matches it exactly.
+std::string literally(const std::string& text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+TEST_F(ModfileTest, FatalInput) {
+  for (const FatalCase& c : kFatalCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(
+        {
+          std::istringstream input(c.text);
+          process_modfile(*rom_, input);
+        },
+        ::testing::ExitedWithCode(1), "\\] " + literally(c.message) + "\n");
+  }
+}
+
+// A bad note stops the reader at its line: nothing after it is carried out.
+TEST_F(ModfileTest, BadNoteStopsAtItsLine) {
+  EXPECT_EXIT(
+      {
+        std::istringstream input("song TownTheme\npattern 0x18\nC4.5\nsong\n");
+        process_modfile(*rom_, input);
+      },
+      ::testing::ExitedWithCode(1),
+      "Clearing song TownTheme\n[^\n]*\\] Line 3: note 1 \\(C4\\.\\?\\?\\)[^\n]*\n$");
+}
+
+TEST(RtrimTest, RemovesTrailingWhiteSpaceOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"song x \t\n\v\f\r", "song x"},
+      {"  song x", "  song x"},  // leading white space stays
+      {"a b", "a b"},
+      {" \t\r", ""},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string line = text;
+    rtrim(line);
+    EXPECT_EQ(line, expected);
+  }
+}
+
+TEST(ReadLineTest, ReadsLinesUnchanged) {
+  std::istringstream input("one \n\ntwo\r\nlast");
+  EXPECT_EQ(read_line(input), "one ");
+  EXPECT_EQ(read_line(input), "");
+  EXPECT_EQ(read_line(input), "two\r");
+  EXPECT_EQ(read_line(input), "last");
+  EXPECT_EQ(read_line(input), "");  // the end
+  EXPECT_TRUE(input.fail());
+}
+
+TEST_F(ModfileTest, LoaderNames) {
+  EXPECT_EQ(get_loader_by_name(*rom_, "Title"), Rom::kTitleScreenLoader);
+  EXPECT_EQ(get_loader_by_name(*rom_, "Overworld"), Rom::kOverworldLoader);
+  EXPECT_EQ(get_loader_by_name(*rom_, "Town"), Rom::kTownLoader);
+  EXPECT_EQ(get_loader_by_name(*rom_, "Palace"), Rom::kPalaceLoader);
+  EXPECT_EQ(get_loader_by_name(*rom_, "GreatPalace"), Rom::kGreatPalaceLoader);
+  EXPECT_EQ(get_loader_by_name(*rom_, "TitleScreen"), Address(0));
+  EXPECT_EQ(get_loader_by_name(*rom_, "palace"), Address(0));
+  EXPECT_EQ(get_loader_by_name(*rom_, ""), Address(0));
+}
+
+TEST_F(ModfileTest, SongByName) {
+  EXPECT_EQ(get_song_by_name(*rom_, "FinalBossTheme"),
+            &rom_->song(Rom::SongTitle::kFinalBossTheme));
+  EXPECT_TRUE(rom_->has_song(Rom::SongTitle::kFinalBossTheme));
+  EXPECT_EXIT(get_song_by_name(*rom_, "finalbosstheme"), ::testing::ExitedWithCode(1),
+              "\\] Unknown song name finalbosstheme\n");
+}
+
+}  // namespace
+}  // namespace ostinato
