@@ -62,8 +62,11 @@ std::ostream& operator<<(std::ostream& out, Rom::SongTitle title) {
   return out << Rom::title_info(title).name;
 }
 
-Rom::Rom(const std::string& filename)
-    : title_screen_table_(0x184da),
+Rom::Rom(const std::string& filename) : Rom(filename, Options()) {}
+
+Rom::Rom(const std::string& filename, Options options)
+    : options_(options),
+      title_screen_table_(0x184da),
       overworld_table_(0x1a000),
       town_table_(0x1a3ca),
       palace_table_(0x1a62f),
@@ -89,6 +92,7 @@ Rom::Rom(const std::string& filename)
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
   for (const TitleInfo& info : kTitles) {
+    if (!handles_song(info.title)) continue;  // not music of the main sound engine
     songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot));
   }
 

@@ -59,18 +59,21 @@ Pattern Rom::read_pattern(Address address) const {
     pattern.add_notes(Pattern::kChannel1, read_notes(notes + m[4].value(), length));
   }
   if (m[5].value() != 0) {
-    pattern.add_notes(Pattern::kChannel3, read_notes(notes + m[5].value(), length));
+    pattern.add_notes(Pattern::kChannel3,
+                      read_notes(notes + m[5].value(), length, Pattern::kChannel3));
   }
   return pattern;
 }
 
-std::vector<Note> Rom::read_notes(Address address, uint64_t length) const {
+std::vector<Note> Rom::read_notes(Address address, uint64_t length,
+                                  Pattern::Channel channel) const {
+  const bool noise = options_.game_engine && channel == Pattern::kChannel3;
   std::vector<Note> notes;
   uint64_t total = 0;
   for (Address a = address; a.value() < kImageSize; a = a + 1) {
     const Byte b = getc(a);
     if (b.value() == 0) return notes;
-    notes.push_back(decode_note(b));
+    notes.push_back(noise ? decode_noise_note(b) : decode_note(b));
     total += static_cast<uint64_t>(notes.back().length());
     if (length != 0 && total >= length) return notes;
   }

@@ -91,8 +91,9 @@ const Song& song_of(const Rom& rom, SongTitle title) {
 }
 
 // Refuses, as FATAL, a song that cannot be written as it stands: a sequence entry that
-// names no pattern, or a note whose length has no duration code.
-void check_song(SongTitle title, const Song& song) {
+// names no pattern, a note whose length has no duration code, or, for the game's engine,
+// a channel-3 rest of code 0x00 (stored at offset 0, it would be the byte 0x00).
+void check_song(const Rom& rom, SongTitle title, const Song& song) {
   for (size_t i = 0; i < song.sequence().size(); ++i) {
     const uint64_t number = song.sequence()[i].value();
     if (number >= song.pattern_count()) {
@@ -108,6 +109,13 @@ void check_song(SongTitle title, const Song& song) {
           LOG(QFATAL) << "Cannot write song " << title << ": pattern " << p << ", channel "
                       << static_cast<int>(channel) << " holds the note " << note
                       << ", whose length has no duration code";
+        }
+        if (rom.options().game_engine && channel == Pattern::kChannel3 &&
+            note.pitch().is_rest() && note.duration() == 0x00) {
+          LOG(QFATAL) << "Cannot write song " << title << ": pattern " << p
+                      << ", channel 3 holds the rest " << note
+                      << ", which the noise channel stores at pitch offset 0, and with the"
+                         " code 0x00 that is the byte 0x00 that ends the channel";
         }
       }
     }
@@ -126,7 +134,9 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
     }
   }
   if (info == nullptr) return std::nullopt;
-  for (SongTitle title : titles) check_song(title, song_of(rom, title));
+  // The game's title screen plays its table with an engine of its own: it stays as loaded.
+  if (!rom.handles_song(static_cast<SongTitle>(info->first_title))) return std::nullopt;
+  for (SongTitle title : titles) check_song(rom, title, song_of(rom, title));
 
   TablePlan plan;
   plan.table = table;
@@ -227,15 +237,21 @@ std::vector<Byte> Rom::encode_pattern(const Pattern& pattern) const {
   std::vector<Byte> bytes;
   for (Pattern::Channel channel : Pattern::kChannels) {
     const std::vector<Byte> channel_bytes =
-        encode_note_data(pattern.notes(channel), pattern.pad_note_data(channel));
+        encode_note_data(pattern.notes(channel), pattern.pad_note_data(channel), channel);
     bytes.insert(bytes.end(), channel_bytes.begin(), channel_bytes.end());
   }
   return bytes;
 }
 
-std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad) const {
+std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad,
+                                        Pattern::Channel channel) const {
   std::vector<Byte> bytes;
+  const bool noise = options_.game_engine && channel == Pattern::kChannel3;
   for (const Note& note : notes) {
+    if (noise) {
+      bytes.push_back(encode_noise_note(note));
+      continue;
+    }
     Byte b = encode_note(note);
     if (b.value() == 0) {
       // A note in slot 0 with the code 0x00 would end the channel. Take the next slot that
