@@ -87,6 +87,8 @@ Rom::Rom(const std::string& filename, Options options)
   // A short file leaves the rest zero; bytes past the image are never read.
   in.read(reinterpret_cast<char*>(header_.data()), kHeaderSize);
   if (in) in.read(reinterpret_cast<char*>(data_.data()), kImageSize);
+  free_at_load_.resize(kImageSize);
+  for (size_t i = 0; i < kImageSize; ++i) free_at_load_[i] = data_[i] == 0xff;
 
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);

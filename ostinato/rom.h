@@ -156,6 +156,12 @@ class Rom {
   void putwr(Address a, BigEndianWord w);
   void write(Address a, std::vector<Byte> bytes);
 
+  // Whether the byte at a held 0xff, the game's free space, when the image was loaded;
+  // false outside the image and when the file did not load.
+  bool was_free(Address a) const {
+    return a.value() < free_at_load_.size() && free_at_load_[a.value()];
+  }
+
   // Commits everything into the image and writes header and image to filename, through a
   // temporary file beside it that replaces it only when complete. Logs an ERROR naming the
   // file and the reason and returns false when the file cannot be written.
@@ -282,6 +288,7 @@ class Rom {
   Address palace_table_;
   Address great_palace_table_;
   std::unordered_map<SongTitle, Song> songs_;
+  std::vector<bool> free_at_load_;  // per image byte: whether it held 0xff at load
   Credits credits_;
   Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;
