@@ -162,7 +162,7 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
       // A sequence number that names no pattern is an ERROR, and the save refuses it.
       {"song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 2\n",
        "Cannot write song TownTheme: sequence entry 0 names pattern 1, but the song has 1 "
-       "patterns"},
+       "pattern"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
