@@ -34,7 +34,7 @@ class Pitch {
 
   // The note name with its octave in MIDI numbering ("A4", "C#5", "C#-1"), or "r" for
   // the rest. Periods above 14081 have negative note numbers; their octave is counted on
-  // downward (note -1 is "B-2", the lowest period 65535 is "F#-4").
+  // downward (note -1 is "B-2", the lowest period 65535 is "A-4").
   std::string to_string() const;
   // The MIDI note number of a period other than the rest (69 is A4); negative below C-1.
   int note_number() const;

@@ -7,12 +7,25 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "absl/log/log.h"
 
 namespace ostinato {
+
+namespace {
+
+// The position of loader_address in Rom::kLoaders; kLoaders.size() when it is none.
+size_t loader_index(Address loader_address) {
+  size_t i = 0;
+  while (i < Rom::kLoaders.size() && Rom::kLoaders[i] != loader_address) ++i;
+  return i;
+}
+
+}  // namespace
 
 const std::array<Rom::TitleInfo, Rom::kSongCount> Rom::kTitles = {{
     {SongTitle::kTitleIntro, "TitleIntro", kTitleScreenLoader, 0},
@@ -79,6 +92,7 @@ Rom::Rom(const std::string& filename, Options options)
     load_error_ = std::strerror(EISDIR);
     return;
   }
+  errno = 0;
   std::ifstream in(filename, std::ios::binary);
   if (!in.is_open()) {
     load_error_ = errno != 0 ? std::strerror(errno) : "cannot be opened";
@@ -93,9 +107,18 @@ Rom::Rom(const std::string& filename, Options options)
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
+  for (size_t i = 0; i < kLoaders.size(); ++i) {
+    footprints_[i].table = song_table(kLoaders[i]);
+    footprints_[i].bytes.add(footprints_[i].table, 8);
+  }
   for (const TitleInfo& info : kTitles) {
-    if (!handles_song(info.title)) continue;  // not music of the main sound engine
-    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot));
+    Region& touched = footprints_[loader_index(info.loader)].bytes;
+    Song song = read_song(song_table(info.loader), Byte(info.slot), &touched);
+    // The title screen's own engine plays its songs (game_engine): only their bytes count.
+    if (handles_song(info.title)) songs_[info.title] = std::move(song);
+  }
+  for (Footprint& footprint : footprints_) {
+    if (footprint.bytes.end.value() > kImageSize) footprint.bytes.end = Address(kImageSize);
   }
 
   credits_ = read_credits(kCreditsTableAddress);
@@ -104,42 +127,46 @@ Rom::Rom(const std::string& filename, Options options)
 
 Rom::~Rom() = default;
 
-Byte Rom::getc(Address a) const {
-  return a.value() < kImageSize ? Byte(data_[a.value()]) : Byte(0xff);
+// The one out-of-image rule: a read outside gives 0xff, a write outside is dropped. The
+// index is 64-bit so that the byte after Address 0xffffffff lies outside too.
+uint8_t Rom::byte_at(uint64_t index) const { return index < kImageSize ? data_[index] : 0xff; }
+
+void Rom::store(uint64_t index, uint8_t value) {
+  if (index < kImageSize) data_[index] = value;
 }
 
+Byte Rom::getc(Address a) const { return Byte(byte_at(a.value())); }
+
 LittleEndianWord Rom::getw(Address a) const {
-  const uint16_t low = getc(a).value();
-  const uint16_t high = getc(a + 1).value();
+  const uint16_t low = byte_at(a.value());
+  const uint16_t high = byte_at(uint64_t{a.value()} + 1);
   return LittleEndianWord(static_cast<uint16_t>(low | high << 8));
 }
 
 BigEndianWord Rom::getwr(Address a) const {
-  const uint16_t high = getc(a).value();
-  const uint16_t low = getc(a + 1).value();
+  const uint16_t high = byte_at(a.value());
+  const uint16_t low = byte_at(uint64_t{a.value()} + 1);
   return BigEndianWord(static_cast<uint16_t>(low | high << 8));
 }
 
 void Rom::read(Byte* destination, Address a, size_t count) const {
-  for (size_t i = 0; i < count; ++i) destination[i] = getc(a + static_cast<int64_t>(i));
+  for (size_t i = 0; i < count; ++i) destination[i] = Byte(byte_at(uint64_t{a.value()} + i));
 }
 
-void Rom::putc(Address a, Byte b) {
-  if (a.value() < kImageSize) data_[a.value()] = b.value();
-}
+void Rom::putc(Address a, Byte b) { store(a.value(), b.value()); }
 
 void Rom::putw(Address a, LittleEndianWord w) {
-  putc(a, Byte(static_cast<uint8_t>(w.value())));
-  putc(a + 1, Byte(static_cast<uint8_t>(w.value() >> 8)));
+  store(a.value(), static_cast<uint8_t>(w.value()));
+  store(uint64_t{a.value()} + 1, static_cast<uint8_t>(w.value() >> 8));
 }
 
 void Rom::putwr(Address a, BigEndianWord w) {
-  putc(a, Byte(static_cast<uint8_t>(w.value() >> 8)));
-  putc(a + 1, Byte(static_cast<uint8_t>(w.value())));
+  store(a.value(), static_cast<uint8_t>(w.value() >> 8));
+  store(uint64_t{a.value()} + 1, static_cast<uint8_t>(w.value()));
 }
 
 void Rom::write(Address a, std::vector<Byte> bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) putc(a + static_cast<int64_t>(i), bytes[i]);
+  for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
 }
 
 namespace {
@@ -164,21 +191,27 @@ bool Rom::save(const std::string& filename) {
   commit();
 
   // Write a temporary file in the target's folder, then rename it over the target, so
-  // that a failed or interrupted save never leaves a truncated image behind.
-  struct stat st;
+  // that a failed or interrupted save never leaves a truncated image behind. A target
+  // that is a symbolic link is written through: the file it names is replaced.
+  std::string target = filename;
   mode_t mode = 0;
+  struct stat st;
   if (::stat(filename.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(EISDIR);
       return false;
     }
     mode = st.st_mode & 07777;
+    if (char* resolved = ::realpath(filename.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  std::string temp = filename + ".XXXXXX";
+  std::string temp = target + ".XXXXXX";
   const int fd = ::mkstemp(&temp[0]);
   if (fd < 0) {
     LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(errno);
@@ -191,7 +224,7 @@ bool Rom::save(const std::string& filename) {
     ok = false;
     error = errno;
   }
-  if (ok && std::rename(temp.c_str(), filename.c_str()) != 0) {
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     error = errno;
   }
@@ -213,6 +246,11 @@ Address* Rom::table_field(Address loader_address) {
   if (loader_address == kPalaceLoader) return &palace_table_;
   if (loader_address == kGreatPalaceLoader) return &great_palace_table_;
   return nullptr;
+}
+
+Rom::Footprint Rom::footprint(Address loader_address) const {
+  const size_t i = loader_index(loader_address);
+  return i < footprints_.size() ? footprints_[i] : Footprint();
 }
 
 Address Rom::song_table(Address loader_address) const {

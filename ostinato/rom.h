@@ -35,6 +35,7 @@
 #include "ostinato/note.h"
 #include "ostinato/pattern.h"
 #include "ostinato/pitch_lut.h"
+#include "ostinato/region.h"
 #include "ostinato/song.h"
 #include "ostinato/util.h"
 
@@ -179,6 +180,8 @@ class Rom {
   bool has_song(SongTitle title) const { return songs_.count(title) != 0; }
   // The pitch table.
   const PitchLUT& pitch_lut() const { return pitch_lut_; }
+  // Replaces the pitch table; commit_pitch_lut writes what is set here (a test seam).
+  void set_pitch_lut(const PitchLUT& lut) { pitch_lut_ = lut; }
   // The end credits.
   const Credits& credits() const { return credits_; }
   // The header bytes as read.
@@ -206,15 +209,26 @@ class Rom {
   // The note byte of a note: the pitch's offset in the pitch table or-ed with the code.
   Byte encode_note(const Note& note) const;
 
-  // Reading songs (rom_music_read.cc).
+  // Reading songs (rom_music_read.cc). Each adds the image bytes it reads to *touched
+  // when touched is not null.
   // The song in slot of the song table at table.
-  Song read_song(Address table, Byte slot) const;
+  Song read_song(Address table, Byte slot, Region* touched = nullptr) const;
   // The pattern whose metadata starts at address.
-  Pattern read_pattern(Address address) const;
+  Pattern read_pattern(Address address, Region* touched = nullptr) const;
   // The notes at address until their lengths reach length ticks (0: up to a 0 byte). The
   // channel matters only to game_engine, which decodes channel 3 by decode_noise_note.
-  std::vector<Note> read_notes(Address address, uint64_t length,
+  std::vector<Note> read_notes(Address address, uint64_t length, Region* touched = nullptr,
                                Pattern::Channel channel = Pattern::kChannel0) const;
+
+  // Where a song table's songs lay when the image was loaded.
+  struct Footprint {
+    Address table;  // the table address that the loader gave
+    Region bytes;   // its 8 slot bytes and the sequence, metadata and note bytes read
+  };
+  // The footprint of the table of the loader at loader_address (one of kLoaders); empty
+  // for any other address and when the file did not load. With game_engine the title
+  // screen's table has one too, the bytes that the main engine's reader takes for it.
+  Footprint footprint(Address loader_address) const;
 
   // Writing songs (rom_music_write.cc).
   // Writes the song table at table with the songs of titles, and their sequences,
@@ -272,12 +286,18 @@ class Rom {
   // bytes that loading the credits looked at, and the 0xff bytes right behind them. Equal
   // to kCreditsTableAddress, an empty room, when the file did not load.
   Address credits_room_end() const { return credits_room_end_; }
+  // The end (exclusive) of what commit_credits(table) writes; table itself when the
+  // credits do not fit their room and it writes nothing.
+  Address credits_write_end(Address table) const;
 
  private:
   // The table field that belongs to the loader at loader_address, or null.
   Address* table_field(Address loader_address);
   // The end of the room of the credits table at table (see credits_room_end).
   Address credits_extent(Address table) const;
+  // The image byte at index, 0xff outside the image; storing outside it does nothing.
+  uint8_t byte_at(uint64_t index) const;
+  void store(uint64_t index, uint8_t value);
 
   Options options_;
   std::array<uint8_t, kHeaderSize> header_;
@@ -289,6 +309,7 @@ class Rom {
   Address great_palace_table_;
   std::unordered_map<SongTitle, Song> songs_;
   std::vector<bool> free_at_load_;  // per image byte: whether it held 0xff at load
+  std::array<Footprint, 5> footprints_;  // in the order of kLoaders
   Credits credits_;
   Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;

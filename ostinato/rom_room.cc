@@ -12,16 +12,15 @@ std::string room_refusal(const Rom& rom, const std::string& table_text, Address 
   for (Address a = begin; a < end; a = a + 1) {
     if (footprint_begin <= a && a < footprint_end) continue;  // its own old bytes
     std::ostringstream why;
-    if (!rom.was_free(a)) {
-      why << a << " held " << rom.getc(a) << " when the image was loaded";
-    } else {
-      for (const UsedBytes& other : used) {
-        if (other.begin <= a && a < other.end) {
-          why << a << " is used by " << other.name;
-          break;
-        }
+    for (const UsedBytes& other : used) {
+      if (other.begin <= a && a < other.end) {
+        why << a << " is used by " << other.name;
+        break;
       }
-      if (why.str().empty()) continue;
+    }
+    if (why.str().empty()) {
+      if (rom.was_free(a)) continue;
+      why << a << " held " << rom.getc(a) << " when the image was loaded";
     }
     std::ostringstream out;
     out << table_text << " grows past the bytes that its songs took when the image was loaded";

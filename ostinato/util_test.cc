@@ -34,6 +34,13 @@ TEST(TypedIntegerTest, TextFormLeavesStreamStateAlone) {
   EXPECT_EQ(out.str(), "0xab 171");
   EXPECT_EQ(out.fill(), '*');
   EXPECT_FALSE(out.flags() & std::ios_base::showbase);
+
+  // Octal with its prefix and upper-case digits set before: the text forms still give
+  // "0x" and lower-case hexadecimal, and the settings hold for what follows.
+  std::ostringstream octal;
+  octal << std::oct << std::showbase << std::uppercase;
+  octal << Address(0x1a000) << " " << LittleEndianWord(0xabcd) << " " << 8;
+  EXPECT_EQ(octal.str(), "0x01a000 0xabcd 010");
 }
 
 TEST(TypedIntegerTest, ReadingForms) {
@@ -66,10 +73,12 @@ TEST(TypedIntegerTest, ReadingForms) {
     EXPECT_EQ(in1.flags() & std::ios_base::basefield, std::ios_base::dec);
 
     std::istringstream in2(c.text);
+    in2 >> std::hex;  // the literal's own prefix decides, not the stream's base
     Byte b(77);
     in2 >> b;
     EXPECT_EQ(!in2.fail(), c.ok);
     EXPECT_EQ(b.value(), c.byte);
+    EXPECT_EQ(in2.flags() & std::ios_base::basefield, std::ios_base::hex);
   }
 }
 

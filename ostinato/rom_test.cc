@@ -1,0 +1,303 @@
+// Tests of the Rom's storage: loading a file, byte and word access at and past the image
+// end, and saving through a temporary file.
+#include "ostinato/rom.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "absl/log/scoped_mock_log.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/rom_builder.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::ostinato::testing::read_file;
+using ::ostinato::testing::RomBuilder;
+using ::ostinato::testing::TempDir;
+using ::ostinato::testing::write_file;
+using ::testing::_;
+
+constexpr size_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;  // 262160
+
+// A valid image with marks at both ends of the image and an odd header.
+RomBuilder marked_image() {
+  RomBuilder b;
+  b.standard_loaders().jumps_after_loaders();
+  b.header({0x00, 0xff, 0x4e, 0x45, 0x53, 0x1a, 0x80, 0x7f, 0x0d, 0x0a, 0x1a, 0x00, 0x10,
+            0x20, 0xfe, 0x01});
+  b.byte(0x00000, 0x11).byte(0x00001, 0x22);
+  b.byte(0x3fffe, 0xcd).byte(0x3ffff, 0xab);
+  return b;
+}
+
+// The whole image as the Rom holds it, read through Rom::read.
+std::vector<uint8_t> image_of(const Rom& rom) {
+  std::vector<Byte> bytes(Rom::kImageSize);
+  rom.read(bytes.data(), Address(0), bytes.size());
+  std::vector<uint8_t> image;
+  for (Byte b : bytes) image.push_back(b.value());
+  return image;
+}
+
+// The image part of a file's bytes, or of a RomBuilder's.
+std::vector<uint8_t> image_of(const std::string& file) {
+  return std::vector<uint8_t>(file.begin() + Rom::kHeaderSize, file.end());
+}
+
+// The names in folder, sorted.
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RomTest : public ::testing::Test {
+ protected:
+  // Writes b to dir_/name and loads it.
+  std::unique_ptr<Rom> load(const RomBuilder& b, const std::string& name = "in.nes") {
+    b.write(dir_.file(name));
+    return std::make_unique<Rom>(dir_.file(name));
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(RomTest, LoadsHeaderAndImage) {
+  const RomBuilder b = marked_image();
+  std::unique_ptr<Rom> rom = load(b);
+  EXPECT_TRUE(rom->loaded());
+  EXPECT_EQ(rom->load_error(), "");
+  const std::string file = b.file_bytes();
+  EXPECT_EQ(std::string(rom->header().begin(), rom->header().end()),
+            file.substr(0, Rom::kHeaderSize));
+  EXPECT_EQ(image_of(*rom), image_of(file));
+}
+
+TEST_F(RomTest, ReadsAtAndPastTheImageEnd) {
+  std::unique_ptr<Rom> rom = load(marked_image());
+  EXPECT_EQ(rom->getc(Address(0x3ffff)), Byte(0xab));
+  EXPECT_EQ(rom->getc(Address(0x40000)), Byte(0xff));
+  EXPECT_EQ(rom->getc(Address(0xffffffff)), Byte(0xff));
+  EXPECT_EQ(rom->getw(Address(0x3fffe)), LittleEndianWord(0xabcd));
+  EXPECT_EQ(rom->getwr(Address(0x3fffe)), BigEndianWord(0xcdab));
+  // The last byte is one half; the byte after the image reads as 0xff.
+  EXPECT_EQ(rom->getw(Address(0x3ffff)), LittleEndianWord(0xffab));
+  EXPECT_EQ(rom->getwr(Address(0x3ffff)), BigEndianWord(0xabff));
+  // The byte after the highest address is outside too, not address 0.
+  EXPECT_EQ(rom->getw(Address(0xffffffff)), LittleEndianWord(0xffff));
+  EXPECT_EQ(rom->getwr(Address(0xffffffff)), BigEndianWord(0xffff));
+
+  Byte bytes[4];
+  rom->read(bytes, Address(0x3fffe), 4);
+  EXPECT_EQ(bytes[0], Byte(0xcd));
+  EXPECT_EQ(bytes[1], Byte(0xab));
+  EXPECT_EQ(bytes[2], Byte(0xff));
+  EXPECT_EQ(bytes[3], Byte(0xff));
+}
+
+TEST_F(RomTest, WritesOutsideTheImageAreDropped) {
+  const RomBuilder b = marked_image();
+  std::unique_ptr<Rom> rom = load(b);
+  rom->putc(Address(0x40000), Byte(0x5a));
+  rom->putc(Address(0xffffffff), Byte(0x5a));
+  rom->putw(Address(0xffffffff), LittleEndianWord(0x5a5a));
+  rom->putwr(Address(0x40000), BigEndianWord(0x5a5a));
+  EXPECT_EQ(image_of(*rom), image_of(b.file_bytes()));
+
+  // Four bytes at 0x3fffe: two land, two are dropped.
+  rom->write(Address(0x3fffe), {Byte(0x01), Byte(0x02), Byte(0x03), Byte(0x04)});
+  std::vector<uint8_t> expected = image_of(b.file_bytes());
+  expected[0x3fffe] = 0x01;
+  expected[0x3ffff] = 0x02;
+  EXPECT_EQ(image_of(*rom), expected);
+
+  // A word at the last address stores its first byte only.
+  rom->putw(Address(0x3ffff), LittleEndianWord(0x1234));
+  expected[0x3ffff] = 0x34;
+  EXPECT_EQ(image_of(*rom), expected);
+  rom->putwr(Address(0x3ffff), BigEndianWord(0x1234));
+  expected[0x3ffff] = 0x12;
+  EXPECT_EQ(image_of(*rom), expected);
+}
+
+TEST_F(RomTest, WordByteOrder) {
+  const RomBuilder b = marked_image();
+  std::unique_ptr<Rom> rom = load(b);
+  rom->putw(Address(0x100), LittleEndianWord(0x1234));
+  rom->putwr(Address(0x200), BigEndianWord(0x1234));
+  rom->putc(Address(0x300), Byte(0x99));
+  std::vector<uint8_t> expected = image_of(b.file_bytes());
+  expected[0x100] = 0x34;
+  expected[0x101] = 0x12;
+  expected[0x200] = 0x12;
+  expected[0x201] = 0x34;
+  expected[0x300] = 0x99;
+  EXPECT_EQ(image_of(*rom), expected);
+  EXPECT_EQ(rom->getw(Address(0x100)), LittleEndianWord(0x1234));
+  EXPECT_EQ(rom->getwr(Address(0x200)), BigEndianWord(0x1234));
+  EXPECT_EQ(rom->getw(Address(0x200)), LittleEndianWord(0x3412));
+}
+
+TEST_F(RomTest, ShortFileLeavesTheRestZero) {
+  RomBuilder b = marked_image();
+  b.byte(0x30000, 0x5a);
+  // Cut after the loaders and the pitch table, before the marks at 0x30000 and the end.
+  write_file(dir_.file("short.nes"), b.file_bytes().substr(0, Rom::kHeaderSize + 0x20000));
+  Rom rom(dir_.file("short.nes"));
+  EXPECT_TRUE(rom.loaded());
+  std::vector<uint8_t> expected = image_of(b.file_bytes());
+  std::fill(expected.begin() + 0x20000, expected.end(), 0);
+  EXPECT_EQ(image_of(rom), expected);
+}
+
+TEST_F(RomTest, LongFileIsReadAndSavedToTheImageSize) {
+  const RomBuilder b = marked_image();
+  write_file(dir_.file("long.nes"), b.file_bytes() + std::string(100, '\xee'));
+  Rom rom(dir_.file("long.nes"));
+  EXPECT_TRUE(rom.loaded());
+  EXPECT_EQ(image_of(rom), image_of(b.file_bytes()));
+  ASSERT_TRUE(rom.save(dir_.file("out.nes")));
+  EXPECT_EQ(read_file(dir_.file("out.nes")).size(), kFileSize);
+}
+
+TEST_F(RomTest, MissingFileGivesAnEmptyRomSilently) {
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  log.StartCapturingLogs();  // any log line fails the test
+  Rom rom(dir_.file("missing.nes"));
+  log.StopCapturingLogs();
+  EXPECT_FALSE(rom.loaded());
+  EXPECT_EQ(rom.load_error(), "No such file or directory");
+  EXPECT_EQ(rom.pitch_lut().size(), 0u);
+  EXPECT_FALSE(rom.has_song(Rom::SongTitle::kTownTheme));
+  EXPECT_EQ(rom.credits(), Credits());
+  EXPECT_EQ(image_of(rom), std::vector<uint8_t>(Rom::kImageSize, 0));
+  EXPECT_TRUE(std::all_of(rom.header().begin(), rom.header().end(),
+                          [](uint8_t v) { return v == 0; }));
+  EXPECT_EQ(rom.song_table(Rom::kTitleScreenLoader), Address(0x184da));
+  EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1a000));
+  EXPECT_EQ(rom.song_table(Rom::kTownLoader), Address(0x1a3ca));
+  EXPECT_EQ(rom.song_table(Rom::kPalaceLoader), Address(0x1a62f));
+  EXPECT_EQ(rom.song_table(Rom::kGreatPalaceLoader), Address(0x1a936));
+}
+
+TEST_F(RomTest, DirectoryIsNotLoaded) {
+  Rom rom(dir_.path());
+  EXPECT_FALSE(rom.loaded());
+  EXPECT_EQ(rom.load_error(), "Is a directory");
+}
+
+TEST_F(RomTest, SaveWritesHeaderAndImageAndNothingElse) {
+  const RomBuilder b = marked_image();
+  std::unique_ptr<Rom> rom = load(b);
+  ASSERT_TRUE(rom->save(dir_.file("out.nes")));
+  const std::string out = read_file(dir_.file("out.nes"));
+  ASSERT_EQ(out.size(), kFileSize);
+  EXPECT_EQ(out.substr(0, Rom::kHeaderSize), b.file_bytes().substr(0, Rom::kHeaderSize));
+  EXPECT_EQ(image_of(out), image_of(*rom));  // the image as committed
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"in.nes", "out.nes"}));
+}
+
+TEST_F(RomTest, SaveOverTheLoadedFile) {
+  std::unique_ptr<Rom> rom = load(marked_image());
+  rom->putc(Address(0x1234), Byte(0x77));
+  ASSERT_TRUE(rom->save(dir_.file("in.nes")));
+  const std::string out = read_file(dir_.file("in.nes"));
+  ASSERT_EQ(out.size(), kFileSize);
+  EXPECT_EQ(static_cast<uint8_t>(out[Rom::kHeaderSize + 0x1234]), 0x77);
+  EXPECT_EQ(image_of(out), image_of(*rom));
+  EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{"in.nes"});
+}
+
+TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
+  std::unique_ptr<Rom> rom = load(marked_image());
+  ASSERT_EQ(::mkdir(dir_.file("real").c_str(), 0755), 0);
+  write_file(dir_.file("real/target.nes"), "old");
+  ASSERT_EQ(::chmod(dir_.file("real/target.nes").c_str(), 0640), 0);
+  std::filesystem::create_symlink("real/target.nes", dir_.file("link.nes"));
+  ASSERT_TRUE(rom->save(dir_.file("link.nes")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("link.nes")));
+  EXPECT_EQ(read_file(dir_.file("real/target.nes")).size(), kFileSize);
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.file("real/target.nes").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(dir_.file("real")), std::vector<std::string>{"target.nes"});
+
+  // A new file gets the usual mode under the umask.
+  const mode_t old_mask = ::umask(022);
+  ASSERT_TRUE(rom->save(dir_.file("new.nes")));
+  ::umask(old_mask);
+  ASSERT_EQ(::stat(dir_.file("new.nes").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
+  std::unique_ptr<Rom> rom = load(marked_image());
+  write_file(dir_.file("plain"), "x");
+  ASSERT_EQ(::mkdir(dir_.file("folder").c_str(), 0755), 0);
+  struct Case {
+    std::string target;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir_.file("missing/out.nes"), "No such file or directory"},
+      {dir_.file("plain/out.nes"), "Not a directory"},  // a folder that is a file
+      {dir_.file("folder"), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+    // The commit before the write logs its progress, and warns about the image's empty
+    // tables and credits; the write's failure is the only ERROR.
+    EXPECT_CALL(log, Log(::testing::Ne(absl::LogSeverity::kError), _, _))
+        .Times(::testing::AnyNumber());
+    EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
+                         "Cannot write " + c.target + ": " + c.reason));
+    log.StartCapturingLogs();
+    EXPECT_FALSE(rom->save(c.target));
+    log.StopCapturingLogs();
+  }
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"folder", "in.nes", "plain"}));
+  EXPECT_EQ(entries(dir_.file("folder")), std::vector<std::string>{});
+  EXPECT_EQ(read_file(dir_.file("plain")), "x");
+}
+
+// Saves rom to target under a file size limit that stops the write half-way, and exits
+// with 0 when the save failed, target kept its contents and folder holds only its
+// entries of before.
+void save_under_size_limit(Rom& rom, const std::string& target, const std::string& folder) {
+  const std::string before = read_file(target);
+  const std::vector<std::string> names = entries(folder);
+  ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+  const rlimit limit = {100000, 100000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const bool saved = rom.save(target);
+  std::exit(!saved && read_file(target) == before && entries(folder) == names ? 0 : 2);
+}
+
+// A write that fails half-way keeps the old target and removes the temporary file. It
+// runs in a child process so that the limit ends with it.
+TEST_F(RomTest, SaveThatFailsHalfWayKeepsTheOldFile) {
+  std::unique_ptr<Rom> rom = load(marked_image());
+  const std::string target = dir_.file("out.nes");
+  write_file(target, "old contents");
+  EXPECT_EXIT(save_under_size_limit(*rom, target, dir_.path()), ::testing::ExitedWithCode(0),
+              "Cannot write " + target + ": File too large");
+  EXPECT_EQ(read_file(target), "old contents");
+}
+
+}  // namespace
+}  // namespace ostinato
