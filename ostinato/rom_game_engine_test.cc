@@ -196,7 +196,8 @@ TEST_F(GameLikeTest, RebuiltTableHoldsNoSilentPeriod) {
   EXPECT_EQ(p.dump_notes(Pattern::kChannel2), "F2.4");
   EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "r.2 G#3");
   // The noise rest went to offset 0, its byte the code alone; the hit to G#3's slot.
-  const uint8_t hit = static_cast<uint8_t>(0x80 | rom.pitch_lut().index_for(Rom::noise_pitch()).value());
+  const uint8_t slot = rom.pitch_lut().index_for(Rom::noise_pitch()).value();
+  const uint8_t hit = static_cast<uint8_t>(0x80 | slot);
   EXPECT_THAT(channel3_bytes(again, Rom::kTownLoader, 0, 2), ElementsAre(0x80, hit));
 }
 

@@ -246,7 +246,8 @@ std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
                                       const TablePlan& plan) {
   std::vector<UsedBytes> used;
   const auto add = [&used](const Region& region, const std::string& name) {
-    if (!region.empty()) used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+    if (region.empty()) return;
+    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
   };
   for (size_t k = 0; k < kTables.size(); ++k) {
     if (&kTables[k] == plan.owner) continue;

@@ -30,6 +30,24 @@ int count_lines(const std::string& text, const std::string& prefix) {
   return count;
 }
 
+// text with one more pattern in song: a copy of its first pattern, played last.
+std::string with_extra_pattern(const std::string& text, const std::string& song) {
+  const size_t start = text.find("song " + song + "\n");
+  const size_t first = text.find("pattern ", start);
+  size_t copy_end = first;
+  for (int line = 0; line < 5; ++line) copy_end = text.find('\n', copy_end) + 1;
+  const size_t sequence = text.find("sequence", start);
+  const size_t sequence_end = text.find('\n', sequence);
+  int patterns = 0;
+  for (size_t p = text.find("\npattern ", start); p < sequence;
+       p = text.find("\npattern ", p + 1)) {
+    ++patterns;
+  }
+  return text.substr(0, sequence) + text.substr(first, copy_end - first) +
+         text.substr(sequence, sequence_end - sequence) + " " + std::to_string(patterns + 1) +
+         text.substr(sequence_end);
+}
+
 class GameEngineTest : public ::testing::Test {
  protected:
   GameEngineTest() : image_(testing::game_like_rom(&layout_)) { image_.write(rom_); }
@@ -144,6 +162,59 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
   const auto rebuild = std::find(all.begin(), all.end(), "Rebuilding pitch LUT");
   EXPECT_LT(hint, rebuild);
   EXPECT_FALSE(file_exists(saved_));
+}
+
+// A table grows into the free 0xff bytes behind the last one, and no further than its
+// footprint where the tables are packed or the bytes behind it are not free.
+TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
+  const std::string listed = scorelist(rom_, {"--game_engine"}).out;
+  const std::string grown = with_extra_pattern(listed, "FinalBossTheme");
+  const testing::RunResult r = modder(rom_, grown, saved_, {"--game_engine"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(scorelist(saved_, {"--game_engine"}).out, grown);
+  // A sequence entry, 8 bytes of metadata and 17 of note data more, in what was free.
+  EXPECT_NE(image_part(saved_, layout_.ends[3], layout_.ends[3] + 26),
+            image_part(rom_, layout_.ends[3], layout_.ends[3] + 26));
+  EXPECT_EQ(image_part(saved_, layout_.ends[3] + 26, layout_.free_end),
+            std::string(layout_.free_end - layout_.ends[3] - 26, '\xff'));
+  // Saved again, the grown table fits the footprint it now has.
+  const std::string second = dir_.file("second.nes");
+  EXPECT_EQ(modder(saved_, grown, second, {"--game_engine"}).exit_code, 0);
+
+  struct Case {
+    std::string text;
+    const char* fatal;
+  };
+  const Case kCases[] = {
+      {with_extra_pattern(listed, "OverworldIntro"),
+       "Song table Overworld at 0x01a000 grows past the bytes that its songs took when the "
+       "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 162 bytes, "
+       "and 136 are available; 0x01a088 is used by the bytes that song table Town took when "
+       "loaded (0x01a088-0x01a128)"},
+      // Eight 0x00 bytes lie between the palace and the great-palace table.
+      {with_extra_pattern(listed, "CrystalFanfare"),
+       "Song table Palace at 0x01a129 grows past the bytes that its songs took when the image "
+       "was loaded (0x01a129-0x01a1c9) into bytes that are not free: it needs 185 bytes, and "
+       "161 are available; 0x01a1ca held 0x00 when the image was loaded"},
+      // Moved onto the title screen's table, which stays as loaded.
+      {"loader Overworld 0x84da\n",
+       "Song table Overworld at 0x0184da grows past the bytes that its songs took when the "
+       "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 136 bytes, "
+       "and 0 are available; 0x0184da is used by the bytes that song table Title took when "
+       "loaded (0x0184da-0x01856e)"},
+  };
+  const std::string refused = dir_.file("refused.nes");
+  for (const Case& c : kCases) {
+    const testing::RunResult bad = modder(rom_, c.text, refused, {"--game_engine"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_THAT(log_messages(bad.err, 'F'), ElementsAre(c.fatal));
+    EXPECT_FALSE(file_exists(refused));
+  }
+
+  // Moved into the free space, a table is accepted and reads back the same.
+  const std::string moved = dir_.file("moved.nes");
+  ASSERT_EQ(modder(rom_, "loader GreatPalace 0xb000\n", moved, {"--game_engine"}).exit_code, 0);
+  EXPECT_EQ(scorelist(moved, {"--game_engine"}).out, listed);
 }
 
 }  // namespace
