@@ -42,6 +42,9 @@ struct RomCase {
   std::function<std::string()> bytes;
   int exit_code;
   const char* fragment;  // in standard error; "" when the run succeeds
+  // modder's outcome where it differs from the readers': its save checks the layout.
+  int modder_exit_code = -1;
+  const char* modder_fragment = "";
 };
 
 std::string with_byte(size_t file_offset, char value) {
@@ -79,7 +82,8 @@ const std::vector<RomCase>& rom_cases() {
       {"great_palace_loader", [] { return with_byte(16 + 0x19c4b, 0); }, 1,
        "great palace loader"},
       // Pointers that run past the image end are read as 0xff bytes and end there.
-      {"table_pointer_past_end", [] { return with_word(0x19bcf + 1, 0xfffe); }, 0, ""},
+      {"table_pointer_past_end", [] { return with_word(0x19bcf + 1, 0xfffe); }, 0, "", 1,
+       "does not fit the music bank"},
       {"credits_pointer_past_end", [] { return with_word(0x15259, 0xffff); }, 0, ""},
   };
   return *cases;
@@ -119,12 +123,15 @@ TEST_P(RomFileTest, EveryToolEndsInADefinedWay) {
     SCOPED_TRACE(tool.name);
     write_file(out, "old");
     const testing::RunResult r = testing::run(tool.argv(rom, out));
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 2000);
-    if (c.exit_code != 0) {
+    const bool modder = std::string(tool.name) == "modder";
+    const int exit_code = modder && c.modder_exit_code >= 0 ? c.modder_exit_code : c.exit_code;
+    const char* fragment = modder && c.modder_exit_code >= 0 ? c.modder_fragment : c.fragment;
+    EXPECT_EQ(r.exit_code, exit_code) << r.err.substr(0, 2000);
+    if (exit_code != 0) {
       EXPECT_EQ(r.out, "");
-      EXPECT_THAT(r.err, HasSubstr(c.fragment));
+      EXPECT_THAT(r.err, HasSubstr(fragment));
       EXPECT_EQ(read_file(out), "old");
-    } else if (std::string(tool.name) == "modder") {
+    } else if (modder) {
       EXPECT_EQ(read_file(out).size(), kFileSize);
     } else {
       EXPECT_NE(r.out, "");
@@ -173,7 +180,7 @@ const std::vector<TextCase>& text_cases() {
          std::string s = "pattern 0x18\nC4.1\n\n\n\nsequence";
          for (int i = 0; i < 1000; ++i) s += " 1";
          return song_with(s + "\n");
-       }, 0, ""},
+       }, 1, "a sequence holds at most 255"},
       {"crlf", [] { return "song TownTheme\r\npattern 0x18\r\nC4.1\r\n\r\n\r\n\r\nsequence 1\r\n"; }, 0, ""},
       {"song_alone", [] { return std::string("song\n"); }, 1, "Song requires name"},
       {"loader_alone", [] { return std::string("loader\n"); }, 1, "Loader requires name and address"},
