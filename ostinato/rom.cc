@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
@@ -65,8 +66,9 @@ std::ostream& operator<<(std::ostream& out, Rom::SongTitle title) {
   return out << Rom::title_info(title).name;
 }
 
-Rom::Rom()
-    : title_screen_table_(0x184da),
+Rom::Rom(Options options)
+    : options_(options),
+      title_screen_table_(0x184da),
       overworld_table_(0x1a000),
       town_table_(0x1a3ca),
       palace_table_(0x1a62f),
@@ -75,7 +77,9 @@ Rom::Rom()
   data_.fill(0);
 }
 
-Rom::Rom(const std::string& filename) : Rom() {
+Rom::Rom(const std::string& filename) : Rom(filename, Options()) {}
+
+Rom::Rom(const std::string& filename, Options options) : Rom(options) {
   struct stat st;
   if (::stat(filename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     load_error_ = std::strerror(EISDIR);
@@ -93,9 +97,15 @@ Rom::Rom(const std::string& filename) : Rom() {
   decode();
 }
 
-Rom Rom::from_file_bytes(const std::string& file_bytes) { return Rom(FileBytes{file_bytes}); }
+Rom Rom::from_file_bytes(const std::string& file_bytes) {
+  return from_file_bytes(file_bytes, Options());
+}
 
-Rom::Rom(FileBytes file) : Rom() {
+Rom Rom::from_file_bytes(const std::string& file_bytes, Options options) {
+  return Rom(FileBytes{file_bytes}, options);
+}
+
+Rom::Rom(FileBytes file, Options options) : Rom(options) {
   const size_t header = std::min(file.bytes.size(), kHeaderSize);
   std::memcpy(header_.data(), file.bytes.data(), header);
   const size_t image = std::min(file.bytes.size() - header, kImageSize);
@@ -104,6 +114,9 @@ Rom::Rom(FileBytes file) : Rom() {
 }
 
 void Rom::decode() {
+  free_at_load_.resize(kImageSize);
+  for (size_t i = 0; i < kImageSize; ++i) free_at_load_[i] = data_[i] == 0xff;
+
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);

@@ -13,6 +13,7 @@
 
 #include "ostinato/rom.h"
 #include "ostinato/rom_layout.h"
+#include "ostinato/rom_room.h"
 
 namespace ostinato {
 
@@ -121,12 +122,21 @@ void check_songs(const Rom& rom, const TablePlan& plan, Problems* problems) {
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         for (const Note& note : song.patterns()[p].notes(channel)) {
-          if (note.has_duration_code()) continue;
-          std::ostringstream out;
-          out << "Cannot write song " << sequence.title << ": pattern " << p + 1 << ", channel "
-              << static_cast<int>(channel) << " holds the note " << note
-              << ", whose length has no duration code";
-          problems->push_back({true, out.str()});
+          if (!note.has_duration_code()) {
+            std::ostringstream out;
+            out << "Cannot write song " << sequence.title << ": pattern " << p + 1
+                << ", channel " << static_cast<int>(channel) << " holds the note " << note
+                << ", whose length has no duration code";
+            problems->push_back({true, out.str()});
+          } else if (rom.options().game_engine && channel == Pattern::kChannel3 &&
+                     note.pitch().is_rest() && note.duration() == 0x00) {
+            std::ostringstream out;
+            out << "Cannot write song " << sequence.title << ": pattern " << p + 1
+                << ", channel 3 holds the rest " << note
+                << ", which the noise channel stores at pitch offset 0, and with the code 0x00"
+                << " that is the byte 0x00 that ends the channel";
+            problems->push_back({true, out.str()});
+          }
         }
       }
     }
@@ -235,10 +245,48 @@ void check_overlaps(const Layout& layout, Problems* problems) {
   }
 }
 
+// What else in the image plan's table must leave alone, for the room rule of the game's
+// image: the other tables as loaded and as planned, the pitch table as loaded and as
+// written, the credits' room and the loader code.
+std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
+                                      const TablePlan& plan) {
+  std::vector<UsedBytes> used;
+  const auto add = [&used](const Region& region, const std::string& name) {
+    if (region.empty()) return;
+    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+  };
+  for (size_t k = 0; k < kTables.size(); ++k) {
+    if (&kTables[k] == plan.owner) continue;
+    add(rom.footprint(kTables[k].loader).bytes,
+        std::string("the bytes that song table ") + kTables[k].name + " took when loaded");
+  }
+  for (const TablePlan& other : layout.tables) {
+    if (&other != &plan) add(other.region, std::string("song table ") + other.owner->name);
+  }
+  add(Region{Rom::kPitchLUTAddress, Rom::kPitchLUTAddress + 2 * Rom::kPitchLUTEntries},
+      "the pitch table as loaded");
+  add(layout.pitch_table, "the pitch table");
+  add(Region{Rom::kCreditsTableAddress, rom.credits_room_end()}, "the credits' room");
+  for (size_t k = 0; k < kTables.size(); ++k) {
+    add(layout.loader_code[k], std::string("the ") + kTables[k].name + " loader code");
+  }
+  return used;
+}
+
 // A table written where it was loaded from that now reaches past its songs' old bytes.
+// For the game's own image (game_engine) the bytes of a table beyond its footprint, grown
+// or moved, must be free space that nothing else uses.
 void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) {
   for (const TablePlan& plan : layout.tables) {
     const Rom::Footprint footprint = rom.footprint(plan.owner->loader);
+    if (rom.options().game_engine) {
+      const std::string refusal =
+          room_refusal(rom, table_text(plan), plan.region.begin, plan.region.end,
+                       footprint.bytes.begin, footprint.bytes.end,
+                       used_by_others(rom, layout, plan));
+      if (!refusal.empty()) problems->push_back({true, refusal});
+      continue;
+    }
     if (footprint.table != plan.table || footprint.bytes.empty() ||
         plan.region.end <= footprint.bytes.end) {
       continue;

@@ -8,6 +8,7 @@
 // the image; the last three of these log a WARNING, nothing else is logged.
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 #include "absl/log/log.h"
 #include "ostinato/rom.h"
@@ -43,8 +44,9 @@ void Rom::read_songs() {
   std::array<std::array<bool, 8>, 5> slot_read = {};
   for (const TitleInfo& info : kTitles) {
     const size_t i = loader_index(info.loader);
-    songs_[info.title] =
-        read_song(song_table(info.loader), Byte(info.slot), &footprints_[i].bytes);
+    Song song = read_song(song_table(info.loader), Byte(info.slot), &footprints_[i].bytes);
+    // The title screen's own engine plays its songs (game_engine): only their bytes count.
+    if (handles_song(info.title)) songs_[info.title] = std::move(song);
     slot_read[i][info.slot] = true;
   }
   // The slots that no title uses play their sequences too (the empty one, in the game's
@@ -109,12 +111,15 @@ Pattern Rom::read_pattern(Address address, Region* touched) const {
     pattern.add_notes(Pattern::kChannel1, read_notes(notes + m[4].value(), length, touched));
   }
   if (m[5].value() != 0) {
-    pattern.add_notes(Pattern::kChannel3, read_notes(notes + m[5].value(), length, touched));
+    pattern.add_notes(Pattern::kChannel3, read_notes(notes + m[5].value(), length, touched,
+                                                     Pattern::kChannel3));
   }
   return pattern;
 }
 
-std::vector<Note> Rom::read_notes(Address address, uint64_t length, Region* touched) const {
+std::vector<Note> Rom::read_notes(Address address, uint64_t length, Region* touched,
+                                  Pattern::Channel channel) const {
+  const bool noise = options_.game_engine && channel == Pattern::kChannel3;
   std::vector<Note> notes;
   uint64_t total = 0;
   for (Address a = address; a.value() < kImageSize; a = a + 1) {
@@ -126,7 +131,7 @@ std::vector<Note> Rom::read_notes(Address address, uint64_t length, Region* touc
     const Byte b = getc(a);
     touch(touched, a);
     if (b.value() == 0) return notes;
-    notes.push_back(decode_note(b));
+    notes.push_back(noise ? decode_noise_note(b) : decode_note(b));
     total += static_cast<uint64_t>(notes.back().length());
     if (length != 0 && total >= length) return notes;
   }
