@@ -259,9 +259,11 @@ TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    // The commit's progress lines are not this test's business; its one ERROR is.
-    absl::ScopedMockLog log(absl::MockLogDefault::kIgnoreUnexpected);
-    EXPECT_CALL(log, Log(absl::LogSeverity::kError, _, _)).Times(0);
+    absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+    // The commit before the write logs its progress, and warns about the image's empty
+    // tables and credits; the write's failure is the only ERROR.
+    EXPECT_CALL(log, Log(::testing::Ne(absl::LogSeverity::kError), _, _))
+        .Times(::testing::AnyNumber());
     EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
                          "Cannot write " + c.target + ": " + c.reason));
     log.StartCapturingLogs();
