@@ -114,7 +114,8 @@ Rom::Rom(FileBytes file, Options options) : Rom(options) {
 }
 
 void Rom::decode() {
-  image_at_load_.assign(data_.begin(), data_.end());
+  // Only the game's own image keeps its free space in mind (its tables may grow into it).
+  if (options_.game_engine) image_at_load_.assign(data_.begin(), data_.end());
 
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
