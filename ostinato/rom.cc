@@ -17,6 +17,17 @@
 
 namespace ostinato {
 
+namespace {
+
+// The position of loader_address in Rom::kLoaders; kLoaders.size() when it is none.
+size_t loader_index(Address loader_address) {
+  size_t i = 0;
+  while (i < Rom::kLoaders.size() && Rom::kLoaders[i] != loader_address) ++i;
+  return i;
+}
+
+}  // namespace
+
 const std::array<Rom::TitleInfo, Rom::kSongCount> Rom::kTitles = {{
     {SongTitle::kTitleIntro, "TitleIntro", kTitleScreenLoader, 0},
     {SongTitle::kTitleThemeStart, "TitleThemeStart", kTitleScreenLoader, 1},
@@ -107,8 +118,16 @@ void Rom::decode() {
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
+  for (size_t i = 0; i < kLoaders.size(); ++i) {
+    footprints_[i].table = song_table(kLoaders[i]);
+    footprints_[i].bytes.add(footprints_[i].table, 8);
+  }
   for (const TitleInfo& info : kTitles) {
-    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot));
+    Region& touched = footprints_[loader_index(info.loader)].bytes;
+    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot), &touched);
+  }
+  for (Footprint& footprint : footprints_) {
+    if (footprint.bytes.end.value() > kImageSize) footprint.bytes.end = Address(kImageSize);
   }
 
   credits_ = read_credits(kCreditsTableAddress);
@@ -236,6 +255,11 @@ Address* Rom::table_field(Address loader_address) {
   if (loader_address == kPalaceLoader) return &palace_table_;
   if (loader_address == kGreatPalaceLoader) return &great_palace_table_;
   return nullptr;
+}
+
+Rom::Footprint Rom::footprint(Address loader_address) const {
+  const size_t i = loader_index(loader_address);
+  return i < footprints_.size() ? footprints_[i] : Footprint();
 }
 
 Address Rom::song_table(Address loader_address) const {

@@ -35,6 +35,7 @@
 #include "ostinato/note.h"
 #include "ostinato/pattern.h"
 #include "ostinato/pitch_lut.h"
+#include "ostinato/region.h"
 #include "ostinato/song.h"
 #include "ostinato/util.h"
 
@@ -184,13 +185,24 @@ class Rom {
   // The note byte of a note: the pitch's offset in the pitch table or-ed with the code.
   Byte encode_note(const Note& note) const;
 
-  // Reading songs (rom_music_read.cc).
+  // Reading songs (rom_music_read.cc). Each adds the image bytes it reads to *touched
+  // when touched is not null.
   // The song in slot of the song table at table.
-  Song read_song(Address table, Byte slot) const;
+  Song read_song(Address table, Byte slot, Region* touched = nullptr) const;
   // The pattern whose metadata starts at address.
-  Pattern read_pattern(Address address) const;
+  Pattern read_pattern(Address address, Region* touched = nullptr) const;
   // The notes at address until their lengths reach length ticks (0: up to a 0 byte).
-  std::vector<Note> read_notes(Address address, uint64_t length) const;
+  std::vector<Note> read_notes(Address address, uint64_t length,
+                               Region* touched = nullptr) const;
+
+  // Where a song table's songs lay when the image was loaded.
+  struct Footprint {
+    Address table;  // the table address that the loader gave
+    Region bytes;   // its 8 slot bytes and the sequence, metadata and note bytes read
+  };
+  // The footprint of the table of the loader at loader_address (one of kLoaders); empty
+  // for any other address and when the file did not load.
+  Footprint footprint(Address loader_address) const;
 
   // Writing songs (rom_music_write.cc).
   // Writes the song table at table with the songs of titles, and their sequences,
@@ -220,6 +232,9 @@ class Rom {
   // bytes that loading the credits looked at, and the 0xff bytes right behind them. Equal
   // to kCreditsTableAddress, an empty room, when the file did not load.
   Address credits_room_end() const { return credits_room_end_; }
+  // The end (exclusive) of what commit_credits(table) writes; table itself when the
+  // credits do not fit their room and it writes nothing.
+  Address credits_write_end(Address table) const;
 
  private:
   // The tag of the constructor behind from_file_bytes.
@@ -248,6 +263,7 @@ class Rom {
   Address palace_table_;
   Address great_palace_table_;
   std::unordered_map<SongTitle, Song> songs_;
+  std::array<Footprint, 5> footprints_;  // in the order of kLoaders
   Credits credits_;
   Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;

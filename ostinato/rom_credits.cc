@@ -158,16 +158,36 @@ Address Rom::credits_extent(Address table) const {
   return Address(end);
 }
 
-void Rom::commit_credits(Address table) {
+namespace {
+
+// The bytes that commit_credits needs for credits at a table: the table and every group.
+int64_t credits_size(const Credits& credits) {
   int64_t needed = kTableSize;
-  for (const Credits::Text& entry : credits_.texts) needed += encoded_size(entry);
-  const int64_t room = table >= kCreditsTableAddress && credits_room_end_ > table
-                           ? credits_room_end_.value() - table.value()
-                           : 0;
-  if (needed > room) {
-    LOG(WARNING) << "Credits left as loaded: they need " << needed << " bytes at " << table
-                 << " but their room holds " << room << " (it ends at " << credits_room_end_
-                 << ")";
+  for (const Credits::Text& entry : credits.texts) needed += encoded_size(entry);
+  return needed;
+}
+
+// The bytes from table up to room_end, the end of the credits' room; 0 when table lies
+// outside the room.
+int64_t credits_room(Address table, Address room_end) {
+  return table >= Rom::kCreditsTableAddress && room_end > table
+             ? room_end.value() - table.value()
+             : 0;
+}
+
+}  // namespace
+
+Address Rom::credits_write_end(Address table) const {
+  const int64_t needed = credits_size(credits_);
+  return needed > credits_room(table, credits_room_end_) ? table : table + needed;
+}
+
+void Rom::commit_credits(Address table) {
+  if (credits_write_end(table) == table) {
+    LOG(WARNING) << "Credits left as loaded: they need " << credits_size(credits_)
+                 << " bytes at " << table << " but their room holds "
+                 << credits_room(table, credits_room_end_) << " (it ends at "
+                 << credits_room_end_ << ")";
     return;
   }
 

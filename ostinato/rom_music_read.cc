@@ -19,21 +19,27 @@ constexpr int kMaxSequenceEntries = 255;
 // index. This also bounds what an image of runaway data can cost to decode.
 constexpr uint32_t kMaxChannelBytes = 256;
 
+// Adds the count bytes from a on to *touched, when there is one.
+void touch(Region* touched, Address a, uint64_t count = 1) {
+  if (touched != nullptr) touched->add(a, count);
+}
+
 }  // namespace
 
-Song Rom::read_song(Address table, Byte slot) const {
+Song Rom::read_song(Address table, Byte slot, Region* touched) const {
   const Address start = table + getc(table + slot.value()).value();
   Song song;
   std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
   Byte next_index(0);
   for (int j = 0; j < kMaxSequenceEntries; ++j) {
     const Byte offset = getc(start + j);
+    touch(touched, start + j);
     if (offset.value() == 0) return song;
     auto found = pattern_index.find(offset);
     if (found == pattern_index.end()) {
       found = pattern_index.emplace(offset, next_index).first;
       next_index = next_index + 1;
-      song.add_pattern(read_pattern(table + offset.value()));
+      song.add_pattern(read_pattern(table + offset.value(), touched));
     }
     song.append_sequence(found->second);
   }
@@ -45,30 +51,31 @@ Song Rom::read_song(Address table, Byte slot) const {
   return song;
 }
 
-Pattern Rom::read_pattern(Address address) const {
+Pattern Rom::read_pattern(Address address, Region* touched) const {
   Byte m[6];
   read(m, address, 6);
   Pattern pattern;
   pattern.set_tempo(m[0]);
   if (m[0].value() == 0) pattern.set_voicing(getc(address + 6), getc(address + 7));
+  touch(touched, address, m[0].value() == 0 ? 8 : 6);
 
   const Address notes = Address(m[1].value() | m[2].value() << 8) + kMusicBankBase;
-  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0));
+  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0, touched));
   const uint64_t length = pattern.length(Pattern::kChannel0);
   // Metadata bytes 3, 4 and 5 hold the offsets of channels 2, 1 and 3, in that order.
   if (m[3].value() != 0) {
-    pattern.add_notes(Pattern::kChannel2, read_notes(notes + m[3].value(), length));
+    pattern.add_notes(Pattern::kChannel2, read_notes(notes + m[3].value(), length, touched));
   }
   if (m[4].value() != 0) {
-    pattern.add_notes(Pattern::kChannel1, read_notes(notes + m[4].value(), length));
+    pattern.add_notes(Pattern::kChannel1, read_notes(notes + m[4].value(), length, touched));
   }
   if (m[5].value() != 0) {
-    pattern.add_notes(Pattern::kChannel3, read_notes(notes + m[5].value(), length));
+    pattern.add_notes(Pattern::kChannel3, read_notes(notes + m[5].value(), length, touched));
   }
   return pattern;
 }
 
-std::vector<Note> Rom::read_notes(Address address, uint64_t length) const {
+std::vector<Note> Rom::read_notes(Address address, uint64_t length, Region* touched) const {
   std::vector<Note> notes;
   uint64_t total = 0;
   for (Address a = address; a.value() < kImageSize; a = a + 1) {
@@ -78,6 +85,7 @@ std::vector<Note> Rom::read_notes(Address address, uint64_t length) const {
       return notes;
     }
     const Byte b = getc(a);
+    touch(touched, a);
     if (b.value() == 0) return notes;
     notes.push_back(decode_note(b));
     total += static_cast<uint64_t>(notes.back().length());

@@ -11,176 +11,18 @@
 // 16 bits the metadata keeps. Example: an overworld table whose songs have sequences of
 // 3, 5, 2 and 1 entries gets the sequence offsets 0x08, 0x0c, 0x12 and 0x15, E = 0x17,
 // the slot bytes 08 0c 12 12 15 17 17 17 and its first metadata record at 0x18.
-#include <array>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 #include "ostinato/rom.h"
+#include "ostinato/rom_layout.h"
 
 namespace ostinato {
 
 namespace {
-
-using SongTitle = Rom::SongTitle;
-
-// A slot that plays none of the table's titles: it gets the empty sequence.
-constexpr int kEmpty = -1;
-
-// One song table: its loader, its titles (consecutive values, in writing order) and, for
-// slots 0 to 7, the position in that title list of the song that the slot plays.
-struct TableInfo {
-  Address loader;
-  int first_title;
-  int title_count;
-  std::array<int, 8> slots;
-};
-
-// In the order the tables are written, which is also the order in which a table address
-// picks its slot map when two loaders share one table.
-constexpr std::array<TableInfo, 5> kTables = {{
-    {Rom::kTitleScreenLoader, 1, 5, {0, 1, 2, 3, 4, kEmpty, kEmpty, kEmpty}},
-    {Rom::kOverworldLoader, 6, 4, {0, 1, 2, 2, 3, kEmpty, kEmpty, kEmpty}},
-    {Rom::kTownLoader, 10, 4, {0, 1, 2, 2, 3, kEmpty, kEmpty, kEmpty}},
-    {Rom::kPalaceLoader, 14, 5, {0, 1, 1, 2, 3, kEmpty, 4, kEmpty}},
-    {Rom::kGreatPalaceLoader, 19, 7, {0, 1, 2, 3, 4, 5, 6, kEmpty}},
-}};
-
-std::vector<SongTitle> titles_of(const TableInfo& info) {
-  std::vector<SongTitle> titles;
-  for (int i = 0; i < info.title_count; ++i) {
-    titles.push_back(static_cast<SongTitle>(info.first_title + i));
-  }
-  return titles;
-}
-
-// Where one song's sequence goes.
-struct SequencePlan {
-  Byte offset;          // from the table address
-  Byte first_metadata;  // offset of the song's first metadata record
-  std::vector<Byte> bytes;
-};
-
-// Where one pattern goes: its metadata record among the table's first 256 bytes, and its
-// note data behind all the metadata.
-struct PatternPlan {
-  SongTitle title;
-  size_t number;  // in the song's pattern list
-  Byte metadata_offset;
-  std::vector<Byte> metadata;
-  Address note_data_address;
-  std::vector<Byte> note_data;
-};
-
-// The complete layout of one song table, exactly as it is to be written.
-struct TablePlan {
-  Address table;
-  std::vector<Byte> slots;  // the 8 slot bytes
-  std::vector<SequencePlan> sequences;
-  Byte empty_sequence;  // E
-  std::vector<PatternPlan> patterns;
-};
-
-// The song of title; a title that has none (only in a Rom whose file did not open) is
-// written as an empty song.
-const Song& song_of(const Rom& rom, SongTitle title) {
-  static const Song* const kNoSong = new Song();
-  return rom.has_song(title) ? rom.song(title) : *kNoSong;
-}
-
-// Refuses, as FATAL, a song that cannot be written as it stands: a sequence entry that
-// names no pattern, a channel that starts beyond a one-byte offset, or a note whose length
-// has no duration code.
-void check_song(SongTitle title, const Song& song) {
-  for (size_t i = 0; i < song.sequence().size(); ++i) {
-    const uint64_t number = song.sequence()[i].value();
-    if (number >= song.pattern_count()) {
-      LOG(QFATAL) << "Cannot write song " << title << ": sequence entry " << i << " names pattern "
-                  << number << ", but the song has " << song.pattern_count()
-                  << (song.pattern_count() == 1 ? " pattern" : " patterns");
-    }
-  }
-  for (size_t p = 0; p < song.patterns().size(); ++p) {
-    // The metadata gives channels 1, 2 and 3 one-byte offsets from the note-data start.
-    const Pattern& pattern = song.patterns()[p];
-    uint64_t before = 0;  // note bytes in front of the channel
-    for (Pattern::Channel channel : Pattern::kChannels) {
-      if (channel != Pattern::kChannel0 && pattern.note_data_length(channel) != 0 &&
-          before > 0xff) {
-        LOG(QFATAL) << "Cannot write song " << title << ": pattern " << p << ", channel "
-                    << static_cast<int>(channel) << " would start " << before
-                    << " bytes after the note data, more than a one-byte offset reaches";
-      }
-      before += pattern.note_data_length(channel);
-    }
-    for (Pattern::Channel channel : Pattern::kChannels) {
-      for (const Note& note : song.patterns()[p].notes(channel)) {
-        if (!note.has_duration_code()) {
-          LOG(QFATAL) << "Cannot write song " << title << ": pattern " << p << ", channel "
-                      << static_cast<int>(channel) << " holds the note " << note
-                      << ", whose length has no duration code";
-        }
-      }
-    }
-  }
-}
-
-// The layout of the table at table with the songs of titles; none when table is not the
-// table of any loader. Refuses songs that cannot be written (see check_song).
-std::optional<TablePlan> plan_table(const Rom& rom, Address table,
-                                    const std::vector<SongTitle>& titles) {
-  const TableInfo* info = nullptr;
-  for (const TableInfo& candidate : kTables) {
-    if (rom.song_table(candidate.loader) == table) {
-      info = &candidate;
-      break;
-    }
-  }
-  if (info == nullptr) return std::nullopt;
-  for (SongTitle title : titles) check_song(title, song_of(rom, title));
-
-  TablePlan plan;
-  plan.table = table;
-  Byte offset(8);
-  for (SongTitle title : titles) {
-    plan.sequences.push_back({offset, Byte(0), {}});
-    offset = offset + static_cast<int64_t>(song_of(rom, title).sequence_length() + 1);
-  }
-  plan.empty_sequence = offset;
-
-  for (int position : info->slots) {
-    const bool empty = position == kEmpty || static_cast<size_t>(position) >= titles.size();
-    plan.slots.push_back(empty ? plan.empty_sequence : plan.sequences[position].offset);
-  }
-
-  Byte metadata = plan.empty_sequence + 1;
-  for (size_t i = 0; i < titles.size(); ++i) {
-    const Song& song = song_of(rom, titles[i]);
-    plan.sequences[i].first_metadata = metadata;
-    plan.sequences[i].bytes = song.sequence_data(metadata);
-    for (const Pattern& pattern : song.patterns()) {
-      metadata = metadata + pattern.meta_data_size();
-    }
-  }
-
-  Address note_data = table + metadata.value();
-  metadata = plan.empty_sequence + 1;
-  for (SongTitle title : titles) {
-    const std::vector<Pattern>& patterns = song_of(rom, title).patterns();
-    for (size_t p = 0; p < patterns.size(); ++p) {
-      PatternPlan pattern{title,     p,
-                          metadata,  patterns[p].meta_data(note_data),
-                          note_data, rom.encode_pattern(patterns[p])};
-      metadata = metadata + static_cast<int64_t>(pattern.metadata.size());
-      note_data = note_data + static_cast<int64_t>(pattern.note_data.size());
-      plan.patterns.push_back(std::move(pattern));
-    }
-  }
-  return plan;
-}
 
 // Bytes for log lines: two hexadecimal digits each, a blank before every pair.
 std::string data_dump(const std::vector<Byte>& bytes) {
@@ -222,20 +64,18 @@ void write_table(Rom& rom, const TablePlan& plan) {
 }  // namespace
 
 bool Rom::commit() {
-  rebuild_pitch_lut();
-  // Every table is planned, and so every song checked, before any of them is written.
-  std::vector<TablePlan> plans;
-  for (const TableInfo& info : kTables) {
-    std::optional<TablePlan> plan = plan_table(*this, song_table(info.loader), titles_of(info));
-    if (plan) plans.push_back(std::move(*plan));
-  }
-  for (const TablePlan& plan : plans) write_table(*this, plan);
+  // The whole layout is planned and checked before any of it is written; a refusal stops
+  // the program here.
+  const LayoutCheck check = check_commit(*this);
+  log_problems(check.problems, /*fatal=*/true);
+  for (const TablePlan& plan : check.layout.tables) write_table(*this, plan);
   commit_credits(kCreditsTableAddress);
   commit_pitch_lut(kPitchLUTAddress);
   return true;
 }
 
 void Rom::commit(Address table, std::vector<SongTitle> titles) {
+  // Written as planned, without the checks of a whole commit.
   const std::optional<TablePlan> plan = plan_table(*this, table, titles);
   if (plan) write_table(*this, *plan);
 }

@@ -258,7 +258,7 @@ TEST_F(WriteTest, RefusesASequenceEntryThatNamesNoPattern) {
   rom_.song(SongTitle::kTownTheme) = make_song({one_note(Note(kC4, 96))}, {0, 3});
   const std::string out = dir_.file("out.nes");
   EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
-              "Cannot write song TownTheme: sequence entry 1 names pattern 3, but the song "
+              "Cannot write song TownTheme: sequence entry 2 names pattern 4, but the song "
               "has 1 pattern\n");
   EXPECT_FALSE(testing::file_exists(out));
 }
@@ -269,7 +269,7 @@ TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
       {0});
   const std::string out = dir_.file("out.nes");
   EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
-              "Cannot write song BossTheme: pattern 1, channel 1 holds the note C4\\.\\?\\?, "
+              "Cannot write song BossTheme: pattern 2, channel 1 holds the note C4\\.\\?\\?, "
               "whose length has no duration code\n");
   EXPECT_FALSE(testing::file_exists(out));
 }
@@ -280,7 +280,7 @@ TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
 testing::RomBuilder music_image() {
   using testing::note_byte;
   testing::RomBuilder b;
-  b.standard_loaders();
+  b.standard_loaders().jumps_after_loaders();
   b.pitch_table({427, 0, 253, 1709, 380, 338});
 
   testing::TableBytes overworld;

@@ -11,6 +11,7 @@
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 #include "ostinato/rom.h"
+#include "ostinato/rom_layout.h"
 
 namespace ostinato {
 
@@ -26,6 +27,34 @@ constexpr Address kLastLoaderCode{0x19c73};
 
 }  // namespace
 
+LoaderWalk walk_loader_code(const Rom& rom, Address loader_address) {
+  LoaderWalk walk;
+  walk.at_jmp = false;
+  const Address start = loader_address - kLeadIn;
+  Address p = start;
+  while (true) {
+    if (p.value() >= Rom::kImageSize) break;
+    const uint8_t b = rom.getc(p).value();
+    if (b == kLdaAbsoluteY) {
+      walk.lda_operands.push_back(p + 1);
+      p = p + 3;
+      continue;
+    }
+    if (b == kJmpAbsolute) {
+      walk.at_jmp = true;
+      break;
+    }
+    if (p > kLastLoaderCode) break;
+    p = p + 1;
+  }
+  walk.stop = p;
+  // The bytes read: every opcode and LDA operand up to the stop, the stop itself included
+  // when it lies in the image.
+  const Address end(p.value() < Rom::kImageSize ? p.value() + 1 : Rom::kImageSize);
+  walk.code = Region{start, end};
+  return walk;
+}
+
 void Rom::move_song_table(Address loader_address, Address new_address) {
   Address* field = table_field(loader_address);
   if (field != nullptr) {
@@ -34,32 +63,21 @@ void Rom::move_song_table(Address loader_address, Address new_address) {
     LOG(ERROR) << "Unsure what loader is at " << loader_address << ", need manual update";
   }
 
+  // Patching an operand changes no byte that the walk reads afterwards, so the walk can
+  // be made first and the operands patched after it.
   const uint16_t base = getw(loader_address + 1).value();
-  Address p = loader_address - kLeadIn;
-  while (true) {
-    if (p.value() >= kImageSize) {
-      LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
-      return;
-    }
-    const uint8_t b = getc(p).value();
-    if (b == kLdaAbsoluteY) {
-      const LittleEndianWord found = getw(p + 1);
-      const LittleEndianWord replacement(
-          static_cast<uint16_t>(new_address.value() + found.value() - base));
-      LOG_IF(INFO, info_logged()) << "Found LDA, replacing " << found << " with " << replacement;
-      putw(p + 1, replacement);
-      p = p + 3;
-      continue;
-    }
-    if (b == kJmpAbsolute) {
-      LOG_IF(INFO, info_logged()) << "Found JMP, done moving table";
-      return;
-    }
-    if (p > kLastLoaderCode) {
-      LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
-      return;
-    }
-    p = p + 1;
+  const LoaderWalk walk = walk_loader_code(*this, loader_address);
+  for (Address operand : walk.lda_operands) {
+    const LittleEndianWord found = getw(operand);
+    const LittleEndianWord replacement(
+        static_cast<uint16_t>(new_address.value() + found.value() - base));
+    LOG_IF(INFO, info_logged()) << "Found LDA, replacing " << found << " with " << replacement;
+    putw(operand, replacement);
+  }
+  if (walk.at_jmp) {
+    LOG_IF(INFO, info_logged()) << "Found JMP, done moving table";
+  } else {
+    LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
   }
 }
 

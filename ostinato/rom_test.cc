@@ -33,7 +33,7 @@ constexpr size_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;  // 262160
 // A valid image with marks at both ends of the image and an odd header.
 RomBuilder marked_image() {
   RomBuilder b;
-  b.standard_loaders();
+  b.standard_loaders().jumps_after_loaders();
   b.header({0x00, 0xff, 0x4e, 0x45, 0x53, 0x1a, 0x80, 0x7f, 0x0d, 0x0a, 0x1a, 0x00, 0x10,
             0x20, 0xfe, 0x01});
   b.byte(0x00000, 0x11).byte(0x00001, 0x22);
@@ -259,9 +259,11 @@ TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    // The commit's progress lines are not this test's business; its one ERROR is.
-    absl::ScopedMockLog log(absl::MockLogDefault::kIgnoreUnexpected);
-    EXPECT_CALL(log, Log(absl::LogSeverity::kError, _, _)).Times(0);
+    absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+    // The commit before the write logs its progress, and warns about the image's empty
+    // tables and credits; the write's failure is the only ERROR.
+    EXPECT_CALL(log, Log(::testing::Ne(absl::LogSeverity::kError), _, _))
+        .Times(::testing::AnyNumber());
     EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
                          "Cannot write " + c.target + ": " + c.reason));
     log.StartCapturingLogs();

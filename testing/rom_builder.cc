@@ -61,6 +61,14 @@ RomBuilder& RomBuilder::standard_loaders() {
   return loader(0x19c4b, kGreatPalaceTable);
 }
 
+RomBuilder& RomBuilder::jumps_after_loaders() {
+  for (uint32_t loader : {0x182fd, 0x19b90, 0x19bcf, 0x19c0e, 0x19c4b}) {
+    byte(loader + 3, 0x4c);  // JMP absolute
+    word_le(loader + 4, 0x9c74);
+  }
+  return *this;
+}
+
 std::string RomBuilder::file_bytes() const {
   std::string file(header_.begin(), header_.end());
   file.append(image_.begin(), image_.end());

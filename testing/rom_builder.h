@@ -49,6 +49,10 @@ class RomBuilder {
   RomBuilder& loader(uint32_t loader_address, uint32_t table_address);
   // The five loaders, pointing at the five tables above.
   RomBuilder& standard_loaders();
+  // A JMP absolute right behind the LDA of each of the five standard loaders (at loader +
+  // 3, to the music reset code at CPU 0x9c74), as the game's loader code ends: a table
+  // move's walk stops there, and so does the loader code that a save must not overwrite.
+  RomBuilder& jumps_after_loaders();
 
   // The byte at an image address.
   uint8_t at(uint32_t address) const { return image_[address]; }

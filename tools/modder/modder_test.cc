@@ -161,7 +161,7 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
       {many, "There are only slots for 30 unique pitches."},
       // A sequence number that names no pattern is an ERROR, and the save refuses it.
       {"song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 2\n",
-       "Cannot write song TownTheme: sequence entry 0 names pattern 1, but the song has 1 "
+       "Cannot write song TownTheme: sequence entry 1 names pattern 2, but the song has 1 "
        "pattern"},
   };
   for (const Case& c : cases) {
@@ -285,7 +285,7 @@ std::string scorelist(const std::string& rom) {
 testing::RomBuilder shared_sequence_image() {
   using testing::note_byte;
   testing::RomBuilder b;
-  b.standard_loaders();
+  b.standard_loaders().jumps_after_loaders();
   b.pitch_table({0, 0, 427, 253, 1709, 126, 52});
   testing::TableBytes overworld;
   overworld.patterns = {
@@ -308,7 +308,7 @@ TEST_F(ModderTest, ScorelistRoundTrip) {
   const std::string other = dir_.file("other.nes");
   shared_sequence_image().write(other);
   const std::string blank = dir_.file("blank.nes");
-  testing::RomBuilder().standard_loaders().write(blank);
+  testing::RomBuilder().standard_loaders().jumps_after_loaders().write(blank);
   for (const std::string& image : {rom_path_, other}) {
     for (const std::string& target : {image, blank}) {
       SCOPED_TRACE(image + " onto " + target);
@@ -331,12 +331,17 @@ TEST_F(ModderTest, ScorelistRoundTrip) {
                                     "song OverworldTheme\n"));
 }
 
-// The example music text of the project applies cleanly to the sample image.
+// The example music text of the project applies cleanly to the sample image. Its waltz
+// is longer than the town theme it replaces, which the save points out.
 TEST_F(ModderTest, ExampleApplies) {
   const testing::RunResult r =
       run({TOOL_PATH, EXAMPLE_PATH, "--rom", rom_path_, "--output", out_path_});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(log_messages(r.err, 'W'), ElementsAre());
+  EXPECT_THAT(log_messages(r.err, 'W'),
+              ElementsAre("Song table Town at 0x01a3ca grows past its footprint: its songs took "
+                          "the bytes up to 0x01a443 when the image was loaded, and now take them "
+                          "up to 0x01a483, 64 bytes beyond, which may hold other data of the "
+                          "game"));
   EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre());
 }
 
