@@ -1,18 +1,15 @@
 // The fuzz targets' shared harness code.
 #include "fuzz/fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include "absl/base/log_severity.h"
 #include "absl/log/globals.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
-#include "ostinato/pattern.h"
+#include "ostinato/rom_layout.h"
 #include "ostinato/song.h"
 
 namespace ostinato {
@@ -43,42 +40,20 @@ void install_fatal_trap() {
   (void)trap;
 }
 
-std::string scratch_path(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-  return path + "/ostinato-fuzz-" + std::to_string(getpid()) + "-" + name;
-}
-
-void write_file(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  check(static_cast<bool>(out), "cannot write the scratch file " + path);
-}
-
-bool save_would_be_fatal(const Rom& rom) {
-  std::set<Pitch> pitches;
+bool save_would_be_fatal(Rom& rom) {
+  std::set<Pitch> pitches;  // as rebuild_pitch_lut counts them
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     if (!rom.has_song(info.title)) continue;
-    const Song& song = rom.song(info.title);
-    for (const Byte& entry : song.sequence()) {
-      if (entry.value() >= song.pattern_count()) return true;
-    }
-    for (const Pattern& pattern : song.patterns()) {
-      uint64_t before = 0;  // channels 1 to 3 start at one-byte offsets
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        if (before > 0xff && pattern.note_data_length(channel) != 0) return true;
-        before += pattern.note_data_length(channel);
-      }
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        for (const Note& note : pattern.notes(channel)) {
-          if (!note.has_duration_code()) return true;
-          pitches.insert(note.pitch());
-        }
-      }
-    }
+    std::set<Pitch> used = rom.song(info.title).pitches_used();
+    pitches.merge(used);
   }
-  return pitches.size() > 30;  // the note byte's 32 pitch slots, two of them rests
+  if (pitches.size() > 30) return true;  // the note byte's 32 pitch slots, two of them rests
+  return check_commit(rom).refused();
+}
+
+std::string saved_file_bytes(Rom& rom) {
+  rom.commit();
+  return rom.file_bytes();
 }
 
 void check(bool condition, const std::string& message) {

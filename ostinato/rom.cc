@@ -106,6 +106,13 @@ Rom::Rom(const std::string& filename) : Rom() {
 
 Rom Rom::from_file_bytes(const std::string& file_bytes) { return Rom(FileBytes{file_bytes}); }
 
+std::string Rom::file_bytes() const {
+  std::string bytes(kHeaderSize + kImageSize, '\0');
+  std::memcpy(&bytes[0], header_.data(), kHeaderSize);
+  std::memcpy(&bytes[kHeaderSize], data_.data(), kImageSize);
+  return bytes;
+}
+
 Rom::Rom(FileBytes file) : Rom() {
   const size_t header = std::min(file.bytes.size(), kHeaderSize);
   std::memcpy(header_.data(), file.bytes.data(), header);

@@ -118,6 +118,9 @@ class Rom {
   // Loads a ROM file's contents from memory, as the constructor does from a file: header
   // and image (a short input leaves the rest zero), then everything decoded from them.
   static Rom from_file_bytes(const std::string& file_bytes);
+  // The ROM file's contents as save writes them, without committing first: the header,
+  // then the image.
+  std::string file_bytes() const;
   ~Rom();
 
   Rom(const Rom&) = default;

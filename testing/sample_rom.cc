@@ -29,9 +29,8 @@ namespace {
 // The loaders and where the music reset code that their JMPs lead to begins (CPU).
 constexpr std::array<uint32_t, 5> kLoaders = {0x182fd, 0x19b90, 0x19bcf, 0x19c0e, 0x19c4b};
 constexpr uint16_t kMusicResetCode = 0x9c74;
-// The pitch table, and the MIDI note numbers of its slots 2 to 31 (slots 0 and 1 are
-// rests, as in a table the library rebuilds); slots 32 to 60 go on chromatically.
-constexpr uint32_t kPitchTable = 0x1918f;
+// The MIDI note numbers of the pitch table's slots 2 to 31 (slots 0 and 1 are rests, as
+// in a table the library rebuilds); slots 32 to 60 go on chromatically.
 constexpr std::array<int, 30> kSlotNotes = {40, 45, 47, 48, 50, 52, 53, 55, 56, 57,
                                             59, 60, 62, 64, 65, 66, 67, 68, 69, 70,
                                             71, 72, 73, 74, 76, 77, 79, 81, 83, 84};
