@@ -4,7 +4,10 @@
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later run goes on
 # from there); a finding, its input saved as build-fuzz/findings/<target>-*, stops that
-# target and makes the script end with status 1 after the others have run.
+# target and makes the script end with status 1 after the others have run. An input that
+# runs longer than 10 s counts as a finding (a hang): the slowest images, 25 songs of 255
+# patterns of 256-note channels, take about 2.5 s in this instrumented build and 0.06 s
+# in a release build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
@@ -32,7 +35,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   log="$build/$t.log"
   set +e
-  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
     "$corpus" "$top/fuzz/corpus/$t" >"$log" 2>&1
   rc=$?
