@@ -189,6 +189,10 @@ const std::vector<TextCase>& text_cases() {
       {"sequence_alone", [] { return song_with("sequence\n"); }, 0, ""},
       {"pattern_without_song", [] { return std::string("pattern 0x18\n"); }, 1, "Pattern set with no song"},
       {"sequence_without_song", [] { return std::string("sequence 1\n"); }, 1, "Sequence set with no song"},
+      // A table moved to just below the loaders, where its songs would overwrite them.
+      {"table_over_loader_code", [] { return std::string("loader Town 0x9b60\n"); }, 1,
+       "Song table Town at 0x019b60 runs into the Overworld loader code (0x019b85-0x019b96):"
+       " it needs 122 bytes, and 37 are available"},
       // Songs that the song table's one-byte offsets or the music bank cannot hold.
       {"patterns_100000", [] {
          std::string s;
