@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ (or $BUILD_DIR) and runs each for
-# SECONDS (default 60) from its seed corpus in fuzz/corpus/<target>/.
+# SECONDS (default 60) from its seed corpus in fuzz/corpus/<target>/, after running the
+# inputs of past findings kept in fuzz/findings/.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later run goes on
 # from there); a finding, its input saved as build-fuzz/findings/<target>-*, stops that
@@ -31,6 +32,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build/findings"
 status=0
 for t in "${targets[@]}"; do
+  # Inputs of past findings, kept in fuzz/findings/<target>-*, must run clean first.
+  shopt -s nullglob
+  kept=("$top/fuzz/findings/$t"-*)
+  shopt -u nullglob
+  if [ ${#kept[@]} -gt 0 ] && ! "$build/fuzz/$t" "${kept[@]}" >"$build/$t.kept.log" 2>&1; then
+    echo "fuzz: $t: a kept finding fails again; see $build/$t.kept.log"
+    status=1
+  fi
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   log="$build/$t.log"
