@@ -1,18 +1,14 @@
 // The fuzz targets' shared harness code.
 #include "fuzz/fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include "absl/base/log_severity.h"
 #include "absl/log/globals.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
-#include "ostinato/pattern.h"
 #include "ostinato/rom_layout.h"
 #include "ostinato/song.h"
 
@@ -44,33 +40,20 @@ void install_fatal_trap() {
   (void)trap;
 }
 
-std::string scratch_path(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-  return path + "/ostinato-fuzz-" + std::to_string(getpid()) + "-" + name;
-}
-
-void write_file(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  check(static_cast<bool>(out), "cannot write the scratch file " + path);
-}
-
-bool save_would_be_fatal(const Rom& rom) {
-  std::set<Pitch> pitches;
+bool save_would_be_fatal(Rom& rom) {
+  std::set<Pitch> pitches;  // as rebuild_pitch_lut counts them
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     if (!rom.has_song(info.title)) continue;
-    for (const Pattern& pattern : rom.song(info.title).patterns()) {
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        for (const Note& note : pattern.notes(channel)) pitches.insert(note.pitch());
-      }
-    }
+    std::set<Pitch> used = rom.song(info.title).pitches_used();
+    pitches.merge(used);
   }
   if (pitches.size() > 30) return true;  // the note byte's 32 pitch slots, two of them rests
-  // The layout check that saving makes; on a copy, since it rebuilds the pitch table.
-  Rom copy = rom;
-  return check_commit(copy).refused();
+  return check_commit(rom).refused();
+}
+
+std::string saved_file_bytes(Rom& rom) {
+  rom.commit();
+  return rom.file_bytes();
 }
 
 void check(bool condition, const std::string& message) {

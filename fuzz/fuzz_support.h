@@ -1,5 +1,6 @@
 // What the fuzz targets share: quiet logging, a FATAL that the harness did not expect
-// turned into a crash that libFuzzer records, and scratch files of this process.
+// turned into a crash that libFuzzer records, the save's refusals checked up front, and
+// saving in memory.
 //
 // A FATAL message ends the program with _exit(1), which libFuzzer cannot tell from a
 // normal end and does not record. The targets therefore skip, before running the code,
@@ -22,16 +23,15 @@ namespace fuzz {
 // printing it. Call once, from LLVMFuzzerInitialize or the first input.
 void install_fatal_trap();
 
-// A path for a scratch file of this process, distinct per name and per process (so that
-// parallel fuzzing jobs do not share files): $TMPDIR or /tmp, "ostinato-fuzz-<pid>-<name>".
-std::string scratch_path(const std::string& name);
+// Whether saving rom would stop with a FATAL message: more than 30 distinct sounding
+// pitches in all songs (rebuilding the pitch table refuses them), or a layout that the
+// save's layout check refuses (a sequence entry that names no pattern, a note without a
+// duration code, offsets beyond a byte, a table past the music bank or over other data).
+// Rebuilds rom's pitch table when there are at most 30 pitches, as saving does.
+bool save_would_be_fatal(Rom& rom);
 
-// Writes size bytes at data to path, replacing it; aborts when that fails.
-void write_file(const std::string& path, const uint8_t* data, size_t size);
-
-// Whether saving rom would stop with a FATAL message: more than 30 distinct pitches in
-// all songs, or a layout that the save's check refuses (see ostinato/rom_layout.h).
-bool save_would_be_fatal(const Rom& rom);
+// What Rom::save writes for rom, made in memory: commits rom, then its header and image.
+std::string saved_file_bytes(Rom& rom);
 
 // Aborts with message when condition is false; for the targets' own checks.
 void check(bool condition, const std::string& message);

@@ -1,12 +1,14 @@
-// Fuzz target: arbitrary bytes as a music text, applied by process_modfile to the sample
-// image and saved; the saved file is then decoded again.
+// Fuzz target: arbitrary bytes as a music text, applied by process_modfile to a copy of
+// the sample image (decoded once) and saved in memory; the saved bytes are then decoded
+// again.
 //
 // Specified FATAL reactions are skipped before they happen: would_be_fatal() walks the
 // lines as the reader does and refuses the input at the first line that the reader stops
 // at (a song line without a known name, a loader line without a known name and an
 // address, a transpose line without a number, a pattern or sequence line before any song,
 // a pattern line without a tempo, a note of a length the game cannot store); after the
-// text is applied, fuzz::save_would_be_fatal() covers what saving refuses.
+// text is applied, fuzz::save_would_be_fatal() covers what saving refuses (the pitch
+// count and the layout check).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,11 +74,7 @@ bool would_be_fatal(const Rom& rom, const std::string& text) {
 
 // The sample image, decoded once.
 const Rom& sample() {
-  static const Rom* const rom = [] {
-    const std::string path = fuzz::scratch_path("sample.nes");
-    testing::sample_rom().write(path);
-    return new Rom(path);
-  }();
+  static const Rom* const rom = new Rom(Rom::from_file_bytes(testing::sample_rom().file_bytes()));
   return *rom;
 }
 
@@ -94,9 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   process_modfile(rom, input);
   if (fuzz::save_would_be_fatal(rom)) return 0;
 
-  static const std::string output_path = fuzz::scratch_path("output.nes");
-  fuzz::check(rom.save(output_path), "cannot save " + output_path);
-  const Rom saved(output_path);
-  fuzz::check(saved.loaded(), "cannot read back " + output_path);
+  const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
+  fuzz::check(saved.loaded(), "cannot decode the saved image");
   return 0;
 }

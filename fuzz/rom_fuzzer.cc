@@ -2,18 +2,19 @@
 // bytes up to the last loader when it is shorter, with the five loader opcodes forced to
 // LDA absolute,Y (0xb9) so that decoding gets past the loader check. The Rom is decoded,
 // printed in all three text forms (music text, pitch grid, credits listing), saved, and
-// the saved file decoded and printed again.
+// the saved file decoded and printed again. Loading and saving happen in memory
+// (Rom::from_file_bytes, fuzz::saved_file_bytes), as the tools do through files.
 //
 // Specified FATAL reactions, skipped before they happen: none while loading (the loader
-// opcodes are forced); at saving, more than 30 distinct pitches in all songs (see
-// fuzz::save_would_be_fatal), in which case the input ends before the save.
+// opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
+// layout that the save's check refuses (see fuzz::save_would_be_fatal), in which case the
+// input ends before the save.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "ostinato/rom.h"
@@ -42,22 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Address loader : Rom::kLoaders) {
     length = std::max<size_t>(length, Rom::kHeaderSize + loader.value() + 1);
   }
-  std::vector<uint8_t> file(length, 0);
+  std::string file(length, '\0');
   std::copy(data, data + size, file.begin());
-  for (const Address loader : Rom::kLoaders) file[Rom::kHeaderSize + loader.value()] = 0xb9;
+  for (const Address loader : Rom::kLoaders) file[Rom::kHeaderSize + loader.value()] = '\xb9';
 
-  static const std::string input_path = fuzz::scratch_path("input.nes");
-  static const std::string output_path = fuzz::scratch_path("output.nes");
-  fuzz::write_file(input_path, file.data(), file.size());
-
-  Rom rom(input_path);
-  fuzz::check(rom.loaded(), "cannot read back " + input_path);
+  Rom rom = Rom::from_file_bytes(file);
+  fuzz::check(rom.loaded(), "cannot decode the input");
   print_all(rom);
   if (fuzz::save_would_be_fatal(rom)) return 0;
-  fuzz::check(rom.save(output_path), "cannot save " + output_path);
 
-  const Rom saved(output_path);
-  fuzz::check(saved.loaded(), "cannot read back " + output_path);
+  const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
+  fuzz::check(saved.loaded(), "cannot decode the saved image");
   print_all(saved);
   return 0;
 }

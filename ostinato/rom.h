@@ -134,6 +134,9 @@ class Rom {
   // and image (a short input leaves the rest zero), then everything decoded from them.
   static Rom from_file_bytes(const std::string& file_bytes);
   static Rom from_file_bytes(const std::string& file_bytes, Options options);
+  // The ROM file's contents as save writes them, without committing first: the header,
+  // then the image.
+  std::string file_bytes() const;
   ~Rom();
 
   Rom(const Rom&) = default;

@@ -1,4 +1,6 @@
-// Rom::from_file_bytes against the file constructor.
+// Rom::from_file_bytes against the file constructor, and Rom::file_bytes against save.
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -40,6 +42,22 @@ TEST(RomFileBytesTest, ShortAndLongInputs) {
   EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 3)), Byte(0x11));
   EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 2)), Byte(0));
   EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 1)), Byte(0));
+}
+
+// After a save (which commits), file_bytes holds exactly the file written; the header is
+// kept as read.
+TEST(RomFileBytesTest, FileBytesAreWhatSaveWrites) {
+  std::string bytes = testing::sample_rom().file_bytes();
+  bytes[5] = '\x7e';
+  Rom rom = Rom::from_file_bytes(bytes);
+  testing::TempDir dir;
+  ASSERT_TRUE(rom.save(dir.file("out.nes")));
+  std::ifstream in(dir.file("out.nes"), std::ios::binary);
+  std::ostringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(rom.file_bytes().size(), Rom::kHeaderSize + Rom::kImageSize);
+  EXPECT_EQ(rom.file_bytes()[5], '\x7e');
+  EXPECT_TRUE(rom.file_bytes() == written.str());
 }
 
 }  // namespace

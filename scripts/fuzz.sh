@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ (or $BUILD_DIR) and runs each for
-# SECONDS (default 60) from its seed corpus in fuzz/corpus/<target>/.
+# SECONDS (default 60) from its seed corpus in fuzz/corpus/<target>/, after running the
+# inputs of past findings kept in fuzz/findings/.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later run goes on
 # from there); a finding, its input saved as build-fuzz/findings/<target>-*, stops that
-# target and makes the script end with status 1 after the others have run.
+# target and makes the script end with status 1 after the others have run. An input that
+# runs longer than 10 s counts as a finding (a hang): the slowest images, 25 songs of 255
+# patterns of 256-note channels, take about 2.5 s in this instrumented build and 0.06 s
+# in a release build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
@@ -28,11 +32,19 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build/findings"
 status=0
 for t in "${targets[@]}"; do
+  # Inputs of past findings, kept in fuzz/findings/<target>-*, must run clean first.
+  shopt -s nullglob
+  kept=("$top/fuzz/findings/$t"-*)
+  shopt -u nullglob
+  if [ ${#kept[@]} -gt 0 ] && ! "$build/fuzz/$t" "${kept[@]}" >"$build/$t.kept.log" 2>&1; then
+    echo "fuzz: $t: a kept finding fails again; see $build/$t.kept.log"
+    status=1
+  fi
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   log="$build/$t.log"
   set +e
-  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
     "$corpus" "$top/fuzz/corpus/$t" >"$log" 2>&1
   rc=$?

@@ -42,10 +42,10 @@ struct RomCase {
   std::function<std::string()> bytes;
   int exit_code;
   const char* fragment;  // in standard error; "" when the run succeeds
-  // modder's outcome where it differs from the readers': its save checks the layout.
-  int modder_exit_code = -1;
-  const char* modder_fragment = "";
+  // When set, the image loads and prints, but modder refuses to save it with this text.
+  const char* save_refusal = nullptr;
 };
+void PrintTo(const RomCase& c, std::ostream* out) { *out << c.name; }
 
 std::string with_byte(size_t file_offset, char value) {
   std::string b = sample_bytes();
@@ -82,8 +82,9 @@ const std::vector<RomCase>& rom_cases() {
       {"great_palace_loader", [] { return with_byte(16 + 0x19c4b, 0); }, 1,
        "great palace loader"},
       // Pointers that run past the image end are read as 0xff bytes and end there.
-      {"table_pointer_past_end", [] { return with_word(0x19bcf + 1, 0xfffe); }, 0, "", 1,
-       "does not fit the music bank"},
+      {"table_pointer_past_end", [] { return with_word(0x19bcf + 1, 0xfffe); }, 0, "",
+       "Song table Town at 0x01fffe does not fit the music bank: it needs 13 bytes, and 2 are"
+       " available up to 0x01ffff"},
       {"credits_pointer_past_end", [] { return with_word(0x15259, 0xffff); }, 0, ""},
   };
   return *cases;
@@ -123,15 +124,13 @@ TEST_P(RomFileTest, EveryToolEndsInADefinedWay) {
     SCOPED_TRACE(tool.name);
     write_file(out, "old");
     const testing::RunResult r = testing::run(tool.argv(rom, out));
-    const bool modder = std::string(tool.name) == "modder";
-    const int exit_code = modder && c.modder_exit_code >= 0 ? c.modder_exit_code : c.exit_code;
-    const char* fragment = modder && c.modder_exit_code >= 0 ? c.modder_fragment : c.fragment;
-    EXPECT_EQ(r.exit_code, exit_code) << r.err.substr(0, 2000);
-    if (exit_code != 0) {
+    const bool refused = c.save_refusal != nullptr && std::string(tool.name) == "modder";
+    EXPECT_EQ(r.exit_code, refused ? 1 : c.exit_code) << r.err.substr(0, 2000);
+    if (c.exit_code != 0 || refused) {
       EXPECT_EQ(r.out, "");
-      EXPECT_THAT(r.err, HasSubstr(fragment));
+      EXPECT_THAT(r.err, HasSubstr(refused ? c.save_refusal : c.fragment));
       EXPECT_EQ(read_file(out), "old");
-    } else if (modder) {
+    } else if (std::string(tool.name) == "modder") {
       EXPECT_EQ(read_file(out).size(), kFileSize);
     } else {
       EXPECT_NE(r.out, "");
@@ -160,8 +159,8 @@ struct TextCase {
   std::function<std::string()> text;
   int exit_code;
   const char* fragment;
-  const char* known_finding = nullptr;  // an open defect that makes the case fail
 };
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
 std::string song_with(const std::string& body) { return "song TownTheme\n" + body; }
 
@@ -180,7 +179,8 @@ const std::vector<TextCase>& text_cases() {
          std::string s = "pattern 0x18\nC4.1\n\n\n\nsequence";
          for (int i = 0; i < 1000; ++i) s += " 1";
          return song_with(s + "\n");
-       }, 1, "a sequence holds at most 255"},
+       }, 1, "Song table Town at 0x01a3ca: the sequence of TownTheme has 1000 entries, and a"
+             " sequence holds at most 255"},
       {"crlf", [] { return "song TownTheme\r\npattern 0x18\r\nC4.1\r\n\r\n\r\n\r\nsequence 1\r\n"; }, 0, ""},
       {"song_alone", [] { return std::string("song\n"); }, 1, "Song requires name"},
       {"loader_alone", [] { return std::string("loader\n"); }, 1, "Loader requires name and address"},
@@ -189,18 +189,23 @@ const std::vector<TextCase>& text_cases() {
       {"sequence_alone", [] { return song_with("sequence\n"); }, 0, ""},
       {"pattern_without_song", [] { return std::string("pattern 0x18\n"); }, 1, "Pattern set with no song"},
       {"sequence_without_song", [] { return std::string("sequence 1\n"); }, 1, "Sequence set with no song"},
-      // Songs the song table's one-byte offsets and the music bank cannot hold must be
-      // refused; the writer still lays them out and saves a damaged image.
+      // A table moved to just below the loaders, where its songs would overwrite them.
+      {"table_over_loader_code", [] { return std::string("loader Town 0x9b60\n"); }, 1,
+       "Song table Town at 0x019b60 runs into the Overworld loader code (0x019b85-0x019b96):"
+       " it needs 122 bytes, and 37 are available"},
+      // Songs that the song table's one-byte offsets or the music bank cannot hold.
       {"patterns_100000", [] {
          std::string s;
          for (int i = 0; i < 100000; ++i) s += "pattern 0x18\nC4.1\n\n\n\n";
          return song_with(s + "sequence 1\n");
-       }, 1, "Cannot write song TownTheme", "the writer does not check the table's room"},
+       }, 1, "Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table,"
+             " sequences and metadata need 600038 bytes, and 255 are available"},
       {"line_of_1_MiB", [] {
          std::string notes;
          while (notes.size() < (1u << 20)) notes += "C4.1 ";
          return song_with("pattern 0x18\n" + notes + "\n\n\n\nsequence 1\n");
-       }, 1, "Cannot write song TownTheme", "the writer does not check the table's room"},
+       }, 1, "Song table Town at 0x01a3ca does not fit the music bank: it needs 209795 bytes,"
+             " and 23606 are available up to 0x01ffff"},
   };
   return *cases;
 }
@@ -209,7 +214,6 @@ class MusicTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(MusicTextTest, ModderEndsInADefinedWay) {
   const TextCase& c = GetParam();
-  if (c.known_finding != nullptr) GTEST_SKIP() << "open finding: " << c.known_finding;
   testing::TempDir dir;
   const std::string rom = dir.path() + "/in.nes";
   const std::string out = dir.path() + "/out.nes";
