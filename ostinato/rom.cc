@@ -11,22 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 
 namespace ostinato {
-
-namespace {
-
-// The position of loader_address in Rom::kLoaders; kLoaders.size() when it is none.
-size_t loader_index(Address loader_address) {
-  size_t i = 0;
-  while (i < Rom::kLoaders.size() && Rom::kLoaders[i] != loader_address) ++i;
-  return i;
-}
-
-}  // namespace
 
 const std::array<Rom::TitleInfo, Rom::kSongCount> Rom::kTitles = {{
     {SongTitle::kTitleIntro, "TitleIntro", kTitleScreenLoader, 0},
@@ -76,8 +66,9 @@ std::ostream& operator<<(std::ostream& out, Rom::SongTitle title) {
   return out << Rom::title_info(title).name;
 }
 
-Rom::Rom()
-    : title_screen_table_(0x184da),
+Rom::Rom(Options options)
+    : options_(options),
+      title_screen_table_(0x184da),
       overworld_table_(0x1a000),
       town_table_(0x1a3ca),
       palace_table_(0x1a62f),
@@ -86,7 +77,9 @@ Rom::Rom()
   data_.fill(0);
 }
 
-Rom::Rom(const std::string& filename) : Rom() {
+Rom::Rom(const std::string& filename) : Rom(filename, Options()) {}
+
+Rom::Rom(const std::string& filename, Options options) : Rom(options) {
   struct stat st;
   if (::stat(filename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     load_error_ = std::strerror(EISDIR);
@@ -104,7 +97,13 @@ Rom::Rom(const std::string& filename) : Rom() {
   decode();
 }
 
-Rom Rom::from_file_bytes(const std::string& file_bytes) { return Rom(FileBytes{file_bytes}); }
+Rom Rom::from_file_bytes(const std::string& file_bytes) {
+  return from_file_bytes(file_bytes, Options());
+}
+
+Rom Rom::from_file_bytes(const std::string& file_bytes, Options options) {
+  return Rom(FileBytes{file_bytes}, options);
+}
 
 std::string Rom::file_bytes() const {
   std::string bytes(kHeaderSize + kImageSize, '\0');
@@ -113,7 +112,7 @@ std::string Rom::file_bytes() const {
   return bytes;
 }
 
-Rom::Rom(FileBytes file) : Rom() {
+Rom::Rom(FileBytes file, Options options) : Rom(options) {
   const size_t header = std::min(file.bytes.size(), kHeaderSize);
   std::memcpy(header_.data(), file.bytes.data(), header);
   const size_t image = std::min(file.bytes.size() - header, kImageSize);
@@ -122,20 +121,13 @@ Rom::Rom(FileBytes file) : Rom() {
 }
 
 void Rom::decode() {
+  free_at_load_.resize(kImageSize);
+  for (size_t i = 0; i < kImageSize; ++i) free_at_load_[i] = data_[i] == 0xff;
+
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
-  for (size_t i = 0; i < kLoaders.size(); ++i) {
-    footprints_[i].table = song_table(kLoaders[i]);
-    footprints_[i].bytes.add(footprints_[i].table, 8);
-  }
-  for (const TitleInfo& info : kTitles) {
-    Region& touched = footprints_[loader_index(info.loader)].bytes;
-    songs_[info.title] = read_song(song_table(info.loader), Byte(info.slot), &touched);
-  }
-  for (Footprint& footprint : footprints_) {
-    if (footprint.bytes.end.value() > kImageSize) footprint.bytes.end = Address(kImageSize);
-  }
+  read_songs();
 
   credits_ = read_credits(kCreditsTableAddress);
   credits_room_end_ = credits_extent(kCreditsTableAddress);
@@ -265,8 +257,10 @@ Address* Rom::table_field(Address loader_address) {
 }
 
 Rom::Footprint Rom::footprint(Address loader_address) const {
-  const size_t i = loader_index(loader_address);
-  return i < footprints_.size() ? footprints_[i] : Footprint();
+  for (size_t i = 0; i < kLoaders.size(); ++i) {
+    if (kLoaders[i] == loader_address) return footprints_[i];
+  }
+  return Footprint();
 }
 
 Address Rom::song_table(Address loader_address) const {

@@ -109,15 +109,31 @@ class Rom {
   // The five loaders in table order: title screen, overworld, town, palace, great palace.
   static const std::array<Address, 5> kLoaders;
 
+  // How a Rom reads and writes the music. The default is the one layout of the main
+  // sound engine for all five song tables.
+  struct Options {
+    // The game's own image (rom_game_engine.cc): the title-screen songs, which the title
+    // screen plays with a sound engine of its own, are neither decoded nor written nor
+    // counted (the Rom holds no song for titles 1 to 5, and their table stays as loaded);
+    // channel 3 decodes pitch offset 0 as a rest and any other as the noise hit
+    // (kNoisePitch) and encodes its rests at offset 0; a rebuilt pitch table stores no
+    // period with a low byte 0x00, which the game plays as silence, but the rest; a table
+    // grows past its footprint only into free 0xff bytes.
+    bool game_engine = false;
+  };
+
   // Loads filename: header and image, the song table addresses from the loaders, the
   // pitch table, the 25 songs and the credits. A file that does not open leaves an empty
   // Rom (no songs, empty credits and pitch table) and says so through loaded(); nothing
   // is logged for that. An image whose loaders are not LDA absolute,Y is refused with a
   // FATAL message.
   explicit Rom(const std::string& filename);
+  // The same, reading and writing as options say.
+  Rom(const std::string& filename, Options options);
   // Loads a ROM file's contents from memory, as the constructor does from a file: header
   // and image (a short input leaves the rest zero), then everything decoded from them.
   static Rom from_file_bytes(const std::string& file_bytes);
+  static Rom from_file_bytes(const std::string& file_bytes, Options options);
   // The ROM file's contents as save writes them, without committing first: the header,
   // then the image.
   std::string file_bytes() const;
@@ -125,6 +141,12 @@ class Rom {
 
   Rom(const Rom&) = default;
   Rom& operator=(const Rom&) = default;
+
+  // How this Rom reads and writes the music.
+  const Options& options() const { return options_; }
+  // Whether this Rom reads and writes the song of title as music of the main sound engine:
+  // every title, and with game_engine every title but the five of the title screen.
+  bool handles_song(SongTitle title) const;
 
   // Whether the file was opened and read.
   bool loaded() const { return load_error_.empty(); }
@@ -142,13 +164,20 @@ class Rom {
   void putwr(Address a, BigEndianWord w);
   void write(Address a, std::vector<Byte> bytes);
 
+  // Whether the byte at a held 0xff, the game's free space, when the image was loaded;
+  // false outside the image and when the file did not load.
+  bool was_free(Address a) const {
+    return a.value() < free_at_load_.size() && free_at_load_[a.value()];
+  }
+
   // Commits everything into the image and writes header and image to filename, through a
   // temporary file beside it that replaces it only when complete. Logs an ERROR naming the
   // file and the reason and returns false when the file cannot be written.
   bool save(const std::string& filename);
-  // Encodes the songs, the credits and the rebuilt pitch table into the image. True. A
-  // song that cannot be written (a sequence entry that names no pattern, a note whose
-  // length has no duration code) is FATAL before any table is written.
+  // Encodes the songs, the credits and the rebuilt pitch table into the image. True. The
+  // whole layout is planned and checked first (rom_layout.h): a layout that the game
+  // could not read back, or that overwrites other data it knows of, is FATAL before any
+  // byte is written; a table that outgrows its footprint is written with a WARNING.
   bool commit();
 
   // The song of title, inserting an empty one when there is none.
@@ -194,9 +223,10 @@ class Rom {
   Song read_song(Address table, Byte slot, Region* touched = nullptr) const;
   // The pattern whose metadata starts at address.
   Pattern read_pattern(Address address, Region* touched = nullptr) const;
-  // The notes at address until their lengths reach length ticks (0: up to a 0 byte).
-  std::vector<Note> read_notes(Address address, uint64_t length,
-                               Region* touched = nullptr) const;
+  // The notes at address until their lengths reach length ticks (0: up to a 0 byte). The
+  // channel matters only to game_engine, which decodes channel 3 by decode_noise_note.
+  std::vector<Note> read_notes(Address address, uint64_t length, Region* touched = nullptr,
+                               Pattern::Channel channel = Pattern::kChannel0) const;
 
   // Where a song table's songs lay when the image was loaded.
   struct Footprint {
@@ -204,7 +234,8 @@ class Rom {
     Region bytes;   // its 8 slot bytes and the sequence, metadata and note bytes read
   };
   // The footprint of the table of the loader at loader_address (one of kLoaders); empty
-  // for any other address and when the file did not load.
+  // for any other address and when the file did not load. With game_engine the title
+  // screen's table has one too, the bytes that the main engine's reader takes for it.
   Footprint footprint(Address loader_address) const;
 
   // Writing songs (rom_music_write.cc).
@@ -213,8 +244,36 @@ class Rom {
   void commit(Address table, std::vector<SongTitle> titles);
   // The note data of a pattern: its four channels' note bytes with their end bytes.
   std::vector<Byte> encode_pattern(const Pattern& pattern) const;
-  // One note byte per note, and a 0 byte after them when pad.
-  std::vector<Byte> encode_note_data(const std::vector<Note>& notes, bool pad) const;
+  // One note byte per note, and a 0 byte after them when pad. The channel matters only to
+  // game_engine, which encodes channel 3 by encode_noise_note.
+  std::vector<Byte> encode_note_data(const std::vector<Note>& notes, bool pad,
+                                     Pattern::Channel channel = Pattern::kChannel0) const;
+
+  // The game's own sound engines (rom_game_engine.cc); see Options::game_engine.
+  // The most distinct pitches, rests included, that a rebuilt pitch table holds: a note
+  // byte's pitch field reaches 32 slots, and the first two hold rests.
+  static constexpr size_t kMaxPitches = 30;
+  // The pitch of channel 3's noise hit: G#3, the note "x" of the note text.
+  static Pitch noise_pitch();
+  // A channel-3 note byte as the engine plays it: pitch offset 0 is a rest and any other
+  // offset the noise hit, whatever the pitch table holds; the duration code as decode_note.
+  Note decode_noise_note(Byte b) const;
+  // A channel-3 note's byte: a rest at offset 0, any other note at its pitch's slot, or-ed
+  // with its duration code. A rest of code 0x00 gives 0x00, which a save refuses.
+  Byte encode_noise_note(const Note& note) const;
+  // The period that the pitch table stores for pitch: pitch itself; with game_engine a
+  // period other than the rest whose low byte is 0x00 (a silent note in the game) becomes
+  // the next higher one, which prints as the same note.
+  Pitch stored_pitch(Pitch pitch) const;
+  // The number of distinct pitches, as stored_pitch gives them, that a rebuild of the pitch
+  // table counts: those of every song that the Rom writes. Logs nothing.
+  size_t pitch_count() const;
+  // The number of distinct pitches that the songs would use if they were read the way
+  // game_engine reads them: without the title-screen songs, and with every channel-3 note
+  // a rest (a rest, or a note that prints as the pitch in slot 0 of the pitch table as it
+  // stands) or the noise hit. Logs nothing. For a hint before a save that the pitch limit
+  // refuses without game_engine.
+  size_t game_engine_pitch_count() const;
 
   // Song table relocation (rom_relocate.cc). Records new_address (a CPU address of the
   // music bank) as the table of the loader at loader_address and rewrites the LDA
@@ -244,12 +303,15 @@ class Rom {
   struct FileBytes {
     const std::string& bytes;
   };
-  explicit Rom(FileBytes file);
+  Rom(FileBytes file, Options options);
   // An all-zero header and image, with the song tables of the game.
-  Rom();
+  explicit Rom(Options options);
   // Decodes the song table addresses, the pitch table, the songs and the credits from the
   // image.
   void decode();
+  // Reads the 25 songs from the recorded tables into songs_, and records each table's
+  // footprint (rom_music_read.cc).
+  void read_songs();
   // The table field that belongs to the loader at loader_address, or null.
   Address* table_field(Address loader_address);
   // The end of the room of the credits table at table (see credits_room_end).
@@ -258,6 +320,7 @@ class Rom {
   uint8_t byte_at(uint64_t index) const;
   void store(uint64_t index, uint8_t value);
 
+  Options options_;
   std::array<uint8_t, kHeaderSize> header_;
   std::array<uint8_t, kImageSize> data_;
   Address title_screen_table_;
@@ -266,6 +329,7 @@ class Rom {
   Address palace_table_;
   Address great_palace_table_;
   std::unordered_map<SongTitle, Song> songs_;
+  std::vector<bool> free_at_load_;  // per image byte: whether it held 0xff at load
   std::array<Footprint, 5> footprints_;  // in the order of kLoaders
   Credits credits_;
   Address credits_room_end_ = kCreditsTableAddress;

@@ -78,9 +78,9 @@ struct TablePlan {
 
 // Everything that one commit writes, and the code it must leave alone.
 struct Layout {
-  std::vector<TablePlan> tables;   // in writing order, one per loader whose table is known
-  Region pitch_table;              // the rebuilt pitch table
-  Region credits;                  // empty when the credits do not fit and are not written
+  std::vector<TablePlan> tables;      // in writing order, one per loader whose table is known
+  Region pitch_table;                 // the rebuilt pitch table
+  Region credits;                     // empty when the credits do not fit and are not written
   std::array<Region, 5> loader_code;  // per loader of kTables: what the relocation walk reads
 };
 

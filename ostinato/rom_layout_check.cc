@@ -13,6 +13,7 @@
 
 #include "ostinato/rom.h"
 #include "ostinato/rom_layout.h"
+#include "ostinato/rom_room.h"
 
 namespace ostinato {
 
@@ -90,10 +91,16 @@ std::string first_misfit(const TablePlan& plan, const Region& region) {
   return "";
 }
 
+// "1 byte", "2 bytes".
+std::string bytes_text(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // ": it needs <needed> bytes, and <available> are available".
 std::string figures(uint64_t needed, uint64_t available) {
   std::ostringstream out;
-  out << ": it needs " << needed << " bytes, and " << available << " are available";
+  out << ": it needs " << bytes_text(needed) << ", and " << available
+      << (available == 1 ? " is" : " are") << " available";
   return out.str();
 }
 
@@ -115,12 +122,21 @@ void check_songs(const Rom& rom, const TablePlan& plan, Problems* problems) {
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         for (const Note& note : song.patterns()[p].notes(channel)) {
-          if (note.has_duration_code()) continue;
-          std::ostringstream out;
-          out << "Cannot write song " << sequence.title << ": pattern " << p + 1 << ", channel "
-              << static_cast<int>(channel) << " holds the note " << note
-              << ", whose length has no duration code";
-          problems->push_back({true, out.str()});
+          if (!note.has_duration_code()) {
+            std::ostringstream out;
+            out << "Cannot write song " << sequence.title << ": pattern " << p + 1
+                << ", channel " << static_cast<int>(channel) << " holds the note " << note
+                << ", whose length has no duration code";
+            problems->push_back({true, out.str()});
+          } else if (rom.options().game_engine && channel == Pattern::kChannel3 &&
+                     note.pitch().is_rest() && note.duration() == 0x00) {
+            std::ostringstream out;
+            out << "Cannot write song " << sequence.title << ": pattern " << p + 1
+                << ", channel 3 holds the rest " << note
+                << ", which the noise channel stores at pitch offset 0, and with the code 0x00"
+                << " that is the byte 0x00 that ends the channel";
+            problems->push_back({true, out.str()});
+          }
         }
       }
     }
@@ -144,8 +160,7 @@ void check_head(const TablePlan& plan, Problems* problems) {
   if (plan.head_size <= kHeadLimit) return;
   std::ostringstream out;
   out << table_text(plan) << " does not fit its one-byte offsets: its song table, sequences "
-      << "and metadata need " << plan.head_size << " bytes, and " << kHeadLimit
-      << " are available"
+      << "and metadata need " << plan.head_size << " bytes, and " << kHeadLimit << " are available"
       << first_misfit(plan, Region{plan.table + kHeadLimit, Address(UINT32_MAX)});
   problems->push_back({true, out.str()});
 }
@@ -176,8 +191,9 @@ void check_bank(const TablePlan& plan, Problems* problems) {
   const uint64_t available =
       plan.table < kMusicBankEnd ? kMusicBankEnd.value() - plan.table.value() : 0;
   std::ostringstream out;
-  out << table_text(plan) << " does not fit the music bank" << figures(plan.region.size(), available)
-      << " up to " << (kMusicBankEnd - 1) << ", the last address a note-data pointer reaches"
+  out << table_text(plan) << " does not fit the music bank"
+      << figures(plan.region.size(), available) << " up to " << (kMusicBankEnd - 1)
+      << ", the last address a note-data pointer reaches"
       << first_misfit(plan, Region{kMusicBankEnd, Address(UINT32_MAX)});
   problems->push_back({true, out.str()});
 }
@@ -210,29 +226,67 @@ void check_overlaps(const Layout& layout, Problems* problems) {
   }
   for (const TablePlan& plan : tables) {
     if (plan.region.overlaps(layout.pitch_table)) {
-      problems->push_back(overlap(plan, layout.pitch_table,
-                                  "the pitch table (" + range_text(layout.pitch_table) +
-                                      "), which the same save writes"));
+      problems->push_back(overlap(
+          plan, layout.pitch_table,
+          "the pitch table (" + range_text(layout.pitch_table) + "), which the same save writes"));
     }
     if (plan.region.overlaps(layout.credits)) {
-      problems->push_back(overlap(
-          plan, layout.credits,
-          "the credits (" + range_text(layout.credits) + "), which the same save writes"));
+      problems->push_back(
+          overlap(plan, layout.credits,
+                  "the credits (" + range_text(layout.credits) + "), which the same save writes"));
     }
     for (size_t k = 0; k < kTables.size(); ++k) {
       const Region& code = layout.loader_code[k];
       if (!plan.region.overlaps(code)) continue;
-      problems->push_back(overlap(plan, code,
-                                  std::string("the ") + kTables[k].name + " loader code (" +
-                                      range_text(code) + ")"));
+      problems->push_back(overlap(
+          plan, code,
+          std::string("the ") + kTables[k].name + " loader code (" + range_text(code) + ")"));
     }
   }
 }
 
+// What else in the image plan's table must leave alone, for the room rule of the game's
+// image: the other tables as loaded and as planned, the pitch table as loaded and as
+// written, the credits' room and the loader code.
+std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
+                                      const TablePlan& plan) {
+  std::vector<UsedBytes> used;
+  const auto add = [&used](const Region& region, const std::string& name) {
+    if (region.empty()) return;
+    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+  };
+  for (size_t k = 0; k < kTables.size(); ++k) {
+    if (&kTables[k] == plan.owner) continue;
+    add(rom.footprint(kTables[k].loader).bytes,
+        std::string("the bytes that song table ") + kTables[k].name + " took when loaded");
+  }
+  for (const TablePlan& other : layout.tables) {
+    if (&other != &plan) add(other.region, std::string("song table ") + other.owner->name);
+  }
+  add(Region{Rom::kPitchLUTAddress, Rom::kPitchLUTAddress + 2 * Rom::kPitchLUTEntries},
+      "the pitch table as loaded");
+  add(layout.pitch_table, "the pitch table");
+  add(Region{Rom::kCreditsTableAddress, rom.credits_room_end()}, "the credits' room");
+  for (size_t k = 0; k < kTables.size(); ++k) {
+    add(layout.loader_code[k], std::string("the ") + kTables[k].name + " loader code");
+  }
+  return used;
+}
+
 // A table written where it was loaded from that now reaches past its songs' old bytes.
+// For the game's own image (game_engine) the bytes of a table beyond its footprint, grown
+// or moved, must be free space that nothing else uses.
 void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) {
   for (const TablePlan& plan : layout.tables) {
     const Rom::Footprint footprint = rom.footprint(plan.owner->loader);
+    if (rom.options().game_engine) {
+      const std::string refusal =
+          room_refusal(rom, table_text(plan), plan.region.begin, plan.region.end,
+                       footprint.bytes.begin, footprint.bytes.end,
+                       used_by_others(rom, layout, plan));
+      if (!refusal.empty()) problems->push_back({true, refusal});
+      continue;
+    }
     if (footprint.table != plan.table || footprint.bytes.empty() ||
         plan.region.end <= footprint.bytes.end) {
       continue;
@@ -240,8 +294,9 @@ void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) 
     std::ostringstream out;
     out << table_text(plan) << " grows past its footprint: its songs took the bytes up to "
         << (footprint.bytes.end - 1) << " when the image was loaded, and now take them up to "
-        << (plan.region.end - 1) << ", " << plan.region.end.value() - footprint.bytes.end.value()
-        << " bytes beyond, which may hold other data of the game";
+        << (plan.region.end - 1) << ", "
+        << bytes_text(plan.region.end.value() - footprint.bytes.end.value())
+        << " beyond, which may hold other data of the game";
     problems->push_back({false, out.str()});
   }
 }

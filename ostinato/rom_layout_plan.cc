@@ -55,6 +55,11 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
     }
   }
   if (info == nullptr) return std::nullopt;
+  // The game's title screen plays its songs with an engine of its own (game_engine): they
+  // are not written, and their table stays as loaded.
+  for (SongTitle title : titles) {
+    if (!rom.handles_song(title)) return std::nullopt;
+  }
 
   TablePlan plan;
   plan.owner = info;

@@ -1,5 +1,6 @@
 // Writing the songs back into the image. Each song table is laid out anew from its own
-// address T upward, and the whole layout is planned before a byte of it is written:
+// address T upward, and the whole layout is planned (rom_layout_plan.cc) and checked
+// (rom_layout_check.cc) before a byte of it is written:
 //
 //   T + 0        8 slot bytes: the offset of the sequence that each slot plays
 //   T + 8        the sequence of each title in turn, each ended by 0x00
@@ -84,16 +85,22 @@ std::vector<Byte> Rom::encode_pattern(const Pattern& pattern) const {
   std::vector<Byte> bytes;
   for (Pattern::Channel channel : Pattern::kChannels) {
     const std::vector<Byte> channel_bytes =
-        encode_note_data(pattern.notes(channel), pattern.pad_note_data(channel));
+        encode_note_data(pattern.notes(channel), pattern.pad_note_data(channel), channel);
     bytes.insert(bytes.end(), channel_bytes.begin(), channel_bytes.end());
   }
   return bytes;
 }
 
-std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad) const {
+std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad,
+                                        Pattern::Channel channel) const {
   std::vector<Byte> bytes;
   bytes.reserve(notes.size() + 1);
+  const bool noise = options_.game_engine && channel == Pattern::kChannel3;
   for (const Note& note : notes) {
+    if (noise) {
+      bytes.push_back(encode_noise_note(note));
+      continue;
+    }
     Byte b = encode_note(note);
     if (b.value() == 0) {
       // A note in slot 0 with the code 0x00 would end the channel. Take the next slot that

@@ -55,7 +55,7 @@ Note Rom::decode_note(Byte b) const {
 }
 
 Byte Rom::encode_note(const Note& note) const {
-  const uint32_t offset = pitch_lut_.index_for(note.pitch()).value();
+  const uint32_t offset = pitch_lut_.index_for(stored_pitch(note.pitch())).value();
   return Byte(static_cast<uint8_t>((offset | note.duration()) & 0xff));
 }
 

@@ -13,29 +13,24 @@
 
 namespace ostinato {
 
-namespace {
-
-// A note byte's pitch field (bits 1 to 5) reaches 32 slots; two of them hold rests.
-constexpr size_t kUsedPitchSlots = 30;
-
-}  // namespace
-
 void Rom::rebuild_pitch_lut() {
   LOG_IF(INFO, info_logged()) << "Rebuilding pitch LUT";
 
   // The songs in title order, so that the notes they log come out the same every time.
   std::vector<SongTitle> titles;
-  for (const auto& entry : songs_) titles.push_back(entry.first);
+  for (const auto& entry : songs_) {
+    if (handles_song(entry.first)) titles.push_back(entry.first);
+  }
   std::sort(titles.begin(), titles.end());
 
   std::set<Pitch> used;
   for (SongTitle title : titles) {
-    std::set<Pitch> pitches = songs_.at(title).pitches_used();
-    used.merge(pitches);  // moves the new pitches' nodes over, allocating nothing
+    const std::set<Pitch> pitches = songs_.at(title).pitches_used();
+    for (const Pitch& pitch : pitches) used.insert(stored_pitch(pitch));
   }
 
   LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
-  if (used.size() > kUsedPitchSlots) {
+  if (used.size() > kMaxPitches) {
     LOG(QFATAL) << "There are only slots for 30 unique pitches.";
   }
 

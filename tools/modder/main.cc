@@ -15,10 +15,36 @@
 #include "ostinato/logging.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
+#include "tools/modder/layout_report.h"
 #include "tools/modder/modfile.h"
 
 ABSL_FLAG(std::string, rom, "", "Path to the rom file to modify.");
 ABSL_FLAG(std::string, output, "", "Path where modified rom should be saved.");
+ABSL_FLAG(bool, dry_run, false,
+          "Check the layout that saving would write and print a report instead of saving; "
+          "exit status 1 when the save would be refused.");
+ABSL_FLAG(bool, game_engine, false,
+          "Read and write the music as the game's own sound engines play it: keep the five "
+          "title-screen songs as loaded, read channel 3's notes of pitch offset 0 as rests, "
+          "store no silent period, grow a song table only into free 0xff bytes.");
+
+namespace {
+
+// Before a save that the pitch limit will refuse: says in one line when reading the songs
+// the game engine's way would bring them within it.
+void hint_game_engine(const ostinato::Rom& rom) {
+  if (rom.options().game_engine) return;
+  const size_t count = rom.pitch_count();
+  const size_t game_count = rom.game_engine_pitch_count();
+  if (count <= ostinato::Rom::kMaxPitches || game_count > ostinato::Rom::kMaxPitches) return;
+  LOG(WARNING) << "The songs use " << count << " distinct pitches, more than the "
+               << ostinato::Rom::kMaxPitches << " slots; read as the game's own sound engines"
+               << " play them, without the title-screen songs and with channel 3's notes of"
+               << " pitch offset 0 as rests, they use " << game_count
+               << ": for the game's own image, run scorelist and modder with --game_engine";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<char*> args = ostinato::init_tool(
@@ -26,12 +52,15 @@ int main(int argc, char** argv) {
       " <musicfile> --rom <rom> --output <output>");
   const std::string rom_path = absl::GetFlag(FLAGS_rom);
   const std::string output_path = absl::GetFlag(FLAGS_output);
-  if (rom_path.empty() || output_path.empty()) {
+  const bool dry_run = absl::GetFlag(FLAGS_dry_run);
+  if (rom_path.empty() || (output_path.empty() && !dry_run)) {
     std::cerr << absl::ProgramUsageMessage() << "\n";
     return 1;
   }
 
-  ostinato::Rom rom(rom_path);
+  ostinato::Rom::Options options;
+  options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  ostinato::Rom rom(rom_path, options);
   if (!ostinato::check_loaded(rom, rom_path)) return 1;
 
   if (args.size() < 2) {
@@ -56,5 +85,7 @@ int main(int argc, char** argv) {
     ostinato::process_modfile(rom, music);
   }
 
+  hint_game_engine(rom);
+  if (dry_run) return ostinato::dry_run(rom, std::cout) ? 0 : 1;
   return rom.save(output_path) ? 0 : 1;
 }

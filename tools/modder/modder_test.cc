@@ -345,5 +345,119 @@ TEST_F(ModderTest, ExampleApplies) {
   EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre());
 }
 
+// A dry run writes nothing and prints each table's layout: where it lies, the bytes it
+// takes, the bytes its songs took when loaded, and the room up to the next table.
+TEST_F(ModderTest, DryRunReportOfTheSample) {
+  write_file(out_path_, "earlier output");
+  testing::RunResult r =
+      run({TOOL_PATH, "--rom", rom_path_, "--output", out_path_, "--dry_run"}, "");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Song table   Address   Last byte     Used  Footprint  To next table\n"
+            "Title        0x0184da  0x0185aa       209        209           6741\n"
+            "Overworld    0x01a000  0x01a0bd       190        190            780\n"
+            "Town         0x01a3ca  0x01a443       122        122            491\n"
+            "Palace       0x01a62f  0x01a6e2       180        180            595\n"
+            "GreatPalace  0x01a936  0x01aa77       322        322              -\n"
+            "The save would go ahead.\n");
+  EXPECT_EQ(read_file(out_path_), "earlier output");
+
+  // The example's waltz makes the town table grow past its footprint, into free room.
+  std::remove(out_path_.c_str());
+  r = run({TOOL_PATH, EXAMPLE_PATH, "--rom", rom_path_, "--dry_run"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(testing::split_lines(r.out),
+              ElementsAre(::testing::_, ::testing::_, ::testing::_,
+                          "Town         0x01a3ca  0x01a483       186        122            427",
+                          ::testing::_, ::testing::_,
+                          "Warning: Song table Town at 0x01a3ca grows past its footprint: its "
+                          "songs took the bytes up to 0x01a443 when the image was loaded, and "
+                          "now take them up to 0x01a483, 64 bytes beyond, which may hold other "
+                          "data of the game",
+                          "The save would go ahead."));
+  EXPECT_FALSE(file_exists(out_path_));
+}
+
+// Music texts that meet a limit of the layout exactly, and that cross it by one byte, on
+// an image without music: the five tables of empty songs take 14, 13, 13, 14 and 16
+// bytes. Crossing is refused, by the save and by the dry run alike, and writes nothing.
+TEST_F(ModderTest, LayoutLimitsMetAndCrossed) {
+  const std::string blank = dir_.file("blank.nes");
+  testing::RomBuilder().standard_loaders().jumps_after_loaders().write(blank);
+  // A song of one pattern whose channel 0 holds count notes, and channel 1 one note.
+  auto long_pattern = [](const std::string& song, int count, bool channel1) {
+    std::string notes;
+    for (int i = 0; i < count; ++i) notes += "C4.1 ";
+    return "song " + song + "\npattern 0x18\n" + notes + "\n" + (channel1 ? "C4.1" : "") +
+           "\n\n\nsequence 1\n";
+  };
+  // TownTheme with forty patterns (240 bytes of metadata) and a sequence of entries.
+  auto forty = [](const std::string& sequence) {
+    std::string text = "song TownTheme\n";
+    for (int i = 0; i < 40; ++i) text += "pattern 0x18\nC4.1\n\n\n\n";
+    return text + "sequence " + sequence + "\n";
+  };
+  struct Case {
+    std::string what;
+    std::string fits;     // meets the limit
+    std::string crosses;  // one byte over it
+    std::string message;
+  };
+  const Case cases[] = {
+      {"slots, sequences and metadata", forty("1 2"), forty("1 2 3"),
+       "Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table, "
+       "sequences and metadata need 256 bytes, and 255 are available; the metadata of "
+       "TownTheme pattern 40 is the first that does not fit"},
+      {"channel 1's offset", long_pattern("TownTheme", 254, true),
+       long_pattern("TownTheme", 255, true),
+       "Song table Town at 0x01a3ca: TownTheme pattern 1 does not fit the one-byte offset of its "
+       "channel 1: channel 0 needs 256 bytes, and 255 are available"},
+      {"the music bank", "loader GreatPalace 0xff00\n" + long_pattern("FinalBossTheme", 232, false),
+       "loader GreatPalace 0xff00\n" + long_pattern("FinalBossTheme", 233, false),
+       "Song table GreatPalace at 0x01ff00 does not fit the music bank: it needs 257 bytes, and "
+       "256 are available up to 0x01ffff, the last address a note-data pointer reaches; the "
+       "note data of FinalBossTheme pattern 1 is the first that does not fit"},
+      {"the next table", long_pattern("TownTheme", 592, false),
+       long_pattern("TownTheme", 593, false),
+       "Song table Town at 0x01a3ca runs into song table Palace (0x01a62f-0x01a63c), which is "
+       "written after it: it needs 614 bytes, and 613 are available; the note data of "
+       "TownTheme pattern 1 is the first that does not fit"},
+      {"two tables moved", "loader Town 0xb000\nloader Palace 0xb00d\n",
+       "loader Town 0xb000\nloader Palace 0xb00c\n",
+       "Song table Town at 0x01b000 runs into song table Palace (0x01b00c-0x01b019), which is "
+       "written after it: it needs 13 bytes, and 12 are available; the empty sequence is the "
+       "first that does not fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(music_path_, c.crosses);
+    write_file(out_path_, "earlier output");
+    testing::RunResult r = run({TOOL_PATH, music_path_, "--rom", blank, "--output", out_path_});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.message));
+    EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre());
+    EXPECT_EQ(read_file(out_path_), "earlier output");
+    std::remove(out_path_.c_str());
+    r = run({TOOL_PATH, music_path_, "--rom", blank, "--output", out_path_});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(file_exists(out_path_));
+
+    r = run({TOOL_PATH, music_path_, "--rom", blank, "--dry_run"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.out, ::testing::HasSubstr("\nRefused: " + c.message + "\n"));
+    EXPECT_THAT(r.out, ::testing::EndsWith("\nThe save would be refused.\n"));
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre());
+
+    write_file(music_path_, c.fits);
+    r = run({TOOL_PATH, music_path_, "--rom", blank, "--dry_run"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_THAT(r.out, ::testing::EndsWith("\nThe save would go ahead.\n"));
+    r = run({TOOL_PATH, music_path_, "--rom", blank, "--output", out_path_});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(out_path_).size(), Rom::kHeaderSize + Rom::kImageSize);
+    std::remove(out_path_.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace ostinato

@@ -47,9 +47,12 @@ class Parser {
   void transpose(std::istream& words);
   void pattern(std::istream& words);
   void sequence(std::istream& words);
-  // Reads the next note line and parses it with the transpose in force; a note whose
-  // duration the game cannot store is FATAL.
-  std::vector<Note> note_line();
+  // Reads the next note line, of channel, and parses it with the transpose in force; a
+  // note whose duration the game cannot store is FATAL, and so is, for the game's engine, a
+  // channel-3 rest of one unit.
+  std::vector<Note> note_line(Pattern::Channel channel);
+  // How FATAL messages about the current command line begin: "Line <n> (<text>): ".
+  std::string where() const;
 
   Rom& rom_;
   std::istream& input_;
@@ -59,6 +62,7 @@ class Parser {
   int32_t transpose_ = 0;         // semitones added to the notes of later patterns
   uint64_t line_count_ = 0;       // command lines read, empty ones included
   uint64_t line_number_ = 0;      // physical lines read, note lines included
+  std::string line_;              // the current command line, trimmed
 };
 
 void Parser::run() {
@@ -83,6 +87,7 @@ bool Parser::next_line(std::string* line) {
 }
 
 void Parser::command(const std::string& line) {
+  line_ = line;
   std::istringstream words(line);
   std::string keyword;
   if (!(words >> keyword)) LOG(QFATAL) << "Could not parse line: " << line;
@@ -107,6 +112,12 @@ void Parser::song(std::istream& words) {
   if (song_ != nullptr && !sequenced_ && pattern_count_ != 0) {
     LOG(WARNING) << "Song changed without setting sequence";
   }
+  const Rom::SongTitle title = Rom::title_by_name(name);
+  if (title != Rom::SongTitle::kNone && !rom_.handles_song(title)) {
+    LOG(QFATAL) << where() << name << " is a title-screen song, which the title screen plays"
+                << " with a sound engine of its own: --game_engine keeps the title-screen"
+                << " songs as loaded and does not change them";
+  }
   song_ = get_song_by_name(rom_, name);
   song_->clear();
   transpose_ = 0;
@@ -123,6 +134,10 @@ void Parser::loader(std::istream& words) {
   }
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) LOG(QFATAL) << "Unknown loader name: " << name;
+  if (loader == Rom::kTitleScreenLoader && rom_.options().game_engine) {
+    LOG(QFATAL) << where() << "the title-screen song table belongs to the title screen's own"
+                << " sound engine: --game_engine keeps it, and its loader, as loaded";
+  }
   rom_.move_song_table(loader, address);
   LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
 }
@@ -143,7 +158,7 @@ void Parser::pattern(std::istream& words) {
   const bool voicing = static_cast<bool>(words >> second);
 
   std::array<std::vector<Note>, 4> channels;
-  for (std::vector<Note>& notes : channels) notes = note_line();
+  for (Pattern::Channel channel : Pattern::kChannels) channels[channel] = note_line(channel);
   if (voicing) {
     song_->add_pattern(
         Pattern(first, second, channels[0], channels[1], channels[2], channels[3]));
@@ -154,7 +169,7 @@ void Parser::pattern(std::istream& words) {
   LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
 }
 
-std::vector<Note> Parser::note_line() {
+std::vector<Note> Parser::note_line(Pattern::Channel channel) {
   std::string line;
   if (!next_line(&line)) return {};  // missing note lines are empty channels
   // A file saved on Windows keeps a carriage return before each line feed.
@@ -166,8 +181,19 @@ std::vector<Note> Parser::note_line() {
                   << ") has a duration that the game cannot store; the durations are 1, "
                      "2, 3, 4, 6, 8, t2 and t4";
     }
+    if (rom_.options().game_engine && channel == Pattern::kChannel3 &&
+        notes[i].pitch().is_rest() && notes[i].duration() == 0x00) {
+      LOG(QFATAL) << "Line " << line_number_ << ": note " << i + 1 << " (" << notes[i]
+                  << ") of channel 3 is a rest of one unit, which the noise channel cannot"
+                     " store: it keeps its rests at pitch offset 0, and with the duration 1"
+                     " that is the byte 0x00, which ends the channel";
+    }
   }
   return notes;
+}
+
+std::string Parser::where() const {
+  return "Line " + std::to_string(line_number_) + " (" + line_ + "): ";
 }
 
 void Parser::sequence(std::istream& words) {

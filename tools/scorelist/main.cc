@@ -10,12 +10,17 @@
 
 ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump.");
 ABSL_FLAG(std::optional<std::string>, song, std::nullopt, "Dump only the listed song.");
+ABSL_FLAG(bool, game_engine, false,
+          "Read the music as the game's own sound engines play it: leave out the five "
+          "title-screen songs and read channel 3's notes of pitch offset 0 as rests.");
 
 int main(int argc, char** argv) {
   ostinato::init_tool(argc, argv, "Dumps the music from a Zelda 2 ROM.",
                       " --rom <rom> [--song <songname>]");
   const std::string path = absl::GetFlag(FLAGS_rom);
-  const ostinato::Rom rom(path);
+  ostinato::Rom::Options options;
+  options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  const ostinato::Rom rom(path, options);
   if (!ostinato::check_loaded(rom, path)) return 1;
   ostinato::dump_songs(rom, absl::GetFlag(FLAGS_song));
   return 0;

@@ -30,7 +30,9 @@ void dump_song(const std::string& name, const Song& song, std::ostream& out = st
 
 // Prints the song named song_name, or all 25 songs in title order when song_name is unset
 // or empty. A name that is no song title is FATAL ("Unknown song title: <name>"), before
-// anything is printed. rom must hold its songs (a loaded Rom does).
+// anything is printed. rom must hold its songs (a loaded Rom does). A Rom read with
+// game_engine has no title-screen songs: they are left out with one INFO line, and naming
+// one is FATAL.
 void dump_songs(const Rom& rom, const std::optional<std::string>& song_name,
                 std::ostream& out = std::cout);
 

@@ -21,8 +21,9 @@ ABSL_FLAG(std::string, song, "",
 ABSL_FLAG(std::string, midi, "", "Path of a Standard MIDI File (format 1) to write.");
 ABSL_FLAG(std::string, wav, "", "Path of a WAV file (16-bit PCM, mono, 44100 Hz) to write.");
 ABSL_FLAG(bool, game_engine, false,
-          "Follow the game's main sound engine strictly: refuse the title-screen songs, "
-          "which the game plays with another engine.");
+          "Read the image as the game's own: channel 3 by the noise channel's rule (pitch "
+          "offset 0 is silence, any other a hit), and refuse the title-screen songs, which "
+          "the game plays with another engine.");
 
 int main(int argc, char** argv) {
   // --help and --helpshort list the flags of this folder (the default looks for a file

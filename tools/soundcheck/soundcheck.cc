@@ -108,7 +108,9 @@ int run_soundcheck(const SoundcheckOptions& options) {
   }
   check_outputs(options);
 
-  Rom rom(options.rom);
+  Rom::Options rom_options;
+  rom_options.game_engine = options.game_engine;  // channel 3 read by the engine's rule
+  Rom rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
   if (!options.music.empty()) apply_music(rom, options.music);
 

@@ -240,3 +240,40 @@ TEST(SampleImageTest, SongsOfTheSampleImageRender) {
 
 }  // namespace
 }  // namespace ostinato
+
+namespace ostinato {
+namespace {
+
+// Channel 3's note bytes of pitch offset 0 are the noise channel's rests in the game. When
+// slot 0 holds a sounding pitch, only --game_engine reads them so: without it they decode
+// to that pitch and play as hits.
+TEST(SoundcheckGameEngineTest, NoiseOffsetZeroIsSilenceOnlyWithTheFlag) {
+  testing::TempDir dir;
+  testing::RomBuilder b = testing::engine_image();
+  b.word_be(0x1918f, 52);  // slot 0: C7, a sounding pitch
+  testing::TableBytes town;
+  town.patterns = {
+      {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, 0)}},
+  };
+  town.sequences = {{}, {0}};
+  town.slots = {0, 1, 0, 0, 0, 0, 0, 0};  // TownTheme plays the one pattern
+  put_table(b, testing::RomBuilder::kTownTable, town);
+  const std::string rom = dir.file("in.nes");
+  b.write(rom);
+
+  const std::string plain = dir.file("plain.mid");
+  const std::string game = dir.file("game.mid");
+  ASSERT_EQ(run({TOOL_PATH, "--rom=" + rom, "--song=TownTheme", "--midi=" + plain}).exit_code,
+            0);
+  ASSERT_EQ(run({TOOL_PATH, "--rom=" + rom, "--song=TownTheme", "--midi=" + game,
+                 "--game_engine"})
+                .exit_code,
+            0);
+  // Track 4 is the noise channel, on the percussion channel (status 0x99 / 0x89).
+  EXPECT_THAT(notes_of(read_file(plain), 4), ElementsAre("0 153 38", "96 137 38"));
+  EXPECT_THAT(notes_of(read_file(game), 4), IsEmpty());
+  EXPECT_EQ(notes_of(read_file(plain), 1), notes_of(read_file(game), 1));
+}
+
+}  // namespace
+}  // namespace ostinato

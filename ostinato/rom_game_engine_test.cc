@@ -1,0 +1,231 @@
+// Tests of reading and writing the music the game's own way (Rom::Options::game_engine),
+// against the game-like image and small images built for one rule each.
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/game_like_rom.h"
+#include "testing/music_builder.h"
+#include "testing/rom_builder.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::ElementsAre;
+using SongTitle = Rom::SongTitle;
+using testing::GameLikeLayout;
+using testing::RomBuilder;
+using testing::TempDir;
+
+constexpr Rom::Options kGameEngine{true};
+
+// count image bytes from a.
+std::vector<uint8_t> image_bytes(const Rom& rom, uint32_t a, uint32_t count) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = 0; i < count; ++i) bytes.push_back(rom.getc(Address(a + i)).value());
+  return bytes;
+}
+
+// The same from a builder.
+std::vector<uint8_t> builder_bytes(const RomBuilder& b, uint32_t a, uint32_t count) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = 0; i < count; ++i) bytes.push_back(b.at(a + i));
+  return bytes;
+}
+
+// count note bytes of channel 3 of the first pattern of the song in slot of the table of
+// loader.
+std::vector<uint8_t> channel3_bytes(const Rom& rom, Address loader, int slot, uint32_t count) {
+  const Address table = rom.song_table(loader);
+  const Address sequence = table + rom.getc(table + slot).value();
+  const Address metadata = table + rom.getc(sequence).value();
+  const uint32_t notes = rom.getw(metadata + 1).value() + Rom::kMusicBankBase;
+  return image_bytes(rom, notes + rom.getc(metadata + 5).value(), count);
+}
+
+class GameLikeTest : public ::testing::Test {
+ protected:
+  GameLikeTest() : builder_(testing::game_like_rom(&layout_)), path_(dir_.file("game.nes")) {
+    builder_.write(path_);
+  }
+
+  TempDir dir_;
+  GameLikeLayout layout_;
+  RomBuilder builder_;
+  std::string path_;
+};
+
+TEST_F(GameLikeTest, ReadsTwentySongsAndThirtyPitches) {
+  const Rom rom(path_, kGameEngine);
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    const bool title_screen = info.loader == Rom::kTitleScreenLoader;
+    EXPECT_EQ(rom.has_song(info.title), !title_screen) << info.name;
+    EXPECT_EQ(rom.handles_song(info.title), !title_screen) << info.name;
+  }
+  EXPECT_EQ(rom.pitch_count(), 30u);
+  EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
+}
+
+TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
+  const Rom rom(path_);
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    EXPECT_TRUE(rom.has_song(info.title)) << info.name;
+    EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
+  }
+  EXPECT_EQ(rom.pitch_count(), static_cast<size_t>(testing::kGameLikePlainPitches));
+  // Without the title screen, channel 3's C7 (slot 0) as rests and its hits as one.
+  EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
+  EXPECT_EXIT(Rom(path_).commit(), ::testing::ExitedWithCode(1),
+              "There are only slots for 30 unique pitches.");
+}
+
+TEST_F(GameLikeTest, ChannelThreeReadsRestsAndOneNoiseHit) {
+  const Rom game(path_, kGameEngine);
+  const Rom plain(path_);
+  // OverworldIntro's one pattern: channel 3 holds 0x80 (offset 0), 0x86 (slot 3), 0x40,
+  // 0x14 (slot 10), then its end byte.
+  const Pattern& g = game.song(SongTitle::kOverworldIntro).patterns()[0];
+  const Pattern& p = plain.song(SongTitle::kOverworldIntro).patterns()[0];
+  EXPECT_EQ(g.dump_notes(Pattern::kChannel3), "r.2 G#3 r.3 G#3.1");
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "C7.2 C2 C7.3 F3.1");
+  // The other channels read alike, the rests of code 0x00 at slot 2 included.
+  for (Pattern::Channel channel : {Pattern::kChannel0, Pattern::kChannel1, Pattern::kChannel2}) {
+    EXPECT_EQ(g.dump_notes(channel), p.dump_notes(channel));
+  }
+  EXPECT_EQ(g.dump_notes(Pattern::kChannel0), "C4.2 D4.1 r E4.2 F4.4");
+}
+
+TEST(NoiseNoteTest, DecodesAndEncodesByTheEngineRule) {
+  TempDir dir;
+  RomBuilder().standard_loaders().pitch_table({1280, 253, 0, 427}).write(dir.file("a.nes"));
+  const Rom rom(dir.file("a.nes"), kGameEngine);
+  struct Case {
+    uint8_t byte;
+    const char* note;
+  };
+  const Case kCases[] = {
+      {0xc0, "r.4"},     // offset 0, whatever slot 0 holds
+      {0x41, "r.8"},     // offset 0 with the code 0x41
+      {0x02, "G#3.1"},   // slot 1 holds A4: still the noise hit
+      {0x04, "G#3.1"},   // slot 2 holds the rest: still the noise hit
+      {0xff, "G#3.t4"},  // slot 31, past the table
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(rom.decode_noise_note(Byte(c.byte)).to_string(), c.note) << int{c.byte};
+  }
+  EXPECT_EQ(Rom::noise_pitch(), Pattern::parse_notes("x1").front().pitch());
+  EXPECT_EQ(Rom::noise_pitch().to_string(), "G#3");
+  // A rest goes to offset 0 and any other note to its pitch's slot.
+  EXPECT_EQ(rom.encode_noise_note(Note(Pitch(), Note::Duration(0xc0))), Byte(0xc0));
+  EXPECT_EQ(rom.encode_noise_note(Note(Pitch(0), Note::Duration(0x00))), Byte(0x00));
+  EXPECT_EQ(rom.encode_noise_note(Note(Pitch(427), Note::Duration(0x80))), Byte(0x86));
+}
+
+TEST(StoredPitchTest, MovesSilentPeriodsOnlyForTheGameEngine) {
+  TempDir dir;
+  RomBuilder().standard_loaders().write(dir.file("a.nes"));
+  const Rom plain(dir.file("a.nes"));
+  const Rom game(dir.file("a.nes"), kGameEngine);
+  struct Case {
+    uint16_t value;
+    uint16_t plain;
+    uint16_t game;
+  };
+  const Case kCases[] = {
+      {0x0500, 0x0500, 0x0501},  // F2 as the note text gives it
+      {0x0502, 0x0502, 0x0502},  // F2 as the game stores it
+      {0x0100, 0x0100, 0x0101},
+      {0x0000, 0x0000, 0x0000},  // the rest stays the rest
+      {0x00fd, 0x00fd, 0x00fd},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(plain.stored_pitch(Pitch(c.value)).value(), c.plain) << c.value;
+    EXPECT_EQ(game.stored_pitch(Pitch(c.value)).value(), c.game) << c.value;
+    EXPECT_EQ(game.stored_pitch(Pitch(c.value)).to_string(), Pitch(c.value).to_string());
+  }
+}
+
+TEST_F(GameLikeTest, CommitKeepsTheTitleScreenAndFillsEachTableExactly) {
+  Rom rom(path_, kGameEngine);
+  const Rom loaded = rom;
+  rom.commit();
+  const uint32_t title_size = layout_.title_periods_end - layout_.title_table;
+  EXPECT_EQ(image_bytes(rom, layout_.title_table, title_size),
+            builder_bytes(builder_, layout_.title_table, title_size));
+  // The packed tables end where they ended: each next table's first byte, the 0x00 gap
+  // and the first free 0xff byte stay.
+  for (size_t t = 0; t < 4; ++t) {
+    const uint32_t end = layout_.ends[t];
+    EXPECT_EQ(rom.getc(Address(end)).value(), builder_.at(end)) << t;
+    EXPECT_NE(rom.getc(Address(end - 1)).value(), 0xff) << t;
+  }
+  EXPECT_EQ(rom.getc(Address(layout_.ends[3])).value(), 0xff);
+
+  const std::string saved = dir_.file("saved.nes");
+  ASSERT_TRUE(rom.save(saved));
+  const Rom again(saved, kGameEngine);
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    if (!loaded.has_song(info.title)) continue;
+    EXPECT_EQ(again.song(info.title), loaded.song(info.title)) << info.name;
+  }
+}
+
+TEST_F(GameLikeTest, RebuiltTableHoldsNoSilentPeriod) {
+  Rom rom(path_, kGameEngine);
+  // F2 from the note text is 0x0500, which the game would play as silence.
+  Song& song = rom.song(SongTitle::kTownIntro);
+  song.clear();
+  song.add_pattern(Pattern(Byte(0x18), Pattern::parse_notes("C4.4"), {},
+                           Pattern::parse_notes("F2.4"), Pattern::parse_notes("r.2 x")));
+  song.append_sequence(Byte(0));
+  ASSERT_EQ(song.patterns()[0].notes(Pattern::kChannel2)[0].pitch(), Pitch(0x0500));
+  rom.commit();
+  for (const Pitch& pitch : rom.pitch_lut().entries()) {
+    EXPECT_TRUE(pitch.is_rest() || (pitch.value() & 0xff) != 0) << pitch.value();
+  }
+  EXPECT_TRUE(rom.pitch_lut().has_pitch(Pitch(0x0501)));
+  EXPECT_FALSE(rom.pitch_lut().has_pitch(Pitch(0x0500)));
+
+  const std::string saved = dir_.file("saved.nes");
+  ASSERT_TRUE(rom.save(saved));
+  const Rom again(saved, kGameEngine);
+  const Pattern& p = again.song(SongTitle::kTownIntro).patterns()[0];
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel2), "F2.4");
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "r.2 G#3");
+  // The noise rest went to offset 0, its byte the code alone; the hit to G#3's slot.
+  const uint8_t slot = rom.pitch_lut().index_for(Rom::noise_pitch()).value();
+  const uint8_t hit = static_cast<uint8_t>(0x80 | slot);
+  EXPECT_THAT(channel3_bytes(again, Rom::kTownLoader, 0, 2), ElementsAre(0x80, hit));
+}
+
+TEST_F(GameLikeTest, ChannelThreeRestOfOneUnitIsRefused) {
+  Rom rom(path_, kGameEngine);
+  Song& song = rom.song(SongTitle::kBossTheme);
+  song.clear();
+  song.add_pattern(Pattern(Byte(0x18), Pattern::parse_notes("C4.4"), {}, {},
+                           Pattern::parse_notes("x.2 r.1")));
+  song.append_sequence(Byte(0));
+  EXPECT_EXIT(rom.commit(), ::testing::ExitedWithCode(1),
+              "Cannot write song BossTheme: pattern 1, channel 3 holds the rest r.1, which the "
+              "noise channel stores at pitch offset 0, and with the code 0x00 that is the byte "
+              "0x00 that ends the channel");
+}
+
+TEST_F(GameLikeTest, TitleScreenSongsAreNotCounted) {
+  Rom rom(path_, kGameEngine);
+  // A title-screen song that reaches the Rom anyway is neither counted nor written.
+  rom.song(SongTitle::kTitleIntro).add_pattern(
+      Pattern(Byte(0x18), Pattern::parse_notes("C#1.4 D#1 F#1"), {}, {}, {}));
+  EXPECT_EQ(rom.pitch_count(), 30u);
+  rom.commit();
+  EXPECT_EQ(rom.pitch_lut().size(), 32u);
+  const uint32_t title_size = layout_.title_periods_end - layout_.title_table;
+  EXPECT_EQ(image_bytes(rom, layout_.title_table, title_size),
+            builder_bytes(builder_, layout_.title_table, title_size));
+}
+
+}  // namespace
+}  // namespace ostinato

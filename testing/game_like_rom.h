@@ -1,0 +1,57 @@
+// A synthetic image with the facts of the game's own image that a save by the main sound
+// engine's layout alone refuses or damages (Rom::Options::game_engine is for them), laid
+// down byte by byte with music_builder.h and credits_builder.h. It holds no game data:
+//
+//   title screen  the five title-screen songs in a note format of their own (0x80 and
+//                 above set a length, other bytes index the title screen's own period
+//                 table, 0x02 is a rest), and that period table, which stores F2 as 0x0502
+//   pitch table   slot 0 holds a sounding pitch (C7) that only channel 3's offset-0 bytes
+//                 use; slot 1 one (D7) that only the title-screen bytes reach; slot 2 the
+//                 rest; slots 3 to 31 the 29 pitches of channels 0 to 2, F2 as 0x0501
+//   rests         channels 0 to 2 hold rests of code 0x00, stored at slot 2 (byte 0x04)
+//   channel 3     rests at offset 0 and noise hits at varying slots
+//   pitches       read the game's way the 20 main-engine songs use exactly 30 distinct
+//                 pitches, rests included; read by the one layout, 32
+//   room          the overworld, town and palace tables packed back to back (each one's
+//                 data ends where the next begins); eight 0x00 bytes, then the
+//                 great-palace table, then 0xff up to 0x1c000
+//
+// Each main-engine table is laid out as the library writes one (sequences in title order,
+// the empty sequence, metadata, note data), so saving its songs unchanged fills exactly
+// the bytes they were read from.
+#ifndef TESTING_GAME_LIKE_ROM_H_
+#define TESTING_GAME_LIKE_ROM_H_
+
+#include <array>
+#include <cstdint>
+
+#include "testing/rom_builder.h"
+
+namespace ostinato {
+namespace testing {
+
+// Where the game-like image keeps its music.
+struct GameLikeLayout {
+  uint32_t title_table = 0;    // the title-screen song table
+  uint32_t title_end = 0;      // the end of its data (exclusive)
+  uint32_t title_periods = 0;  // the title screen's own period table
+  uint32_t title_periods_end = 0;
+  // The overworld, town, palace and great-palace tables, and the end of each one's data.
+  std::array<uint32_t, 4> tables = {};
+  std::array<uint32_t, 4> ends = {};
+  // The end of the 0xff bytes after the great-palace table.
+  uint32_t free_end = 0;
+};
+
+// The distinct pitches of the 20 main-engine songs read the game's way, rests included.
+constexpr int kGameLikePitches = 30;
+// The distinct pitches of all 25 songs read by the one layout of the main engine.
+constexpr int kGameLikePlainPitches = 32;
+
+// The game-like image; fills *layout when it is given.
+RomBuilder game_like_rom(GameLikeLayout* layout = nullptr);
+
+}  // namespace testing
+}  // namespace ostinato
+
+#endif  // TESTING_GAME_LIKE_ROM_H_

@@ -1,0 +1,221 @@
+// End-to-end tests of --game_engine on the game-like image: scorelist's text through
+// modder and back, the bytes a save keeps, each refusal, and the image without the flag.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/game_like_rom.h"
+#include "testing/subprocess.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::file_exists;
+using testing::log_messages;
+using testing::read_file;
+using testing::run;
+using testing::write_file;
+
+// The number of lines of text that begin with prefix.
+int count_lines(const std::string& text, const std::string& prefix) {
+  int count = 0;
+  for (const std::string& line : testing::split_lines(text)) {
+    if (line.rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
+// text with one more pattern in song: a copy of its first pattern, played last.
+std::string with_extra_pattern(const std::string& text, const std::string& song) {
+  const size_t start = text.find("song " + song + "\n");
+  const size_t first = text.find("pattern ", start);
+  size_t copy_end = first;
+  for (int line = 0; line < 5; ++line) copy_end = text.find('\n', copy_end) + 1;
+  const size_t sequence = text.find("sequence", start);
+  const size_t sequence_end = text.find('\n', sequence);
+  int patterns = 0;
+  for (size_t p = text.find("\npattern ", start); p < sequence;
+       p = text.find("\npattern ", p + 1)) {
+    ++patterns;
+  }
+  return text.substr(0, sequence) + text.substr(first, copy_end - first) +
+         text.substr(sequence, sequence_end - sequence) + " " + std::to_string(patterns + 1) +
+         text.substr(sequence_end);
+}
+
+class GameEngineTest : public ::testing::Test {
+ protected:
+  GameEngineTest() : image_(testing::game_like_rom(&layout_)) { image_.write(rom_); }
+
+  // scorelist on rom with the extra arguments; its whole result.
+  testing::RunResult scorelist(const std::string& rom, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {SCORELIST_PATH, "--rom", rom};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
+  }
+  // modder applying text to rom, saving to output, with the extra arguments.
+  testing::RunResult modder(const std::string& rom, const std::string& text,
+                            const std::string& output, const std::vector<std::string>& args) {
+    write_file(music_, text);
+    std::vector<std::string> argv = {TOOL_PATH, music_, "--rom", rom, "--output", output};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
+  }
+  // The file's bytes of the image from a to end.
+  std::string image_part(const std::string& path, uint32_t a, uint32_t end) {
+    return read_file(path).substr(16 + a, end - a);
+  }
+
+  testing::TempDir dir_;
+  testing::GameLikeLayout layout_;
+  testing::RomBuilder image_;
+  const std::string rom_ = dir_.file("game.nes");
+  const std::string music_ = dir_.file("music.txt");
+  const std::string saved_ = dir_.file("saved.nes");
+};
+
+TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
+  const testing::RunResult listed = scorelist(rom_, {"--game_engine"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(count_lines(listed.out, "song "), 20);
+  EXPECT_EQ(count_lines(listed.out, "song Title"), 0);
+
+  const testing::RunResult saved = modder(rom_, listed.out, saved_, {"--game_engine"});
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_THAT(log_messages(saved.err, 'W'), IsEmpty());
+  const testing::RunResult again = scorelist(saved_, {"--game_engine"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.out, listed.out);
+
+  // The title-screen table, its data and its period table keep their bytes.
+  EXPECT_EQ(image_part(saved_, layout_.title_table, layout_.title_periods_end),
+            image_part(rom_, layout_.title_table, layout_.title_periods_end));
+  // Each packed table ends where it ended, and the free space behind the last stays 0xff.
+  for (uint32_t end : layout_.ends) {
+    EXPECT_EQ(image_part(saved_, end, end + 8), image_part(rom_, end, end + 8)) << end;
+  }
+  EXPECT_EQ(image_part(saved_, layout_.ends[3], layout_.free_end),
+            std::string(layout_.free_end - layout_.ends[3], '\xff'));
+
+  // A second save of the same text is accepted and writes the same image.
+  const std::string second = dir_.file("second.nes");
+  const testing::RunResult twice = modder(saved_, listed.out, second, {"--game_engine"});
+  ASSERT_EQ(twice.exit_code, 0) << twice.err;
+  EXPECT_EQ(read_file(second), read_file(saved_));
+}
+
+TEST_F(GameEngineTest, Refusals) {
+  struct Case {
+    const char* text;
+    const char* fatal;
+  };
+  const Case kCases[] = {
+      {"song TownTheme\nsong TitleThemeMain\n",
+       "Line 2 (song TitleThemeMain): TitleThemeMain is a title-screen song, which the title "
+       "screen plays with a sound engine of its own: --game_engine keeps the title-screen songs "
+       "as loaded and does not change them"},
+      {"\nloader Title 0x84da\n",
+       "Line 2 (loader Title 0x84da): the title-screen song table belongs to the title screen's "
+       "own sound engine: --game_engine keeps it, and its loader, as loaded"},
+      // The second note of channel 3 would be the byte 0x00.
+      {"song TownTheme\npattern 0x18\nC4.4\n\n\nx.2 r.1\nsequence 1\n",
+       "Line 6: note 2 (r.1) of channel 3 is a rest of one unit, which the noise channel cannot "
+       "store: it keeps its rests at pitch offset 0, and with the duration 1 that is the byte "
+       "0x00, which ends the channel"},
+  };
+  for (const Case& c : kCases) {
+    const testing::RunResult r = modder(rom_, c.text, saved_, {"--game_engine"});
+    EXPECT_EQ(r.exit_code, 1) << c.text;
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.fatal));
+    EXPECT_FALSE(file_exists(saved_));
+  }
+  // Without the flag the same lines are accepted (the pitch limit aside).
+  const testing::RunResult plain =
+      modder(rom_, "song TitleThemeMain\n\nloader Title 0x84da\n", saved_, {});
+  EXPECT_THAT(log_messages(plain.err, 'F'),
+              ElementsAre("There are only slots for 30 unique pitches."));
+}
+
+TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
+  const testing::RunResult listed = scorelist(rom_, {});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(count_lines(listed.out, "song "), 25);
+
+  const testing::RunResult r = modder(rom_, listed.out, saved_, {});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(log_messages(r.err, 'W'),
+              ElementsAre("The songs use 32 distinct pitches, more than the 30 slots; read as "
+                          "the game's own sound engines play them, without the title-screen "
+                          "songs and with channel 3's notes of pitch offset 0 as rests, they use "
+                          "30: for the game's own image, run scorelist and modder with "
+                          "--game_engine"));
+  EXPECT_THAT(log_messages(r.err, 'F'),
+              ElementsAre("There are only slots for 30 unique pitches."));
+  // The hint comes first, before the save begins.
+  const std::vector<std::string> all = log_messages(r.err);
+  const auto hint = std::find(all.begin(), all.end(), log_messages(r.err, 'W')[0]);
+  const auto rebuild = std::find(all.begin(), all.end(), "Rebuilding pitch LUT");
+  EXPECT_LT(hint, rebuild);
+  EXPECT_FALSE(file_exists(saved_));
+}
+
+// A table grows into the free 0xff bytes behind the last one, and no further than its
+// footprint where the tables are packed or the bytes behind it are not free.
+TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
+  const std::string listed = scorelist(rom_, {"--game_engine"}).out;
+  const std::string grown = with_extra_pattern(listed, "FinalBossTheme");
+  const testing::RunResult r = modder(rom_, grown, saved_, {"--game_engine"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(scorelist(saved_, {"--game_engine"}).out, grown);
+  // A sequence entry, 8 bytes of metadata and 17 of note data more, in what was free.
+  EXPECT_NE(image_part(saved_, layout_.ends[3], layout_.ends[3] + 26),
+            image_part(rom_, layout_.ends[3], layout_.ends[3] + 26));
+  EXPECT_EQ(image_part(saved_, layout_.ends[3] + 26, layout_.free_end),
+            std::string(layout_.free_end - layout_.ends[3] - 26, '\xff'));
+  // Saved again, the grown table fits the footprint it now has.
+  const std::string second = dir_.file("second.nes");
+  EXPECT_EQ(modder(saved_, grown, second, {"--game_engine"}).exit_code, 0);
+
+  struct Case {
+    std::string text;
+    const char* fatal;
+  };
+  const Case kCases[] = {
+      {with_extra_pattern(listed, "OverworldIntro"),
+       "Song table Overworld at 0x01a000 grows past the bytes that its songs took when the "
+       "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 162 bytes, "
+       "and 136 are available; 0x01a088 is used by the bytes that song table Town took when "
+       "loaded (0x01a088-0x01a128)"},
+      // Eight 0x00 bytes lie between the palace and the great-palace table.
+      {with_extra_pattern(listed, "CrystalFanfare"),
+       "Song table Palace at 0x01a129 grows past the bytes that its songs took when the image "
+       "was loaded (0x01a129-0x01a1c9) into bytes that are not free: it needs 185 bytes, and "
+       "161 are available; 0x01a1ca held 0x00 when the image was loaded"},
+      // Moved onto the title screen's table, which stays as loaded.
+      {"loader Overworld 0x84da\n",
+       "Song table Overworld at 0x0184da grows past the bytes that its songs took when the "
+       "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 136 bytes, "
+       "and 0 are available; 0x0184da is used by the bytes that song table Title took when "
+       "loaded (0x0184da-0x01856e)"},
+  };
+  const std::string refused = dir_.file("refused.nes");
+  for (const Case& c : kCases) {
+    const testing::RunResult bad = modder(rom_, c.text, refused, {"--game_engine"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_THAT(log_messages(bad.err, 'F'), ElementsAre(c.fatal));
+    EXPECT_FALSE(file_exists(refused));
+  }
+
+  // Moved into the free space, a table is accepted and reads back the same.
+  const std::string moved = dir_.file("moved.nes");
+  ASSERT_EQ(modder(rom_, "loader GreatPalace 0xb000\n", moved, {"--game_engine"}).exit_code, 0);
+  EXPECT_EQ(scorelist(moved, {"--game_engine"}).out, listed);
+}
+
+}  // namespace
+}  // namespace ostinato

@@ -1,0 +1,34 @@
+// The dry run of modder: the layout that saving would write, checked and reported on
+// standard output instead of being written.
+//
+// Example, for an image whose town table grows into the palace table:
+//   Song table   Address   Last byte     Used  Footprint  To next table
+//   Title        0x0184da  0x0185a9       208        208           6742
+//   Town         0x01a3ca  0x01a640       631        122             -18
+//   ...
+//   Refused: Song table Town at 0x01a3ca runs into song table Palace (...) ...
+//   The save would be refused.
+#ifndef TOOLS_MODDER_LAYOUT_REPORT_H_
+#define TOOLS_MODDER_LAYOUT_REPORT_H_
+
+#include <ostream>
+
+#include "ostinato/rom.h"
+#include "ostinato/rom_layout.h"
+
+namespace ostinato {
+
+// Prints, for each song table in writing order, its address, the last byte it would
+// take, the bytes it would take (from its address on), the bytes its songs took when
+// the image was loaded, and the bytes free up to the next table above it (negative when
+// they overlap, "-" for the highest); then every problem, and whether the save would go
+// ahead.
+void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream& out);
+
+// Rebuilds rom's pitch table, checks the layout that saving would write and prints the
+// report to out. Writes no file. True when the save would go ahead.
+bool dry_run(Rom& rom, std::ostream& out);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_MODDER_LAYOUT_REPORT_H_
