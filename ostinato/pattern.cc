@@ -50,13 +50,17 @@ uint64_t Pattern::length(Channel channel) const {
 
 std::set<Pitch> Pattern::pitches_used() const {
   std::set<Pitch> pitches;
+  add_pitches_used(&pitches);
+  return pitches;
+}
+
+void Pattern::add_pitches_used(std::set<Pitch>* pitches) const {
   for (const std::vector<Note>& channel : channels_) {
     for (const Note& note : channel) {
       LOG_IF(INFO, info_logged()) << "Found note " << note;
-      pitches.insert(note.pitch());
+      pitches->insert(note.pitch());
     }
   }
-  return pitches;
 }
 
 // Metadata: tempo, note-data pointer (low byte first), the offsets of channels 2, 1 and

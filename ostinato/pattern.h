@@ -59,6 +59,8 @@ class Pattern {
   // Every pitch of every channel, rests included, lowest note first. Logs "Found note "
   // and the note's text at INFO for each note visited.
   std::set<Pitch> pitches_used() const;
+  // The same pitches added to *pitches, with the same log lines: one set for many patterns.
+  void add_pitches_used(std::set<Pitch>* pitches) const;
   // The channel in note text: each pitch, with ".duration" whenever the duration differs
   // from the note before ("C4.4 D4 E4.2 r"); the empty text for an empty channel.
   std::string dump_notes(Channel channel) const;

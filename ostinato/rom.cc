@@ -121,8 +121,8 @@ Rom::Rom(FileBytes file, Options options) : Rom(options) {
 }
 
 void Rom::decode() {
-  free_at_load_.resize(kImageSize);
-  for (size_t i = 0; i < kImageSize; ++i) free_at_load_[i] = data_[i] == 0xff;
+  // Only the game's own image keeps its free space in mind (its tables may grow into it).
+  if (options_.game_engine) image_at_load_.assign(data_.begin(), data_.end());
 
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (Address loader : kLoaders) *table_field(loader) = get_song_table_address(loader);
@@ -173,7 +173,7 @@ void Rom::putwr(Address a, BigEndianWord w) {
   store(uint64_t{a.value()} + 1, static_cast<uint8_t>(w.value()));
 }
 
-void Rom::write(Address a, std::vector<Byte> bytes) {
+void Rom::write(Address a, const std::vector<Byte>& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
 }
 

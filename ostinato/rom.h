@@ -162,12 +162,13 @@ class Rom {
   void putc(Address a, Byte b);
   void putw(Address a, LittleEndianWord w);
   void putwr(Address a, BigEndianWord w);
-  void write(Address a, std::vector<Byte> bytes);
+  void write(Address a, const std::vector<Byte>& bytes);
 
-  // Whether the byte at a held 0xff, the game's free space, when the image was loaded;
-  // false outside the image and when the file did not load.
+  // Whether the byte at a held 0xff, the game's free space, when the image was loaded
+  // with Options::game_engine; false outside the image, when the file did not load, and
+  // without that option.
   bool was_free(Address a) const {
-    return a.value() < free_at_load_.size() && free_at_load_[a.value()];
+    return a.value() < image_at_load_.size() && image_at_load_[a.value()] == 0xff;
   }
 
   // Commits everything into the image and writes header and image to filename, through a
@@ -329,7 +330,7 @@ class Rom {
   Address palace_table_;
   Address great_palace_table_;
   std::unordered_map<SongTitle, Song> songs_;
-  std::vector<bool> free_at_load_;  // per image byte: whether it held 0xff at load
+  std::vector<uint8_t> image_at_load_;  // the image as loaded, with game_engine only
   std::array<Footprint, 5> footprints_;  // in the order of kLoaders
   Credits credits_;
   Address credits_room_end_ = kCreditsTableAddress;

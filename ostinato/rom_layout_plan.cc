@@ -67,6 +67,7 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   plan.table = table;
   uint64_t head_size = 8;
   Byte offset(8);
+  plan.sequences.reserve(titles.size());
   for (SongTitle title : titles) {
     plan.sequences.push_back({title, offset, Byte(0), {}});
     const int64_t size = static_cast<int64_t>(song_of(rom, title).sequence_length() + 1);
@@ -76,6 +77,7 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   plan.empty_sequence = offset;
   head_size += 1;
 
+  plan.slots.reserve(info->slots.size());
   for (int position : info->slots) {
     const bool empty =
         position == TableInfo::kEmptySlot || static_cast<size_t>(position) >= titles.size();
@@ -83,10 +85,12 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   }
 
   Byte metadata = plan.empty_sequence + 1;
+  size_t pattern_count = 0;
   for (size_t i = 0; i < titles.size(); ++i) {
     const Song& song = song_of(rom, titles[i]);
     plan.sequences[i].first_metadata = metadata;
     plan.sequences[i].bytes = song.sequence_data(metadata);
+    pattern_count += song.patterns().size();
     for (const Pattern& pattern : song.patterns()) {
       metadata = metadata + pattern.meta_data_size();
       head_size += static_cast<uint64_t>(pattern.meta_data_size());
@@ -96,6 +100,7 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
 
   Address note_data = table + metadata.value();
   metadata = plan.empty_sequence + 1;
+  plan.patterns.reserve(pattern_count);
   for (SongTitle title : titles) {
     const std::vector<Pattern>& patterns = song_of(rom, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {

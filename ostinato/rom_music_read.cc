@@ -121,6 +121,7 @@ std::vector<Note> Rom::read_notes(Address address, uint64_t length, Region* touc
                                   Pattern::Channel channel) const {
   const bool noise = options_.game_engine && channel == Pattern::kChannel3;
   std::vector<Note> notes;
+  notes.reserve(16);  // room for a usual phrase without growing
   uint64_t total = 0;
   for (Address a = address; a.value() < kImageSize; a = a + 1) {
     if (a.value() - address.value() == kMaxChannelBytes) {

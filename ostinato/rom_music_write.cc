@@ -62,6 +62,32 @@ void write_table(Rom& rom, const TablePlan& plan) {
   }
 }
 
+// Appends what Rom::encode_note_data gives for notes to *bytes.
+void append_note_data(const Rom& rom, const std::vector<Note>& notes, bool pad,
+                      Pattern::Channel channel, std::vector<Byte>* bytes) {
+  const bool noise = rom.options().game_engine && channel == Pattern::kChannel3;
+  for (const Note& note : notes) {
+    if (noise) {
+      bytes->push_back(rom.encode_noise_note(note));
+      continue;
+    }
+    Byte b = rom.encode_note(note);
+    if (b.value() == 0) {
+      // A note in slot 0 with the code 0x00 would end the channel. Take the next slot that
+      // holds the same pitch instead: the rebuilt table keeps a second rest at 0x02.
+      const std::vector<Pitch>& entries = rom.pitch_lut().entries();
+      for (size_t i = 1; i < entries.size() && i < 32; ++i) {
+        if (entries[i] == note.pitch()) {
+          b = Byte(static_cast<uint8_t>(2 * i));
+          break;
+        }
+      }
+    }
+    bytes->push_back(b);
+  }
+  if (pad) bytes->push_back(Byte(0));
+}
+
 }  // namespace
 
 bool Rom::commit() {
@@ -82,11 +108,13 @@ void Rom::commit(Address table, std::vector<SongTitle> titles) {
 }
 
 std::vector<Byte> Rom::encode_pattern(const Pattern& pattern) const {
+  size_t notes = 0;
+  for (Pattern::Channel channel : Pattern::kChannels) notes += pattern.notes(channel).size();
   std::vector<Byte> bytes;
+  bytes.reserve(notes + 2);  // and the end bytes of channels 0 and 3
   for (Pattern::Channel channel : Pattern::kChannels) {
-    const std::vector<Byte> channel_bytes =
-        encode_note_data(pattern.notes(channel), pattern.pad_note_data(channel), channel);
-    bytes.insert(bytes.end(), channel_bytes.begin(), channel_bytes.end());
+    append_note_data(*this, pattern.notes(channel), pattern.pad_note_data(channel), channel,
+                     &bytes);
   }
   return bytes;
 }
@@ -95,27 +123,7 @@ std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad
                                         Pattern::Channel channel) const {
   std::vector<Byte> bytes;
   bytes.reserve(notes.size() + 1);
-  const bool noise = options_.game_engine && channel == Pattern::kChannel3;
-  for (const Note& note : notes) {
-    if (noise) {
-      bytes.push_back(encode_noise_note(note));
-      continue;
-    }
-    Byte b = encode_note(note);
-    if (b.value() == 0) {
-      // A note in slot 0 with the code 0x00 would end the channel. Take the next slot that
-      // holds the same pitch instead: the rebuilt table keeps a second rest at 0x02.
-      const std::vector<Pitch>& entries = pitch_lut_.entries();
-      for (size_t i = 1; i < entries.size() && i < 32; ++i) {
-        if (entries[i] == note.pitch()) {
-          b = Byte(static_cast<uint8_t>(2 * i));
-          break;
-        }
-      }
-    }
-    bytes.push_back(b);
-  }
-  if (pad) bytes.push_back(Byte(0));
+  append_note_data(*this, notes, pad, channel, &bytes);
   return bytes;
 }
 

@@ -23,11 +23,13 @@ void Rom::rebuild_pitch_lut() {
   }
   std::sort(titles.begin(), titles.end());
 
-  std::set<Pitch> used;
+  // One set for all the songs' pitches, then the periods that the table stores for them.
+  std::set<Pitch> found;
   for (SongTitle title : titles) {
-    const std::set<Pitch> pitches = songs_.at(title).pitches_used();
-    for (const Pitch& pitch : pitches) used.insert(stored_pitch(pitch));
+    for (const Pattern& pattern : songs_.at(title).patterns()) pattern.add_pitches_used(&found);
   }
+  std::set<Pitch> used;
+  for (const Pitch& pitch : found) used.insert(stored_pitch(pitch));
 
   LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
   if (used.size() > kMaxPitches) {

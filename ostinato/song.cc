@@ -29,10 +29,7 @@ const Pattern* Song::at(Byte position) const {
 
 std::set<Pitch> Song::pitches_used() const {
   std::set<Pitch> pitches;
-  for (const Pattern& pattern : patterns_) {
-    std::set<Pitch> used = pattern.pitches_used();
-    pitches.merge(used);  // moves the new pitches' nodes over, allocating nothing
-  }
+  for (const Pattern& pattern : patterns_) pattern.add_pitches_used(&pitches);
   return pitches;
 }
 

@@ -1,5 +1,7 @@
 // Start-up shared by the tools that use Abseil's flags: usage message, flag parsing and
 // logging set up so that every message goes to standard error with Abseil's prefix.
+// Standard error is buffered (64 KiB) unless it is a terminal or the same file as standard
+// output; every message of WARNING and above, FATAL included, is flushed at once.
 #ifndef TOOLS_COMMON_INIT_H_
 #define TOOLS_COMMON_INIT_H_
 

@@ -179,6 +179,55 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
   }
 }
 
+// A FATAL message after hundreds of INFO lines (more than 64 KiB of them, the buffer that
+// standard error gets when it is a file of its own, as here): every line before it
+// reaches standard error whole and in order, and the FATAL line comes last.
+TEST_F(ModderTest, FatalComesAfterEveryInfoLine) {
+  // TownTheme with 33 pitches, more than the pitch table can hold, in four patterns of
+  // three channels that play all of them: 396 notes.
+  std::string line;
+  for (int octave = 2; octave <= 4; ++octave) {
+    for (const char* step : {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#"}) {
+      line += std::string(step) + std::to_string(octave) + ".4 ";
+    }
+  }
+  std::string text = "song TownTheme\n";
+  for (int p = 0; p < 4; ++p) {
+    text += "pattern 0x18\n" + line + "\n" + line + "\n" + line + "\n\n";
+  }
+  text += "sequence 1 2 3 4\n";
+  const testing::RunResult r = modder(text, out_path_);
+  EXPECT_EQ(r.exit_code, 1);
+  ASSERT_GT(r.err.size(), 65536u);
+
+  const std::vector<std::string> lines = testing::split_lines(r.err);
+  const std::vector<std::string> messages = log_messages(r.err);
+  ASSERT_EQ(messages.size(), lines.size()) << "every line a whole log line";
+  ASSERT_GE(messages.size(), 3u);
+  EXPECT_EQ(messages.front(), "Got address 0x0184da, from LSA $84da,y at 0x0182fd");
+  EXPECT_EQ(messages[messages.size() - 2], "Found 42 unique pitches used.");
+  EXPECT_EQ(lines.back()[0], 'F');
+  EXPECT_EQ(messages.back(), "There are only slots for 30 unique pitches.");
+  EXPECT_EQ(log_messages(r.err, 'F').size(), 1u);
+
+  // One "Found note" line per note of every song, the new TownTheme's 396 among them, all
+  // between the rebuild's first line and its count.
+  const auto rom = load(rom_path_);
+  size_t notes = 4 * 3 * 33;
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    if (info.title == Rom::SongTitle::kTownTheme) continue;
+    for (const Pattern& pattern : rom->song(info.title).patterns()) {
+      for (Pattern::Channel channel : Pattern::kChannels) notes += pattern.notes(channel).size();
+    }
+  }
+  const std::vector<std::string> rebuild =
+      between(messages, "Rebuilding pitch LUT", "Found 42 unique pitches used.");
+  ASSERT_EQ(rebuild.size(), notes + 2);
+  for (size_t i = 1; i + 1 < rebuild.size(); ++i) {
+    EXPECT_EQ(rebuild[i].rfind("Found note ", 0), 0u) << rebuild[i];
+  }
+}
+
 TEST_F(ModderTest, MusicTextThatDoesNotOpen) {
   const std::string missing = dir_.file("missing.txt");
   const std::pair<std::string, std::string> cases[] = {
