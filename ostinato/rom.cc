@@ -101,15 +101,15 @@ Rom Rom::from_file_bytes(const std::string& file_bytes) {
   return from_file_bytes(file_bytes, Options());
 }
 
+Rom Rom::from_file_bytes(const std::string& file_bytes, Options options) {
+  return Rom(FileBytes{file_bytes}, options);
+}
+
 std::string Rom::file_bytes() const {
   std::string bytes(kHeaderSize + kImageSize, '\0');
   std::memcpy(&bytes[0], header_.data(), kHeaderSize);
   std::memcpy(&bytes[kHeaderSize], data_.data(), kImageSize);
   return bytes;
-}
-
-Rom Rom::from_file_bytes(const std::string& file_bytes, Options options) {
-  return Rom(FileBytes{file_bytes}, options);
 }
 
 Rom::Rom(FileBytes file, Options options) : Rom(options) {
