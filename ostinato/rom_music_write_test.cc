@@ -7,6 +7,7 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/log_capture.h"
 #include "ostinato/rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
@@ -27,16 +28,7 @@ constexpr Pitch kRest;
 
 // The messages that f logs, without the "Found note" lines of the patterns.
 std::vector<std::string> logged(const std::function<void()>& f) {
-  std::vector<std::string> lines;
-  absl::ScopedMockLog log;
-  EXPECT_CALL(log, Log(_, _, _))
-      .WillRepeatedly([&](absl::LogSeverity, const std::string&, const std::string& message) {
-        if (message.rfind("Found note ", 0) != 0) lines.push_back(message);
-      });
-  log.StartCapturingLogs();
-  f();
-  log.StopCapturingLogs();
-  return lines;
+  return testing::logged_without_notes(f);
 }
 
 // count image bytes from a.

@@ -5,6 +5,7 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/log_capture.h"
 #include "ostinato/rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
@@ -19,16 +20,7 @@ using SongTitle = Rom::SongTitle;
 
 // The log lines of rebuild_pitch_lut, without the "Found note" lines of the patterns.
 std::vector<std::string> rebuild_logged(Rom& rom) {
-  std::vector<std::string> lines;
-  absl::ScopedMockLog log;
-  EXPECT_CALL(log, Log(_, _, _))
-      .WillRepeatedly([&](absl::LogSeverity, const std::string&, const std::string& message) {
-        if (message.rfind("Found note ", 0) != 0) lines.push_back(message);
-      });
-  log.StartCapturingLogs();
-  rom.rebuild_pitch_lut();
-  log.StopCapturingLogs();
-  return lines;
+  return testing::logged_without_notes([&] { rom.rebuild_pitch_lut(); });
 }
 
 // A song of one unsequenced pattern whose channel 0 plays the periods given, as quarters.

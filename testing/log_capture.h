@@ -33,6 +33,22 @@ std::vector<std::string> logged(F f) {
   return messages;
 }
 
+// The message texts logged while f runs, without the "Found note" line that a pattern logs
+// for each of its notes.
+template <typename F>
+std::vector<std::string> logged_without_notes(F f) {
+  std::vector<std::string> messages;
+  absl::ScopedMockLog log(absl::MockLogDefault::kIgnoreUnexpected);
+  EXPECT_CALL(log, Log(::testing::_, ::testing::_, ::testing::_))
+      .WillRepeatedly([&](absl::LogSeverity, const std::string&, const std::string& message) {
+        if (message.rfind("Found note ", 0) != 0) messages.push_back(message);
+      });
+  log.StartCapturingLogs();
+  f();
+  log.StopCapturingLogs();
+  return messages;
+}
+
 }  // namespace testing
 }  // namespace ostinato
 
