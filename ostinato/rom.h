@@ -61,6 +61,12 @@ class Rom {
   static constexpr Address kCreditsTableAddress{0x15259};
   // The music bank's pointers are Address - this.
   static constexpr uint32_t kMusicBankBase = 0x10000;
+  // 6502 opcodes of the loader code: LDA absolute,Y (every loader is one) and JMP absolute.
+  static constexpr uint8_t kLdaAbsoluteY = 0xb9;
+  static constexpr uint8_t kJmpAbsolute = 0x4c;
+  // The bits of a note byte that hold its duration code and its pitch table offset.
+  static constexpr uint8_t kNoteDurationBits = 0xc1;
+  static constexpr uint8_t kNotePitchBits = 0x3e;
 
   // The 25 songs, by the names the music text uses; kNone is no title.
   enum class SongTitle : int {

@@ -18,10 +18,6 @@
 namespace ostinato {
 namespace {
 
-// The bits of a note byte that hold the duration code and the pitch table offset.
-constexpr uint8_t kDurationBits = 0xc1;
-constexpr uint8_t kPitchBits = 0x3e;
-
 // Whether title lives in the title screen's song table.
 bool is_title_screen_song(Rom::SongTitle title) {
   return Rom::title_info(title).loader == Rom::kTitleScreenLoader;
@@ -39,9 +35,9 @@ Pitch Rom::noise_pitch() {
 }
 
 Note Rom::decode_noise_note(Byte b) const {
-  const bool rest = (b.value() & kPitchBits) == 0;
+  const bool rest = (b.value() & kNotePitchBits) == 0;
   return Note(rest ? Pitch() : noise_pitch(),
-              static_cast<Note::Duration>(b.value() & kDurationBits));
+              static_cast<Note::Duration>(b.value() & kNoteDurationBits));
 }
 
 Byte Rom::encode_noise_note(const Note& note) const {

@@ -10,12 +10,6 @@
 namespace ostinato {
 namespace {
 
-// The opcode of LDA absolute,Y, the instruction at every loader.
-constexpr uint8_t kLoadAbsoluteY = 0xb9;
-// The bits of a note byte that hold the duration code and the pitch table offset.
-constexpr uint8_t kDurationBits = 0xc1;
-constexpr uint8_t kPitchBits = 0x3e;
-
 // How messages name the loader at loader_address.
 const char* loader_name(Address loader_address) {
   if (loader_address == Rom::kTitleScreenLoader) return "title screen loader";
@@ -37,7 +31,7 @@ std::string hex4(LittleEndianWord word) {
 
 Address Rom::get_song_table_address(Address loader_address) const {
   const Byte opcode = getc(loader_address);
-  if (opcode.value() != kLoadAbsoluteY) {
+  if (opcode.value() != Rom::kLdaAbsoluteY) {
     LOG(QFATAL) << "The " << loader_name(loader_address) << " at " << loader_address << " holds "
                 << opcode << " where LDA absolute,Y (0xb9) should be: the file"
                 << " does not look like a ROM image of Zelda 2";
@@ -50,8 +44,8 @@ Address Rom::get_song_table_address(Address loader_address) const {
 }
 
 Note Rom::decode_note(Byte b) const {
-  const Pitch pitch = pitch_lut_.at(Byte(b.value() & kPitchBits));
-  return Note(pitch, static_cast<Note::Duration>(b.value() & kDurationBits));
+  const Pitch pitch = pitch_lut_.at(Byte(b.value() & kNotePitchBits));
+  return Note(pitch, static_cast<Note::Duration>(b.value() & kNoteDurationBits));
 }
 
 Byte Rom::encode_note(const Note& note) const {

@@ -19,9 +19,6 @@ namespace {
 
 // The walk starts this many bytes before the loader address.
 constexpr int64_t kLeadIn = 11;
-// 6502 opcodes: LDA absolute,Y and JMP absolute.
-constexpr uint8_t kLdaAbsoluteY = 0xb9;
-constexpr uint8_t kJmpAbsolute = 0x4c;
 // The last image address of the loader code; the music reset code follows it.
 constexpr Address kLastLoaderCode{0x19c73};
 
@@ -35,12 +32,12 @@ LoaderWalk walk_loader_code(const Rom& rom, Address loader_address) {
   while (true) {
     if (p.value() >= Rom::kImageSize) break;
     const uint8_t b = rom.getc(p).value();
-    if (b == kLdaAbsoluteY) {
+    if (b == Rom::kLdaAbsoluteY) {
       walk.lda_operands.push_back(p + 1);
       p = p + 3;
       continue;
     }
-    if (b == kJmpAbsolute) {
+    if (b == Rom::kJmpAbsolute) {
       walk.at_jmp = true;
       break;
     }

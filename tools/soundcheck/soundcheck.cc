@@ -102,16 +102,16 @@ int run_soundcheck(const SoundcheckOptions& options) {
   }
   const Rom::SongTitle title = Rom::title_by_name(options.song);
   if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << options.song;
-  if (options.game_engine && Rom::title_info(title).loader == Rom::kTitleScreenLoader) {
-    LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
-                << "another sound engine: --game_engine renders only the main engine's songs";
-  }
   check_outputs(options);
 
   Rom::Options rom_options;
   rom_options.game_engine = options.game_engine;  // channel 3 read by the engine's rule
   Rom rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
+  if (!rom.handles_song(title)) {
+    LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
+                << "another sound engine: --game_engine renders only the main engine's songs";
+  }
   if (!options.music.empty()) apply_music(rom, options.music);
 
   const Song& song = playable_song(rom, title);
