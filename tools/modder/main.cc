@@ -1,9 +1,6 @@
 // modder: applies a music text (a file, or standard input) to a ROM image and saves the
 // changed image.
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -69,19 +66,7 @@ int main(int argc, char** argv) {
   } else {
     const std::string music_path = args[1];
     LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from given filename: " << music_path;
-    // A folder opens as a stream but cannot be read, so it is refused here.
-    struct stat st;
-    std::ifstream music;
-    errno = 0;
-    if (::stat(music_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-    } else {
-      music.open(music_path);
-    }
-    if (!music.is_open()) {
-      LOG(QFATAL) << "Cannot open music text " << music_path << ": "
-                  << (errno != 0 ? std::strerror(errno) : "cannot be opened");
-    }
+    std::ifstream music = ostinato::open_music_text(music_path);
     ostinato::process_modfile(rom, music);
   }
 

@@ -55,12 +55,7 @@ void apply_music(Rom& rom, const std::string& path) {
     process_modfile(rom, std::cin);
     return;
   }
-  errno = 0;
-  std::ifstream in(path);
-  if (!in.is_open()) {
-    LOG(QFATAL) << "Cannot open music text " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be opened");
-  }
+  std::ifstream in = open_music_text(path);
   LOG(INFO) << "Applying music text " << path;
   process_modfile(rom, in);
 }
