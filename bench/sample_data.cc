@@ -23,7 +23,7 @@ struct SampleFile {
     const char* shm = "/dev/shm";
     const std::string dir = ::access(shm, W_OK) == 0 ? shm : "/tmp";
     path = dir + "/ostinato_bench_" + std::to_string(::getpid()) + ".nes";
-    testing::write_file(path, sample_file_bytes());
+    test::write_file(path, sample_file_bytes());
   }
   ~SampleFile() { ::unlink(path.c_str()); }
   std::string path;
@@ -32,7 +32,7 @@ struct SampleFile {
 }  // namespace
 
 const std::string& sample_file_bytes() {
-  static const std::string* bytes = new std::string(testing::sample_rom().file_bytes());
+  static const std::string* bytes = new std::string(test::sample_rom().file_bytes());
   return *bytes;
 }
 

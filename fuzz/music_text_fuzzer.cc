@@ -74,7 +74,7 @@ bool would_be_fatal(const Rom& rom, const std::string& text) {
 
 // The sample image, decoded once.
 const Rom& sample() {
-  static const Rom* const rom = new Rom(Rom::from_file_bytes(testing::sample_rom().file_bytes()));
+  static const Rom* const rom = new Rom(Rom::from_file_bytes(test::sample_rom().file_bytes()));
   return *rom;
 }
 

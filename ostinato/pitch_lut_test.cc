@@ -17,8 +17,8 @@
 namespace ostinato {
 namespace {
 
-using ::ostinato::testing::RomBuilder;
-using ::ostinato::testing::TempDir;
+using ::ostinato::test::RomBuilder;
+using ::ostinato::test::TempDir;
 using ::testing::_;
 
 // A table of n entries with the periods 1000, 1001, ...

@@ -19,14 +19,14 @@ namespace {
 using ::absl::LogSeverity;
 using ::testing::_;
 using ::testing::InSequence;
-using testing::credits_lines_group;
-using testing::credits_packed;
-using testing::credits_record_bytes;
-using testing::credits_table_entry;
-using testing::credits_title_group;
-using testing::kCreditsTable;
-using testing::RomBuilder;
-using testing::TempDir;
+using test::credits_lines_group;
+using test::credits_packed;
+using test::credits_record_bytes;
+using test::credits_table_entry;
+using test::credits_title_group;
+using test::kCreditsTable;
+using test::RomBuilder;
+using test::TempDir;
 
 // A builder with what every image needs to load: the five loaders.
 RomBuilder base_image() {

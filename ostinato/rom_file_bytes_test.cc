@@ -12,9 +12,9 @@ namespace ostinato {
 namespace {
 
 TEST(RomFileBytesTest, DecodesWhatTheFileConstructorDecodes) {
-  const std::string bytes = testing::sample_rom().file_bytes();
-  testing::TempDir dir;
-  testing::write_file(dir.file("sample.nes"), bytes);
+  const std::string bytes = test::sample_rom().file_bytes();
+  test::TempDir dir;
+  test::write_file(dir.file("sample.nes"), bytes);
   const Rom from_file(dir.file("sample.nes"));
   const Rom from_bytes = Rom::from_file_bytes(bytes);
 
@@ -33,7 +33,7 @@ TEST(RomFileBytesTest, DecodesWhatTheFileConstructorDecodes) {
 
 // Bytes past the header and the image are never read; missing ones stay zero.
 TEST(RomFileBytesTest, ShortAndLongInputs) {
-  std::string bytes = testing::sample_rom().file_bytes();
+  std::string bytes = test::sample_rom().file_bytes();
   bytes.replace(bytes.size() - 3, 3, "\x11\x22\x33");  // the image's last three bytes
   const Rom longer = Rom::from_file_bytes(bytes + "\x44");
   EXPECT_EQ(longer.getc(Address(Rom::kImageSize - 1)), Byte(0x33));
@@ -47,10 +47,10 @@ TEST(RomFileBytesTest, ShortAndLongInputs) {
 // After a save (which commits), file_bytes holds exactly the file written; the header is
 // kept as read.
 TEST(RomFileBytesTest, FileBytesAreWhatSaveWrites) {
-  std::string bytes = testing::sample_rom().file_bytes();
+  std::string bytes = test::sample_rom().file_bytes();
   bytes[5] = '\x7e';
   Rom rom = Rom::from_file_bytes(bytes);
-  testing::TempDir dir;
+  test::TempDir dir;
   ASSERT_TRUE(rom.save(dir.file("out.nes")));
   std::ifstream in(dir.file("out.nes"), std::ios::binary);
   std::ostringstream written;

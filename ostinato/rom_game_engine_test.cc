@@ -16,9 +16,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using SongTitle = Rom::SongTitle;
-using testing::GameLikeLayout;
-using testing::RomBuilder;
-using testing::TempDir;
+using test::GameLikeLayout;
+using test::RomBuilder;
+using test::TempDir;
 
 constexpr Rom::Options kGameEngine{true};
 
@@ -48,7 +48,7 @@ std::vector<uint8_t> channel3_bytes(const Rom& rom, Address loader, int slot, ui
 
 class GameLikeTest : public ::testing::Test {
  protected:
-  GameLikeTest() : builder_(testing::game_like_rom(&layout_)), path_(dir_.file("game.nes")) {
+  GameLikeTest() : builder_(test::game_like_rom(&layout_)), path_(dir_.file("game.nes")) {
     builder_.write(path_);
   }
 
@@ -75,7 +75,7 @@ TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
     EXPECT_TRUE(rom.has_song(info.title)) << info.name;
     EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
   }
-  EXPECT_EQ(rom.pitch_count(), static_cast<size_t>(testing::kGameLikePlainPitches));
+  EXPECT_EQ(rom.pitch_count(), static_cast<size_t>(test::kGameLikePlainPitches));
   // Without the title screen, channel 3's C7 (slot 0) as rests and its hits as one.
   EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
   EXPECT_EXIT(Rom(path_).commit(), ::testing::ExitedWithCode(1),

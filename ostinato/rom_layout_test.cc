@@ -44,17 +44,17 @@ Song make_song(const std::vector<Pattern>& patterns, const std::vector<uint8_t>&
 // An image with the five loaders ending in JMPs, no music (every song empty: the tables
 // need 13 or 14 bytes, the great palace's 16) and credits of nine empty entries packed
 // at 0x15259 (72 bytes, which a save writes back).
-testing::RomBuilder blank_image() {
-  testing::RomBuilder b;
+test::RomBuilder blank_image() {
+  test::RomBuilder b;
   b.standard_loaders().jumps_after_loaders();
-  testing::credits_packed(b, testing::kCreditsTable, Credits());
+  test::credits_packed(b, test::kCreditsTable, Credits());
   return b;
 }
 
 class LayoutTest : public ::testing::Test {
  protected:
   // A Rom of image, loaded without its loading messages.
-  std::unique_ptr<Rom> load(const testing::RomBuilder& image) {
+  std::unique_ptr<Rom> load(const test::RomBuilder& image) {
     image.write(dir_.file("in.nes"));
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
     auto rom = std::make_unique<Rom>(dir_.file("in.nes"));
@@ -75,7 +75,7 @@ class LayoutTest : public ::testing::Test {
     return messages;
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
 };
 
 struct Case {
@@ -266,10 +266,10 @@ TEST_F(LayoutTest, ARefusedSaveWritesNothing) {
   const std::string out = dir_.file("out.nes");
   EXPECT_EXIT(rom->save(out), ::testing::ExitedWithCode(1),
               "Song table Overworld at 0x01a000 runs into song table Town");
-  EXPECT_FALSE(testing::file_exists(out));
-  testing::write_file(out, "earlier output");
+  EXPECT_FALSE(test::file_exists(out));
+  test::write_file(out, "earlier output");
   EXPECT_EXIT(rom->save(out), ::testing::ExitedWithCode(1), "runs into song table Town");
-  EXPECT_EQ(testing::read_file(out), "earlier output");
+  EXPECT_EQ(test::read_file(out), "earlier output");
 }
 
 // Several refusals: all but the last at ERROR, the last at FATAL, after the warnings.
@@ -331,7 +331,7 @@ TEST_F(LayoutTest, AGrowingTableIsWrittenWithAWarning) {
 // The walk over the loader code, as a table move makes it: from 11 bytes before the
 // loader, stepping over each LDA's operand, up to a JMP or the reset code.
 TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
-  testing::RomBuilder b = blank_image();
+  test::RomBuilder b = blank_image();
   // An LDA in the lead-in whose operand holds 0x4c, the loader, and a JMP behind it.
   b.bytes(0x19b85, {0xb9, 0x4c, 0x9f});
   b.bytes(0x19b93, {0xea, 0x4c, 0x00, 0x80});  // NOP, then the JMP at 0x19b94
@@ -344,7 +344,7 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   EXPECT_EQ(walk.code.end, Address(0x19b95));
 
   // The great palace loader without its JMP runs to the first other byte past 0x19c73.
-  testing::RomBuilder open = blank_image();
+  test::RomBuilder open = blank_image();
   open.bytes(0x19c4e, {0x00, 0x00, 0x00});
   rom = load(open);
   walk = walk_loader_code(*rom, Rom::kGreatPalaceLoader);

@@ -22,13 +22,13 @@ using ::testing::AnyNumber;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Ne;
-using testing::note_byte;
-using testing::put_metadata;
-using testing::put_sequence;
-using testing::put_song_table;
-using testing::put_voiced_metadata;
+using test::note_byte;
+using test::put_metadata;
+using test::put_sequence;
+using test::put_song_table;
+using test::put_voiced_metadata;
 
-constexpr uint32_t kTable = testing::RomBuilder::kOverworldTable;  // 0x1a000
+constexpr uint32_t kTable = test::RomBuilder::kOverworldTable;  // 0x1a000
 constexpr uint32_t kNotes = 0x1b000;                               // note data, pointer 0xb000
 
 // The period in pitch table entry s of the test images: all 61 differ.
@@ -54,23 +54,23 @@ class MusicReadTest : public ::testing::Test {
 
   // Loads the image built so far.
   const Rom& rom() {
-    testing::TempDir dir;
+    test::TempDir dir;
     b_.write(dir.file("test.nes"));
     rom_ = std::make_unique<Rom>(dir.file("test.nes"));
     return *rom_;
   }
 
-  testing::RomBuilder b_;
+  test::RomBuilder b_;
   std::unique_ptr<Rom> rom_;
 };
 
 TEST_F(MusicReadTest, BuilderLaysATableOutByteByByte) {
-  testing::TableBytes overworld;
+  test::TableBytes overworld;
   overworld.patterns = {{0x18, {note_byte(0xc0, 1), 0x00}, {}, {}, {}},
                         {0x00, {0x81, 0x00}, {0x83}, {0x85}, {0x87, 0x00}, 0x8a, 0x05}};
   overworld.sequences = {{}, {0, 0}, {1}};
   overworld.slots = {0, 1, 2, 2, 0, 0, 0, 0};
-  const testing::TableLayout layout = testing::put_table(b_, kTable, overworld);
+  const test::TableLayout layout = test::put_table(b_, kTable, overworld);
   const std::vector<int> expected = {
       0x08, 0x09, 0x0c, 0x0c, 0x08, 0x08, 0x08, 0x08,  // slots
       0x00, 0x0e, 0x0e, 0x00, 0x14, 0x00,              // sequences
@@ -133,13 +133,13 @@ TEST_F(MusicReadTest, EachTitleIsReadFromItsTableAndSlot) {
   const struct {
     Address loader;
     uint32_t table;
-  } tables[] = {{Rom::kTitleScreenLoader, testing::RomBuilder::kTitleScreenTable},
-                {Rom::kOverworldLoader, testing::RomBuilder::kOverworldTable},
-                {Rom::kTownLoader, testing::RomBuilder::kTownTable},
-                {Rom::kPalaceLoader, testing::RomBuilder::kPalaceTable},
-                {Rom::kGreatPalaceLoader, testing::RomBuilder::kGreatPalaceTable}};
+  } tables[] = {{Rom::kTitleScreenLoader, test::RomBuilder::kTitleScreenTable},
+                {Rom::kOverworldLoader, test::RomBuilder::kOverworldTable},
+                {Rom::kTownLoader, test::RomBuilder::kTownTable},
+                {Rom::kPalaceLoader, test::RomBuilder::kPalaceTable},
+                {Rom::kGreatPalaceLoader, test::RomBuilder::kGreatPalaceTable}};
   for (const auto& t : tables) {
-    testing::TableBytes table;
+    test::TableBytes table;
     table.sequences = {{}};
     for (const Rom::TitleInfo& info : Rom::kTitles) {
       if (info.loader != t.loader) continue;
@@ -148,7 +148,7 @@ TEST_F(MusicReadTest, EachTitleIsReadFromItsTableAndSlot) {
       table.patterns.push_back(
           {static_cast<uint8_t>(info.title), {note_byte(0x80, info.slot), 0x00}, {}, {}, {}});
     }
-    testing::put_table(b_, t.table, table);
+    test::put_table(b_, t.table, table);
   }
   const Rom& loaded = rom();
   for (const Rom::TitleInfo& info : Rom::kTitles) {
@@ -270,9 +270,9 @@ TEST_F(MusicReadTest, RunawayChannelWarnsAndLoadingGoesOn) {
   put_sequence(b_, kTable + 0x08, {0x10});
   put_metadata(b_, kTable + 0x10, 0x18, 0x1ff00, 0, 1, 0);
   b_.fill(0x1ff00, 0x40000 - 0x1ff00, 0x81);
-  put_song_table(b_, testing::RomBuilder::kTownTable, {0, 0x08, 0, 0, 0, 0, 0, 0});
-  put_sequence(b_, testing::RomBuilder::kTownTable + 0x08, {0x10});
-  put_metadata(b_, testing::RomBuilder::kTownTable + 0x10, 0x19, kNotes, 0, 0, 0);
+  put_song_table(b_, test::RomBuilder::kTownTable, {0, 0x08, 0, 0, 0, 0, 0, 0});
+  put_sequence(b_, test::RomBuilder::kTownTable + 0x08, {0x10});
+  put_metadata(b_, test::RomBuilder::kTownTable + 0x10, 0x19, kNotes, 0, 0, 0);
   b_.bytes(kNotes, {0x83, 0x00});
 
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
@@ -303,9 +303,9 @@ TEST_F(MusicReadTest, SequenceEndsAfter255Entries) {
     b_.fill(kTable + 0x30, c.entries, 0x10);
     put_metadata(b_, kTable + 0x10, 0x18, kNotes, 0, 0, 0);
     b_.bytes(kNotes, {0x81, 0x00});
-    put_song_table(b_, testing::RomBuilder::kTownTable, {0, 0x08, 0, 0, 0, 0, 0, 0});
-    put_sequence(b_, testing::RomBuilder::kTownTable + 0x08, {0x10});
-    put_metadata(b_, testing::RomBuilder::kTownTable + 0x10, 0x19, kNotes, 0, 0, 0);
+    put_song_table(b_, test::RomBuilder::kTownTable, {0, 0x08, 0, 0, 0, 0, 0, 0});
+    put_sequence(b_, test::RomBuilder::kTownTable + 0x08, {0x10});
+    put_metadata(b_, test::RomBuilder::kTownTable + 0x10, 0x19, kNotes, 0, 0, 0);
 
     absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
     EXPECT_CALL(log, Log(Ne(absl::LogSeverity::kWarning), _, _)).Times(AnyNumber());

@@ -28,7 +28,7 @@ constexpr Pitch kRest;
 
 // The messages that f logs, without the "Found note" lines of the patterns.
 std::vector<std::string> logged(const std::function<void()>& f) {
-  return testing::logged_without_notes(f);
+  return test::logged_without_notes(f);
 }
 
 // count image bytes from a.
@@ -60,7 +60,7 @@ class WriteTest : public ::testing::Test {
     rom_.song(SongTitle::kTownTheme).clear();
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   Rom rom_{dir_.file("absent.nes")};
 };
 
@@ -252,7 +252,7 @@ TEST_F(WriteTest, RefusesASequenceEntryThatNamesNoPattern) {
   EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
               "Cannot write song TownTheme: sequence entry 2 names pattern 4, but the song "
               "has 1 pattern\n");
-  EXPECT_FALSE(testing::file_exists(out));
+  EXPECT_FALSE(test::file_exists(out));
 }
 
 TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
@@ -263,19 +263,19 @@ TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
   EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
               "Cannot write song BossTheme: pattern 2, channel 1 holds the note C4\\.\\?\\?, "
               "whose length has no duration code\n");
-  EXPECT_FALSE(testing::file_exists(out));
+  EXPECT_FALSE(test::file_exists(out));
 }
 
 // An image with music in two tables: shared and repeated patterns, a voiced pattern, a
 // channel 3 shorter than channel 0 and one longer, rests of code 0x00 (pitch slot 1 holds
 // the rest), and two slots of one table that play the same sequence.
-testing::RomBuilder music_image() {
-  using testing::note_byte;
-  testing::RomBuilder b;
+test::RomBuilder music_image() {
+  using test::note_byte;
+  test::RomBuilder b;
   b.standard_loaders().jumps_after_loaders();
   b.pitch_table({427, 0, 253, 1709, 380, 338});
 
-  testing::TableBytes overworld;
+  test::TableBytes overworld;
   overworld.patterns = {
       {0x18,
        {note_byte(0xc0, 0), note_byte(0x80, 2), note_byte(0x80, 2), 0x00},
@@ -293,21 +293,21 @@ testing::RomBuilder music_image() {
   };
   overworld.sequences = {{}, {0, 1, 0}, {2}, {1, 2}};
   overworld.slots = {1, 2, 3, 3, 0, 0, 0, 0};
-  testing::put_table(b, testing::RomBuilder::kOverworldTable, overworld);
+  test::put_table(b, test::RomBuilder::kOverworldTable, overworld);
 
-  testing::TableBytes great_palace;
+  test::TableBytes great_palace;
   great_palace.patterns = {
       {0x18, {note_byte(0xc1, 3), 0x00}, {note_byte(0xc1, 0)}, {}, {}},
       {0x10, {note_byte(0x41, 4), 0x00}, {}, {}, {note_byte(0x80, 2), 0x00}},
   };
   great_palace.sequences = {{}, {1, 0, 1}};
   great_palace.slots = {1, 0, 0, 0, 0, 0, 1, 0};  // GreatPalaceIntro, FinalBossTheme
-  testing::put_table(b, testing::RomBuilder::kGreatPalaceTable, great_palace);
+  test::put_table(b, test::RomBuilder::kGreatPalaceTable, great_palace);
   return b;
 }
 
 TEST(WriteReadTest, EverySongReadsBackEqual) {
-  testing::TempDir dir;
+  test::TempDir dir;
   music_image().write(dir.file("in.nes"));
   Rom rom(dir.file("in.nes"));
   ASSERT_EQ(rom.song(SongTitle::kOverworldIntro).pattern_count(), 2u);
@@ -327,8 +327,8 @@ TEST(WriteReadTest, EverySongReadsBackEqual) {
 }
 
 TEST(WriteReadTest, AMovedTableIsWrittenAndReadAtItsNewPlace) {
-  testing::TempDir dir;
-  testing::RomBuilder b = music_image();
+  test::TempDir dir;
+  test::RomBuilder b = music_image();
   b.byte(0x19b93, 0x4c);  // a JMP right behind the overworld loader ends the walk there
   b.write(dir.file("in.nes"));
   Rom rom(dir.file("in.nes"));
@@ -345,14 +345,14 @@ TEST(WriteReadTest, AMovedTableIsWrittenAndReadAtItsNewPlace) {
 }
 
 TEST(WriteReadTest, CommittingTwiceWritesTheSameBytes) {
-  testing::TempDir dir;
+  test::TempDir dir;
   music_image().write(dir.file("in.nes"));
   Rom rom(dir.file("in.nes"));
   ASSERT_TRUE(rom.save(dir.file("first.nes")));
   ASSERT_TRUE(rom.save(dir.file("second.nes")));
-  const std::string first = testing::read_file(dir.file("first.nes"));
+  const std::string first = test::read_file(dir.file("first.nes"));
   EXPECT_EQ(first.size(), 262160u);
-  EXPECT_EQ(first, testing::read_file(dir.file("second.nes")));
+  EXPECT_EQ(first, test::read_file(dir.file("second.nes")));
   EXPECT_NE(first, music_image().file_bytes());  // the tables were laid out anew
 }
 

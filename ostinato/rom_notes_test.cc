@@ -23,8 +23,8 @@ using ::testing::Not;
 uint16_t period(int s) { return static_cast<uint16_t>(2000 - 30 * s); }
 
 // An image with the five loaders at their places and the pitch table of period().
-testing::RomBuilder image() {
-  testing::RomBuilder b;
+test::RomBuilder image() {
+  test::RomBuilder b;
   b.standard_loaders();
   std::vector<uint16_t> periods;
   for (int s = 0; s < Rom::kPitchLUTEntries; ++s) periods.push_back(period(s));
@@ -34,12 +34,12 @@ testing::RomBuilder image() {
 
 // Loads the file contents from a temporary file.
 std::unique_ptr<Rom> load_file(const std::string& contents) {
-  testing::TempDir dir;
-  testing::write_file(dir.file("test.nes"), contents);
+  test::TempDir dir;
+  test::write_file(dir.file("test.nes"), contents);
   return std::make_unique<Rom>(dir.file("test.nes"));
 }
 
-std::unique_ptr<Rom> load(const testing::RomBuilder& b) { return load_file(b.file_bytes()); }
+std::unique_ptr<Rom> load(const test::RomBuilder& b) { return load_file(b.file_bytes()); }
 
 TEST(SongTitleTest, TitleByName) {
   const struct {
@@ -63,7 +63,7 @@ TEST(SongTitleTest, TitleByName) {
 }
 
 TEST(LoaderTest, LoadingLogsTheFiveTablesInOrder) {
-  testing::RomBuilder b = image();
+  test::RomBuilder b = image();
   b.loader(0x19bcf, 0x1b123);  // the town loader reads a table elsewhere
   absl::ScopedMockLog log(absl::MockLogDefault::kIgnoreUnexpected);
   {
@@ -88,7 +88,7 @@ TEST(LoaderTest, LoadingLogsTheFiveTablesInOrder) {
 }
 
 TEST(LoaderTest, OperandPlusBankBase) {
-  testing::RomBuilder b = image();
+  test::RomBuilder b = image();
   b.loader(0x12000, 0x1a000).loader(0x12010, 0x10000).loader(0x12020, 0x1ffff);
   std::unique_ptr<Rom> rom = load(b);
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
@@ -122,7 +122,7 @@ TEST(LoaderDeathTest, ImageWithoutALoaderIsRefusedBeforeAnySong) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    testing::RomBuilder b = image();
+    test::RomBuilder b = image();
     b.byte(c.loader, 0xad);  // LDA absolute, without the Y
     // The pitch table is read after the loaders and before the songs.
     EXPECT_EXIT(load(b), ::testing::ExitedWithCode(1),
@@ -154,7 +154,7 @@ TEST(LoaderTest, MissingFileLoadsNothingAndLogsNothing) {
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   EXPECT_CALL(log, Log(_, _, _)).Times(0);
   log.StartCapturingLogs();
-  testing::TempDir dir;
+  test::TempDir dir;
   const Rom rom(dir.file("missing.nes"));
   EXPECT_FALSE(rom.loaded());
   EXPECT_FALSE(rom.has_song(Rom::SongTitle::kTitleIntro));

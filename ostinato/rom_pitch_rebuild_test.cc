@@ -20,7 +20,7 @@ using SongTitle = Rom::SongTitle;
 
 // The log lines of rebuild_pitch_lut, without the "Found note" lines of the patterns.
 std::vector<std::string> rebuild_logged(Rom& rom) {
-  return testing::logged_without_notes([&] { rom.rebuild_pitch_lut(); });
+  return test::logged_without_notes([&] { rom.rebuild_pitch_lut(); });
 }
 
 // A song of one unsequenced pattern whose channel 0 plays the periods given, as quarters.
@@ -34,7 +34,7 @@ Song song_of_periods(const std::vector<uint16_t>& periods) {
 
 class PitchRebuildTest : public ::testing::Test {
  protected:
-  testing::TempDir dir_;
+  test::TempDir dir_;
   Rom rom_{dir_.file("no such file.nes")};  // no songs, empty pitch table
 };
 
@@ -94,13 +94,13 @@ TEST_F(PitchRebuildTest, ThirtyOnePitchesAreFatal) {
     rom_.song(SongTitle::kFinalBossTheme) = song_of_periods(periods);
     EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
                 "There are only slots for 30 unique pitches\\.\n");
-    EXPECT_FALSE(testing::file_exists(out));  // the rebuild comes before the file
+    EXPECT_FALSE(test::file_exists(out));  // the rebuild comes before the file
   }
 }
 
 TEST(PitchRebuildImageTest, ReplacesTheLoadedTableAndLeavesTheWordsBehindIt) {
-  testing::TempDir dir;
-  testing::RomBuilder b;
+  test::TempDir dir;
+  test::RomBuilder b;
   b.standard_loaders();
   std::vector<uint16_t> periods;
   for (uint16_t i = 0; i < 61; ++i) periods.push_back(static_cast<uint16_t>(0x1000 + i));

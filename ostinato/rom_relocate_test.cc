@@ -132,8 +132,8 @@ const std::vector<Case>& cases() {
 TEST(RelocateTest, WalksTheLoaderCode) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
-    testing::TempDir dir;
-    testing::RomBuilder b;
+    test::TempDir dir;
+    test::RomBuilder b;
     b.standard_loaders();
     b.bytes(c.code, c.before);
     b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});  // see the bound case
@@ -169,8 +169,8 @@ TEST(RelocateTest, WalksTheLoaderCode) {
 }
 
 TEST(RelocateTest, TheBoundStopsAfterTheLastLoaderByte) {
-  testing::TempDir dir;
-  testing::RomBuilder b;
+  test::TempDir dir;
+  test::RomBuilder b;
   b.standard_loaders();
   b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});
   b.write(dir.file("in.nes"));
@@ -183,8 +183,8 @@ TEST(RelocateTest, TheBoundStopsAfterTheLastLoaderByte) {
 }
 
 TEST(RelocateTest, ASecondMoveStartsFromTheFirst) {
-  testing::TempDir dir;
-  testing::RomBuilder b;
+  test::TempDir dir;
+  test::RomBuilder b;
   b.standard_loaders();
   b.bytes(kOverworld - 11, kOverworldCode);
   b.write(dir.file("in.nes"));

@@ -14,9 +14,9 @@ namespace ostinato {
 namespace {
 
 TEST(RoomTest, GrowsOnlyIntoFreeBytesThatNothingUses) {
-  testing::TempDir dir;
-  testing::GameLikeLayout l;
-  testing::game_like_rom(&l).write(dir.file("game.nes"));
+  test::TempDir dir;
+  test::GameLikeLayout l;
+  test::game_like_rom(&l).write(dir.file("game.nes"));
   const Rom rom(dir.file("game.nes"), Rom::Options{true});
   ASSERT_EQ(l.tables[0], 0x1a000u);
   const std::vector<UsedBytes> none;

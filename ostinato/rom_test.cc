@@ -22,10 +22,10 @@
 namespace ostinato {
 namespace {
 
-using ::ostinato::testing::read_file;
-using ::ostinato::testing::RomBuilder;
-using ::ostinato::testing::TempDir;
-using ::ostinato::testing::write_file;
+using ::ostinato::test::read_file;
+using ::ostinato::test::RomBuilder;
+using ::ostinato::test::TempDir;
+using ::ostinato::test::write_file;
 using ::testing::_;
 
 constexpr size_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;  // 262160

@@ -13,7 +13,7 @@
 namespace ostinato {
 namespace {
 
-using testing::logged;
+using test::logged;
 using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 uint8_t credits_char(char c) {
   static const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -80,5 +80,5 @@ uint32_t credits_packed(RomBuilder& b, uint32_t table, const Credits& credits) {
   return p;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -17,7 +17,7 @@
 #include "testing/rom_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // Where the game keeps its credits table.
 constexpr uint32_t kCreditsTable = 0x15259;
@@ -50,7 +50,7 @@ void credits_table_entry(RomBuilder& b, uint32_t table, int k, uint32_t title_gr
 // its lines group. The address after the last group.
 uint32_t credits_packed(RomBuilder& b, uint32_t table, const Credits& credits);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_CREDITS_BUILDER_H_

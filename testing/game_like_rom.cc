@@ -11,7 +11,7 @@
 #include "testing/music_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 namespace {
 
 constexpr std::array<uint32_t, 5> kLoaders = {0x182fd, 0x19b90, 0x19bcf, 0x19c0e, 0x19c4b};
@@ -186,5 +186,5 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
   return b;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -28,7 +28,7 @@
 #include "testing/rom_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // Where the game-like image keeps its music.
 struct GameLikeLayout {
@@ -51,7 +51,7 @@ constexpr int kGameLikePlainPitches = 32;
 // The game-like image; fills *layout when it is given.
 RomBuilder game_like_rom(GameLikeLayout* layout = nullptr);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_GAME_LIKE_ROM_H_

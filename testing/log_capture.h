@@ -15,7 +15,7 @@
 #include "gmock/gmock.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // Every message logged while f runs, each as its severity letter, a blank and the text.
 template <typename F>
@@ -49,7 +49,7 @@ std::vector<std::string> logged_without_notes(F f) {
   return messages;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_LOG_CAPTURE_H_

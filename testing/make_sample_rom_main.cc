@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[argc - 1];
   if (game_like) {
-    ostinato::testing::game_like_rom().write(path);
+    ostinato::test::game_like_rom().write(path);
   } else {
-    ostinato::testing::sample_rom().write(path);
+    ostinato::test::sample_rom().write(path);
   }
   return 0;
 }

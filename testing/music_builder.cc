@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 namespace {
 
 // Stops the test program over a description that cannot be laid out.
@@ -139,5 +139,5 @@ TableLayout put_table(RomBuilder& b, uint32_t table, const TableBytes& descripti
   return layout;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

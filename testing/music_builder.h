@@ -22,7 +22,7 @@
 #include "testing/rom_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // The note byte of a duration code (0x00, 0x01, 0x40, 0x41, 0x80, 0x81, 0xc0, 0xc1) and a
 // pitch table slot (0 to 31): code | 2 * slot. Code 0x00 with slot 0 would be the end
@@ -81,7 +81,7 @@ struct TableLayout {
 // Aborts the test program when an index names nothing or an offset does not fit a byte.
 TableLayout put_table(RomBuilder& b, uint32_t table, const TableBytes& description);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_MUSIC_BUILDER_H_

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 void put_note_lengths(RomBuilder& b) {
   for (int row = 0; row < 8; ++row) {
@@ -17,5 +17,5 @@ void put_note_lengths(RomBuilder& b) {
   }
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

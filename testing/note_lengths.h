@@ -14,7 +14,7 @@
 #include "testing/rom_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // The table's first byte.
 constexpr uint32_t kNoteLengthTable = 0x1914d;
@@ -26,7 +26,7 @@ constexpr int kIndexTicks[8] = {24, 72, 48, 96, 144, 192, 32, 64};
 // Lays the 64 bytes of the eight rows from kNoteLengthTable on.
 void put_note_lengths(RomBuilder& b);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_NOTE_LENGTHS_H_

@@ -5,7 +5,7 @@
 #include <fstream>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 RomBuilder::RomBuilder() : image_(kImageSize, 0) {
   header_ = {'N', 'E', 'S', 0x1a, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -86,5 +86,5 @@ void RomBuilder::write(const std::string& path) const {
   }
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 class RomBuilder {
  public:
@@ -66,7 +66,7 @@ class RomBuilder {
   std::vector<uint8_t> image_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_ROM_BUILDER_H_

@@ -23,7 +23,7 @@
 #include "testing/sample_tunes.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 namespace {
 
 // The loaders and where the music reset code that their JMPs lead to begins (CPU).
@@ -189,5 +189,5 @@ RomBuilder sample_rom() {
   return b;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

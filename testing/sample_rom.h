@@ -6,12 +6,12 @@
 #include "testing/rom_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // The sample image.
 RomBuilder sample_rom();
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_SAMPLE_ROM_H_

@@ -5,7 +5,7 @@
 #include "testing/rom_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 namespace {
 
 // A drum line for most tunes.
@@ -148,5 +148,5 @@ const std::vector<TableTunes>& sample_tunes() {
   return *kTunes;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // One pattern: a tempo (0: the two voicing bytes count instead) and the four channels in
 // the note text of sample_rom.cc.
@@ -36,7 +36,7 @@ struct TableTunes {
 // The five tables in the order title screen, overworld, town, palace, great palace.
 const std::vector<TableTunes>& sample_tunes();
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_SAMPLE_TUNES_H_

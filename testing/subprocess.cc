@@ -10,7 +10,7 @@
 #include "testing/temp_dir.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 RunResult run(const std::vector<std::string>& argv, const std::string& input) {
   TempDir dir;
@@ -79,5 +79,5 @@ std::vector<std::string> log_messages(const std::string& text, char severity) {
   return messages;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // What a child process left behind.
 struct RunResult {
@@ -26,7 +26,7 @@ std::vector<std::string> split_lines(const std::string& text);
 // letter ('I', 'W', 'E', 'F') or of all when severity is 0.
 std::vector<std::string> log_messages(const std::string& text, char severity = 0);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_SUBPROCESS_H_

@@ -9,7 +9,7 @@
 #include <sstream>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -58,5 +58,5 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

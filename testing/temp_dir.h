@@ -6,7 +6,7 @@
 #include <string>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 class TempDir {
  public:
@@ -31,7 +31,7 @@ void write_file(const std::string& path, const std::string& contents);
 // Whether path exists.
 bool file_exists(const std::string& path);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTING_TEMP_DIR_H_

@@ -34,7 +34,7 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
-std::string sample_bytes() { return testing::sample_rom().file_bytes(); }
+std::string sample_bytes() { return test::sample_rom().file_bytes(); }
 
 // A ROM file for one case: its bytes, and what every tool must say of it.
 struct RomCase {
@@ -116,14 +116,14 @@ class RomFileTest : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(RomFileTest, EveryToolEndsInADefinedWay) {
   const RomCase& c = GetParam();
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string rom = dir.path() + "/in.nes";
   const std::string out = dir.path() + "/out.nes";
   write_file(rom, c.bytes());
   for (const Tool& tool : tools()) {
     SCOPED_TRACE(tool.name);
     write_file(out, "old");
-    const testing::RunResult r = testing::run(tool.argv(rom, out));
+    const test::RunResult r = test::run(tool.argv(rom, out));
     const bool refused = c.save_refusal != nullptr && std::string(tool.name) == "modder";
     EXPECT_EQ(r.exit_code, refused ? 1 : c.exit_code) << r.err.substr(0, 2000);
     if (c.exit_code != 0 || refused) {
@@ -139,10 +139,10 @@ TEST_P(RomFileTest, EveryToolEndsInADefinedWay) {
 }
 
 TEST(RomFileTest, DirectoryAsRom) {
-  testing::TempDir dir;
+  test::TempDir dir;
   for (const Tool& tool : tools()) {
     SCOPED_TRACE(tool.name);
-    const testing::RunResult r = testing::run(tool.argv(dir.path(), dir.path() + "/o.nes"));
+    const test::RunResult r = test::run(tool.argv(dir.path(), dir.path() + "/o.nes"));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("Cannot read ROM image " + dir.path() + ": Is a directory"));
@@ -214,12 +214,12 @@ class MusicTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(MusicTextTest, ModderEndsInADefinedWay) {
   const TextCase& c = GetParam();
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string rom = dir.path() + "/in.nes";
   const std::string out = dir.path() + "/out.nes";
   write_file(rom, sample_bytes());
-  const testing::RunResult r =
-      testing::run({MODDER_PATH, "--rom", rom, "--output", out}, c.text());
+  const test::RunResult r =
+      test::run({MODDER_PATH, "--rom", rom, "--output", out}, c.text());
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(0, 2000);
   EXPECT_EQ(r.out, "");
   if (c.exit_code != 0) {
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, MusicTextTest, ::testing::ValuesIn(text_case
 
 // Output paths that cannot be written: the save fails with an ERROR and status 1.
 TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string rom = dir.path() + "/in.nes";
   write_file(rom, sample_bytes());
   write_file(dir.path() + "/file", "x");
@@ -244,7 +244,7 @@ TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
                                             dir.path() + "/file/out.nes", dir.path() + "/adir"};
   for (const std::string& out : outputs) {
     SCOPED_TRACE(out);
-    const testing::RunResult r = testing::run({MODDER_PATH, "--rom", rom, "--output", out}, "");
+    const test::RunResult r = test::run({MODDER_PATH, "--rom", rom, "--output", out}, "");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("Cannot write " + out + ": "));
@@ -254,13 +254,13 @@ TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
 
 TEST(OutputPathTest, ReadOnlyFolder) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string rom = dir.path() + "/in.nes";
   write_file(rom, sample_bytes());
   const std::string ro = dir.path() + "/ro";
   mkdir(ro.c_str(), 0555);
-  const testing::RunResult r =
-      testing::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, "");
+  const test::RunResult r =
+      test::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("Cannot write " + ro + "/out.nes: Permission denied"));
 }

@@ -14,7 +14,7 @@
 #include "testing/rom_builder.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 namespace {
 
 // The duration codes of a note byte and their lengths in ticks.
@@ -211,5 +211,5 @@ RandomImage random_image(uint32_t seed, bool names_only) {
   return image;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -21,7 +21,7 @@
 #include "ostinato/credits.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 struct RandomImage {
   std::string file_bytes;           // header and image
@@ -37,7 +37,7 @@ RandomImage random_image(uint32_t seed, bool names_only);
 // The period that the note text reader gives for name ("C#4"): what modder stores.
 uint16_t period_of_name(const std::string& name);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TESTS_RANDOM_IMAGE_H_

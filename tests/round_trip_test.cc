@@ -97,7 +97,7 @@ bool pitches_are_names(const Rom& rom) {
 
 // Property 1 for the image of seed.
 void check_save_round_trip(uint32_t seed) {
-  const testing::RandomImage image = testing::random_image(seed, names_only(seed));
+  const test::RandomImage image = test::random_image(seed, names_only(seed));
   const Rom rom = Rom::from_file_bytes(image.file_bytes);
   ASSERT_TRUE(rom.loaded());
   for (int k = 0; k < Credits::kEntries; ++k) {
@@ -126,7 +126,7 @@ void check_save_round_trip(uint32_t seed) {
 // messages holds what was logged; a last song without patterns is printed as its song
 // line alone, and modder warns about it (and about nothing else).
 bool check_text_round_trip(uint32_t seed, std::vector<std::string>* messages) {
-  const Rom rom = Rom::from_file_bytes(testing::random_image(seed, names_only(seed)).file_bytes);
+  const Rom rom = Rom::from_file_bytes(test::random_image(seed, names_only(seed)).file_bytes);
   if (!pitches_are_names(rom)) return false;
   const std::string text = music_text(rom);
   Rom modded = rom;
@@ -168,26 +168,26 @@ TEST_F(RoundTripTest, RandomImages) {
 TEST_F(RoundTripTest, ThroughThePrograms) {
   for (uint32_t seed : {3u, 260u, 499u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    testing::TempDir dir;
-    const testing::RandomImage image = testing::random_image(seed, names_only(seed));
-    testing::write_file(dir.file("in.nes"), image.file_bytes);
+    test::TempDir dir;
+    const test::RandomImage image = test::random_image(seed, names_only(seed));
+    test::write_file(dir.file("in.nes"), image.file_bytes);
     const Rom rom = Rom::from_file_bytes(image.file_bytes);
 
-    const testing::RunResult listed = testing::run({SCORELIST_PATH, "--rom", dir.file("in.nes")});
+    const test::RunResult listed = test::run({SCORELIST_PATH, "--rom", dir.file("in.nes")});
     ASSERT_EQ(listed.exit_code, 0) << listed.err.substr(0, 2000);
     EXPECT_EQ(listed.out, music_text(rom));
 
     // No music text: the saved image is what the library saves.
-    testing::RunResult r = testing::run(
+    test::RunResult r = test::run(
         {MODDER_PATH, "--rom", dir.file("in.nes"), "--output", dir.file("plain.nes")}, "");
     ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
-    EXPECT_TRUE(testing::read_file(dir.file("plain.nes")) == saved(rom));
+    EXPECT_TRUE(test::read_file(dir.file("plain.nes")) == saved(rom));
 
     if (!names_only(seed)) continue;
-    r = testing::run({MODDER_PATH, "--rom", dir.file("in.nes"), "--output", dir.file("out.nes")},
+    r = test::run({MODDER_PATH, "--rom", dir.file("in.nes"), "--output", dir.file("out.nes")},
                      listed.out);
     ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
-    r = testing::run({SCORELIST_PATH, "--rom", dir.file("out.nes")});
+    r = test::run({SCORELIST_PATH, "--rom", dir.file("out.nes")});
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, listed.out);
   }

@@ -22,7 +22,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 TEST(CheckLoadedTest, ReportsTheReason) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string path = dir.file("missing.nes");
   const Rom rom(path);
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
@@ -34,8 +34,8 @@ TEST(CheckLoadedTest, ReportsTheReason) {
 }
 
 TEST(CheckLoadedTest, SilentWhenLoaded) {
-  testing::TempDir dir;
-  testing::RomBuilder().standard_loaders().write(dir.file("good.nes"));
+  test::TempDir dir;
+  test::RomBuilder().standard_loaders().write(dir.file("good.nes"));
   const Rom rom(dir.file("good.nes"));
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   log.StartCapturingLogs();

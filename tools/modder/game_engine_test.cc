@@ -15,16 +15,16 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::file_exists;
-using testing::log_messages;
-using testing::read_file;
-using testing::run;
-using testing::write_file;
+using test::file_exists;
+using test::log_messages;
+using test::read_file;
+using test::run;
+using test::write_file;
 
 // The number of lines of text that begin with prefix.
 int count_lines(const std::string& text, const std::string& prefix) {
   int count = 0;
-  for (const std::string& line : testing::split_lines(text)) {
+  for (const std::string& line : test::split_lines(text)) {
     if (line.rfind(prefix, 0) == 0) ++count;
   }
   return count;
@@ -50,16 +50,16 @@ std::string with_extra_pattern(const std::string& text, const std::string& song)
 
 class GameEngineTest : public ::testing::Test {
  protected:
-  GameEngineTest() : image_(testing::game_like_rom(&layout_)) { image_.write(rom_); }
+  GameEngineTest() : image_(test::game_like_rom(&layout_)) { image_.write(rom_); }
 
   // scorelist on rom with the extra arguments; its whole result.
-  testing::RunResult scorelist(const std::string& rom, const std::vector<std::string>& args) {
+  test::RunResult scorelist(const std::string& rom, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {SCORELIST_PATH, "--rom", rom};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv);
   }
   // modder applying text to rom, saving to output, with the extra arguments.
-  testing::RunResult modder(const std::string& rom, const std::string& text,
+  test::RunResult modder(const std::string& rom, const std::string& text,
                             const std::string& output, const std::vector<std::string>& args) {
     write_file(music_, text);
     std::vector<std::string> argv = {TOOL_PATH, music_, "--rom", rom, "--output", output};
@@ -71,24 +71,24 @@ class GameEngineTest : public ::testing::Test {
     return read_file(path).substr(16 + a, end - a);
   }
 
-  testing::TempDir dir_;
-  testing::GameLikeLayout layout_;
-  testing::RomBuilder image_;
+  test::TempDir dir_;
+  test::GameLikeLayout layout_;
+  test::RomBuilder image_;
   const std::string rom_ = dir_.file("game.nes");
   const std::string music_ = dir_.file("music.txt");
   const std::string saved_ = dir_.file("saved.nes");
 };
 
 TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
-  const testing::RunResult listed = scorelist(rom_, {"--game_engine"});
+  const test::RunResult listed = scorelist(rom_, {"--game_engine"});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_EQ(count_lines(listed.out, "song "), 20);
   EXPECT_EQ(count_lines(listed.out, "song Title"), 0);
 
-  const testing::RunResult saved = modder(rom_, listed.out, saved_, {"--game_engine"});
+  const test::RunResult saved = modder(rom_, listed.out, saved_, {"--game_engine"});
   ASSERT_EQ(saved.exit_code, 0) << saved.err;
   EXPECT_THAT(log_messages(saved.err, 'W'), IsEmpty());
-  const testing::RunResult again = scorelist(saved_, {"--game_engine"});
+  const test::RunResult again = scorelist(saved_, {"--game_engine"});
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.out, listed.out);
 
@@ -104,7 +104,7 @@ TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
 
   // A second save of the same text is accepted and writes the same image.
   const std::string second = dir_.file("second.nes");
-  const testing::RunResult twice = modder(saved_, listed.out, second, {"--game_engine"});
+  const test::RunResult twice = modder(saved_, listed.out, second, {"--game_engine"});
   ASSERT_EQ(twice.exit_code, 0) << twice.err;
   EXPECT_EQ(read_file(second), read_file(saved_));
 }
@@ -129,24 +129,24 @@ TEST_F(GameEngineTest, Refusals) {
        "0x00, which ends the channel"},
   };
   for (const Case& c : kCases) {
-    const testing::RunResult r = modder(rom_, c.text, saved_, {"--game_engine"});
+    const test::RunResult r = modder(rom_, c.text, saved_, {"--game_engine"});
     EXPECT_EQ(r.exit_code, 1) << c.text;
     EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.fatal));
     EXPECT_FALSE(file_exists(saved_));
   }
   // Without the flag the same lines are accepted (the pitch limit aside).
-  const testing::RunResult plain =
+  const test::RunResult plain =
       modder(rom_, "song TitleThemeMain\n\nloader Title 0x84da\n", saved_, {});
   EXPECT_THAT(log_messages(plain.err, 'F'),
               ElementsAre("There are only slots for 30 unique pitches."));
 }
 
 TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
-  const testing::RunResult listed = scorelist(rom_, {});
+  const test::RunResult listed = scorelist(rom_, {});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_EQ(count_lines(listed.out, "song "), 25);
 
-  const testing::RunResult r = modder(rom_, listed.out, saved_, {});
+  const test::RunResult r = modder(rom_, listed.out, saved_, {});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(log_messages(r.err, 'W'),
               ElementsAre("The songs use 32 distinct pitches, more than the 30 slots; read as "
@@ -169,7 +169,7 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
 TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
   const std::string listed = scorelist(rom_, {"--game_engine"}).out;
   const std::string grown = with_extra_pattern(listed, "FinalBossTheme");
-  const testing::RunResult r = modder(rom_, grown, saved_, {"--game_engine"});
+  const test::RunResult r = modder(rom_, grown, saved_, {"--game_engine"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(scorelist(saved_, {"--game_engine"}).out, grown);
   // A sequence entry, 8 bytes of metadata and 17 of note data more, in what was free.
@@ -205,7 +205,7 @@ TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
   };
   const std::string refused = dir_.file("refused.nes");
   for (const Case& c : kCases) {
-    const testing::RunResult bad = modder(rom_, c.text, refused, {"--game_engine"});
+    const test::RunResult bad = modder(rom_, c.text, refused, {"--game_engine"});
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_THAT(log_messages(bad.err, 'F'), ElementsAre(c.fatal));
     EXPECT_FALSE(file_exists(refused));

@@ -20,11 +20,11 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::file_exists;
-using testing::log_messages;
-using testing::read_file;
-using testing::run;
-using testing::write_file;
+using test::file_exists;
+using test::log_messages;
+using test::read_file;
+using test::run;
+using test::write_file;
 
 const char kWorkedExample[] =
     "song TownTheme\n"
@@ -58,10 +58,10 @@ std::unique_ptr<Rom> load(const std::string& path) {
 
 class ModderTest : public ::testing::Test {
  protected:
-  ModderTest() { testing::sample_rom().write(rom_path_); }
+  ModderTest() { test::sample_rom().write(rom_path_); }
 
   // Runs modder with the music text in a file, or on standard input when stdin is set.
-  testing::RunResult modder(const std::string& text, const std::string& output,
+  test::RunResult modder(const std::string& text, const std::string& output,
                             bool use_stdin = false) {
     if (use_stdin) return run({TOOL_PATH, "--rom", rom_path_, "--output", output}, text);
     write_file(music_path_, text);
@@ -76,14 +76,14 @@ class ModderTest : public ::testing::Test {
     }
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   const std::string rom_path_ = dir_.file("sample.nes");
   const std::string music_path_ = dir_.file("music.txt");
   const std::string out_path_ = dir_.file("out.nes");
 };
 
 TEST_F(ModderTest, WorkedExample) {
-  const testing::RunResult r = modder(kWorkedExample, out_path_);
+  const test::RunResult r = modder(kWorkedExample, out_path_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(between(log_messages(r.err, 'I'), "Parsing data from", "Parsed 4 lines of music data"),
               ElementsAre("Parsing data from given filename: " + music_path_,
@@ -105,7 +105,7 @@ TEST_F(ModderTest, WorkedExample) {
 }
 
 TEST_F(ModderTest, ReadsStandardInput) {
-  const testing::RunResult r = modder(kWorkedExample, out_path_, /*use_stdin=*/true);
+  const test::RunResult r = modder(kWorkedExample, out_path_, /*use_stdin=*/true);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(between(log_messages(r.err, 'I'), "Parsing data from", "Clearing song TownTheme"),
               ElementsAre("Parsing data from STDIN", "Clearing song TownTheme"));
@@ -115,7 +115,7 @@ TEST_F(ModderTest, ReadsStandardInput) {
 // The warnings of the parser's states and the error of a sequence number, in order; none
 // of them stops the save (the bad sequence is replaced before the end).
 TEST_F(ModderTest, WarningsDoNotStop) {
-  const testing::RunResult r = modder(
+  const test::RunResult r = modder(
       "song TownIntro\npattern 0x18\nC4.4\n\n\n\n"
       "song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n"
       "pattern 0x18\nD4.4\n\n\n\nsequence 3\nsequence 2 1\nPattern\n"
@@ -166,7 +166,7 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    testing::RunResult r = modder(c.text, out_path_);
+    test::RunResult r = modder(c.text, out_path_);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.message));
     EXPECT_FALSE(file_exists(out_path_));
@@ -196,11 +196,11 @@ TEST_F(ModderTest, FatalComesAfterEveryInfoLine) {
     text += "pattern 0x18\n" + line + "\n" + line + "\n" + line + "\n\n";
   }
   text += "sequence 1 2 3 4\n";
-  const testing::RunResult r = modder(text, out_path_);
+  const test::RunResult r = modder(text, out_path_);
   EXPECT_EQ(r.exit_code, 1);
   ASSERT_GT(r.err.size(), 65536u);
 
-  const std::vector<std::string> lines = testing::split_lines(r.err);
+  const std::vector<std::string> lines = test::split_lines(r.err);
   const std::vector<std::string> messages = log_messages(r.err);
   ASSERT_EQ(messages.size(), lines.size()) << "every line a whole log line";
   ASSERT_GE(messages.size(), 3u);
@@ -235,7 +235,7 @@ TEST_F(ModderTest, MusicTextThatDoesNotOpen) {
       {dir_.path(), "Cannot open music text " + dir_.path() + ": Is a directory"},
   };
   for (const auto& [path, message] : cases) {
-    const testing::RunResult r = run({TOOL_PATH, path, "--rom", rom_path_, "--output", out_path_});
+    const test::RunResult r = run({TOOL_PATH, path, "--rom", rom_path_, "--output", out_path_});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(message));
     EXPECT_FALSE(file_exists(out_path_));
@@ -252,7 +252,7 @@ TEST_F(ModderTest, MissingFlagsShowUsage) {
       {TOOL_PATH},
   };
   for (const std::vector<std::string>& argv : command_lines) {
-    const testing::RunResult r = run(argv);
+    const test::RunResult r = run(argv);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, usage);
     EXPECT_EQ(r.out, "");
@@ -264,7 +264,7 @@ TEST_F(ModderTest, MissingFlagsShowUsage) {
 TEST_F(ModderTest, RomThatDoesNotOpen) {
   const std::string missing = dir_.file("missing.nes");
   write_file(music_path_, kWorkedExample);
-  const testing::RunResult r =
+  const test::RunResult r =
       run({TOOL_PATH, music_path_, "--rom", missing, "--output", out_path_});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(log_messages(r.err),
@@ -274,7 +274,7 @@ TEST_F(ModderTest, RomThatDoesNotOpen) {
 
 TEST_F(ModderTest, FailedSaveExitsWithOne) {
   const std::string output = dir_.file("no/such/folder/out.nes");
-  const testing::RunResult r = modder("", output);
+  const test::RunResult r = modder("", output);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(log_messages(r.err, 'E'),
               ElementsAre("Cannot write " + output + ": No such file or directory"));
@@ -282,7 +282,7 @@ TEST_F(ModderTest, FailedSaveExitsWithOne) {
 
 // An empty music text rebuilds every song as it was.
 TEST_F(ModderTest, EmptyTextKeepsEverySong) {
-  const testing::RunResult r = modder("", out_path_);
+  const test::RunResult r = modder("", out_path_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(between(log_messages(r.err, 'I'), "Parsing data from", "Parsed 0 lines of music data"),
               ElementsAre("Parsing data from given filename: " + music_path_,
@@ -303,7 +303,7 @@ TEST_F(ModderTest, EmptyTextKeepsEverySong) {
 // The image is read whole before the music text, so it may be its own output.
 TEST_F(ModderTest, OutputMayBeTheRom) {
   const auto before = load(rom_path_);
-  const testing::RunResult r = modder(kWorkedExample, rom_path_);
+  const test::RunResult r = modder(kWorkedExample, rom_path_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto after = load(rom_path_);
   EXPECT_EQ(after->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
@@ -312,7 +312,7 @@ TEST_F(ModderTest, OutputMayBeTheRom) {
 
 // A loader line moves a table: the loader reads the new place, and the songs are there.
 TEST_F(ModderTest, LoaderLineMovesTable) {
-  const testing::RunResult r = modder("loader Town 0xb000\n", out_path_);
+  const test::RunResult r = modder("loader Town 0xb000\n", out_path_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(between(log_messages(r.err, 'I'), "Found LDA", "Moving loader Town to 0x00b000"),
               ElementsAre("Found LDA, replacing 0xa3ca with 0xb000", "Found JMP, done moving table",
@@ -324,19 +324,19 @@ TEST_F(ModderTest, LoaderLineMovesTable) {
 
 // The music text of an image, as scorelist prints it.
 std::string scorelist(const std::string& rom) {
-  const testing::RunResult r = run({SCORELIST_PATH, "--rom", rom});
+  const test::RunResult r = run({SCORELIST_PATH, "--rom", rom});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return r.out;
 }
 
 // A second builder image: every duration code, a voiced pattern, a short channel 3, one
 // sequence played by two slots, patterns played out of order, and empty songs.
-testing::RomBuilder shared_sequence_image() {
-  using testing::note_byte;
-  testing::RomBuilder b;
+test::RomBuilder shared_sequence_image() {
+  using test::note_byte;
+  test::RomBuilder b;
   b.standard_loaders().jumps_after_loaders();
   b.pitch_table({0, 0, 427, 253, 1709, 126, 52});
-  testing::TableBytes overworld;
+  test::TableBytes overworld;
   overworld.patterns = {
       {0x18,
        {note_byte(0x00, 2), note_byte(0x80, 3), note_byte(0x40, 2), note_byte(0xc0, 3), 0x00},
@@ -347,7 +347,7 @@ testing::RomBuilder shared_sequence_image() {
   };
   overworld.sequences = {{}, {1, 0, 1}, {0, 0}};
   overworld.slots = {1, 1, 2, 2, 0, 0, 0, 0};
-  testing::put_table(b, testing::RomBuilder::kOverworldTable, overworld);
+  test::put_table(b, test::RomBuilder::kOverworldTable, overworld);
   return b;
 }
 
@@ -357,13 +357,13 @@ TEST_F(ModderTest, ScorelistRoundTrip) {
   const std::string other = dir_.file("other.nes");
   shared_sequence_image().write(other);
   const std::string blank = dir_.file("blank.nes");
-  testing::RomBuilder().standard_loaders().jumps_after_loaders().write(blank);
+  test::RomBuilder().standard_loaders().jumps_after_loaders().write(blank);
   for (const std::string& image : {rom_path_, other}) {
     for (const std::string& target : {image, blank}) {
       SCOPED_TRACE(image + " onto " + target);
       const std::string text = scorelist(image);
       write_file(music_path_, text);
-      const testing::RunResult r =
+      const test::RunResult r =
           run({TOOL_PATH, music_path_, "--rom", target, "--output", out_path_});
       ASSERT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(scorelist(out_path_), text);
@@ -383,7 +383,7 @@ TEST_F(ModderTest, ScorelistRoundTrip) {
 // The example music text of the project applies cleanly to the sample image. Its waltz
 // is longer than the town theme it replaces, which the save points out.
 TEST_F(ModderTest, ExampleApplies) {
-  const testing::RunResult r =
+  const test::RunResult r =
       run({TOOL_PATH, EXAMPLE_PATH, "--rom", rom_path_, "--output", out_path_});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(log_messages(r.err, 'W'),
@@ -398,7 +398,7 @@ TEST_F(ModderTest, ExampleApplies) {
 // takes, the bytes its songs took when loaded, and the room up to the next table.
 TEST_F(ModderTest, DryRunReportOfTheSample) {
   write_file(out_path_, "earlier output");
-  testing::RunResult r =
+  test::RunResult r =
       run({TOOL_PATH, "--rom", rom_path_, "--output", out_path_, "--dry_run"}, "");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -415,7 +415,7 @@ TEST_F(ModderTest, DryRunReportOfTheSample) {
   std::remove(out_path_.c_str());
   r = run({TOOL_PATH, EXAMPLE_PATH, "--rom", rom_path_, "--dry_run"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(testing::split_lines(r.out),
+  EXPECT_THAT(test::split_lines(r.out),
               ElementsAre(::testing::_, ::testing::_, ::testing::_,
                           "Town         0x01a3ca  0x01a483       186        122            427",
                           ::testing::_, ::testing::_,
@@ -432,7 +432,7 @@ TEST_F(ModderTest, DryRunReportOfTheSample) {
 // bytes. Crossing is refused, by the save and by the dry run alike, and writes nothing.
 TEST_F(ModderTest, LayoutLimitsMetAndCrossed) {
   const std::string blank = dir_.file("blank.nes");
-  testing::RomBuilder().standard_loaders().jumps_after_loaders().write(blank);
+  test::RomBuilder().standard_loaders().jumps_after_loaders().write(blank);
   // A song of one pattern whose channel 0 holds count notes, and channel 1 one note.
   auto long_pattern = [](const std::string& song, int count, bool channel1) {
     std::string notes;
@@ -481,7 +481,7 @@ TEST_F(ModderTest, LayoutLimitsMetAndCrossed) {
     SCOPED_TRACE(c.what);
     write_file(music_path_, c.crosses);
     write_file(out_path_, "earlier output");
-    testing::RunResult r = run({TOOL_PATH, music_path_, "--rom", blank, "--output", out_path_});
+    test::RunResult r = run({TOOL_PATH, music_path_, "--rom", blank, "--output", out_path_});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.message));
     EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre());

@@ -29,7 +29,7 @@ using Message = std::pair<char, std::string>;
 class ModfileTest : public ::testing::Test {
  protected:
   ModfileTest() {
-    testing::RomBuilder builder;
+    test::RomBuilder builder;
     builder.standard_loaders();
     for (Address loader : Rom::kLoaders) builder.bytes(loader.value() + 3, {0x4c, 0x00, 0x80});
     builder.pitch_table({0, 0, 1709, 854, 427, 253});
@@ -75,7 +75,7 @@ class ModfileTest : public ::testing::Test {
     return out.str();
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   std::unique_ptr<Rom> rom_;
 };
 

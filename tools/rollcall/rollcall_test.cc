@@ -17,10 +17,10 @@
 namespace ostinato {
 namespace {
 
-using testing::log_messages;
-using testing::run;
-using testing::RunResult;
-using testing::TempDir;
+using test::log_messages;
+using test::run;
+using test::RunResult;
+using test::TempDir;
 
 const std::string kSeparator = "====================\n";
 
@@ -63,7 +63,7 @@ TEST(CreditsListingTest, EmptyCreditsGiveThirtySevenLines) {
   std::string expected = kSeparator;
   for (int k = 0; k < 9; ++k) expected += "\n    \n    \n" + kSeparator;
   EXPECT_EQ(out.str(), expected);
-  EXPECT_EQ(testing::split_lines(out.str()).size(), 37u);
+  EXPECT_EQ(test::split_lines(out.str()).size(), 37u);
 }
 
 TEST(CreditsListingTest, PrintsEachEntryAndFlushesEveryLine) {
@@ -83,8 +83,8 @@ TEST(CreditsListingTest, PrintsEachEntryAndFlushesEveryLine) {
 
 // An image that loads, with some_credits() in groups from 0x15300 on. An empty title's
 // pointer is 0x0000, image address 0xc000: a zero byte, no record.
-testing::RomBuilder credits_image() {
-  testing::RomBuilder b;
+test::RomBuilder credits_image() {
+  test::RomBuilder b;
   b.standard_loaders();
   const Credits credits = some_credits();
   uint32_t p = 0x15300;
@@ -93,10 +93,10 @@ testing::RomBuilder credits_image() {
     uint32_t title = 0xc000;
     if (!entry.title.empty()) {
       title = p;
-      p = testing::credits_title_group(b, p, entry.title);
+      p = test::credits_title_group(b, p, entry.title);
     }
-    testing::credits_table_entry(b, testing::kCreditsTable, k, title, p);
-    p = testing::credits_lines_group(b, p, entry.line1, entry.line2);
+    test::credits_table_entry(b, test::kCreditsTable, k, title, p);
+    p = test::credits_lines_group(b, p, entry.line1, entry.line2);
   }
   return b;
 }

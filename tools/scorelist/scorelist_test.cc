@@ -19,9 +19,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::PatternBytes;
-using testing::RomBuilder;
-using testing::TableBytes;
+using test::PatternBytes;
+using test::RomBuilder;
+using test::TableBytes;
 
 // A small image: OverworldTheme, TownTheme and FinalBossTheme have patterns, the other
 // 22 songs play the empty sequence of their tables.
@@ -40,7 +40,7 @@ RomBuilder small_image() {
   };
   overworld.sequences = {{}, {0, 1, 0}};
   overworld.slots = {0, 1, 0, 0, 0, 0, 0, 0};
-  testing::put_table(b, RomBuilder::kOverworldTable, overworld);
+  test::put_table(b, RomBuilder::kOverworldTable, overworld);
 
   TableBytes town;
   town.patterns = {PatternBytes{0x18,
@@ -50,13 +50,13 @@ RomBuilder small_image() {
                                 {0x41, 0x41}}};                  // r.8 r
   town.sequences = {{}, {0, 0}};
   town.slots = {0, 1, 0, 0, 0, 0, 0, 0};
-  testing::put_table(b, RomBuilder::kTownTable, town);
+  test::put_table(b, RomBuilder::kTownTable, town);
 
   TableBytes great_palace;
   great_palace.patterns = {PatternBytes{0x30, {0xd0, 0x00}, {}, {}, {}}};  // A4.4
   great_palace.sequences = {{}, {0}};
   great_palace.slots = {0, 0, 0, 0, 0, 0, 1, 0};
-  testing::put_table(b, RomBuilder::kGreatPalaceTable, great_palace);
+  test::put_table(b, RomBuilder::kGreatPalaceTable, great_palace);
   return b;
 }
 
@@ -120,43 +120,43 @@ class ScorelistTest : public ::testing::Test {
  protected:
   ScorelistTest() : rom_(dir_.file("small.nes")) { small_image().write(rom_); }
 
-  testing::RunResult scorelist(const std::vector<std::string>& arguments) {
+  test::RunResult scorelist(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {TOOL_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return testing::run(argv);
+    return test::run(argv);
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   std::string rom_;
 };
 
 TEST_F(ScorelistTest, PrintsAllSongsInTitleOrder) {
-  const testing::RunResult r = scorelist({"--rom", rom_});
+  const test::RunResult r = scorelist({"--rom", rom_});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, kAllSongs);
-  EXPECT_THAT(testing::log_messages(r.err, 'W'), ::testing::IsEmpty());
+  EXPECT_THAT(test::log_messages(r.err, 'W'), ::testing::IsEmpty());
 }
 
 TEST_F(ScorelistTest, EmptySongFlagPrintsAllSongs) {
-  const testing::RunResult r = scorelist({"--rom=" + rom_, "--song="});
+  const test::RunResult r = scorelist({"--rom=" + rom_, "--song="});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, kAllSongs);
 }
 
 TEST_F(ScorelistTest, PrintsTheNamedSong) {
-  const testing::RunResult r = scorelist({"--rom", rom_, "--song", "TownTheme"});
+  const test::RunResult r = scorelist({"--rom", rom_, "--song", "TownTheme"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, kTownTheme);
-  const testing::RunResult empty = scorelist({"--rom", rom_, "--song=BossTheme"});
+  const test::RunResult empty = scorelist({"--rom", rom_, "--song=BossTheme"});
   EXPECT_EQ(empty.out, "song BossTheme\n");
 }
 
 TEST_F(ScorelistTest, UnknownSongIsFatalAfterLoading) {
-  const testing::RunResult r = scorelist({"--rom", rom_, "--song", "townTheme"});
+  const test::RunResult r = scorelist({"--rom", rom_, "--song", "townTheme"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(testing::log_messages(r.err, 'F'), ElementsAre("Unknown song title: townTheme"));
-  const std::vector<std::string> messages = testing::log_messages(r.err);
+  EXPECT_THAT(test::log_messages(r.err, 'F'), ElementsAre("Unknown song title: townTheme"));
+  const std::vector<std::string> messages = test::log_messages(r.err);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front(), "Got address 0x0184da, from LSA $84da,y at 0x0182fd");
   EXPECT_EQ(messages.back(), "Unknown song title: townTheme");
@@ -166,23 +166,23 @@ TEST_F(ScorelistTest, GameEngineLeavesOutTheTitleScreenAndReadsNoise) {
   std::string expected = kAllSongs.substr(kAllSongs.find("song OverworldIntro"));
   // OverworldTheme's channel-3 byte 0x08 (slot 4, C5) is the noise hit.
   expected.replace(expected.find("C5.1\n"), 4, "G#3.1");
-  const testing::RunResult r = scorelist({"--rom", rom_, "--game_engine"});
+  const test::RunResult r = scorelist({"--rom", rom_, "--game_engine"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, expected);
-  const std::vector<std::string> info = testing::log_messages(r.err, 'I');
+  const std::vector<std::string> info = test::log_messages(r.err, 'I');
   EXPECT_EQ(std::count(info.begin(), info.end(),
                        "Leaving out the five title-screen songs (TitleIntro to "
                        "TitleThemeBreakdown): the title screen plays them with a sound engine "
                        "of its own, and --game_engine keeps them as they are"),
             1);
 
-  const testing::RunResult town = scorelist({"--rom", rom_, "--song=TownTheme", "--game_engine"});
+  const test::RunResult town = scorelist({"--rom", rom_, "--song=TownTheme", "--game_engine"});
   EXPECT_EQ(town.out, kTownTheme);
-  const testing::RunResult title =
+  const test::RunResult title =
       scorelist({"--rom", rom_, "--song=TitleThemeStart", "--game_engine"});
   EXPECT_EQ(title.exit_code, 1);
   EXPECT_EQ(title.out, "");
-  EXPECT_THAT(testing::log_messages(title.err, 'F'),
+  EXPECT_THAT(test::log_messages(title.err, 'F'),
               ElementsAre("Song TitleThemeStart is a title-screen song, which the title screen "
                           "plays with a sound engine of its own: --game_engine does not read it "
                           "as music"));
@@ -190,27 +190,27 @@ TEST_F(ScorelistTest, GameEngineLeavesOutTheTitleScreenAndReadsNoise) {
 
 TEST_F(ScorelistTest, MissingRomIsAnError) {
   const std::string missing = dir_.file("missing.nes");
-  const testing::RunResult r = scorelist({"--rom", missing, "--song", "TownTheme"});
+  const test::RunResult r = scorelist({"--rom", missing, "--song", "TownTheme"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(testing::log_messages(r.err),
+  EXPECT_THAT(test::log_messages(r.err),
               ElementsAre("Cannot read ROM image " + missing + ": No such file or directory"));
 }
 
 TEST_F(ScorelistTest, ImageWithoutLoadersIsRefused) {
   const std::string blank = dir_.file("blank.nes");
-  testing::write_file(blank, std::string(16 + 0x40000, '\0'));
-  const testing::RunResult r = scorelist({"--rom", blank});
+  test::write_file(blank, std::string(16 + 0x40000, '\0'));
+  const test::RunResult r = scorelist({"--rom", blank});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(testing::log_messages(r.err),
+  EXPECT_THAT(test::log_messages(r.err),
               ElementsAre("The title screen loader at 0x0182fd holds 0x00 where LDA "
                           "absolute,Y (0xb9) should be: the file does not look like a ROM "
                           "image of Zelda 2"));
 }
 
 TEST_F(ScorelistTest, UsageMessage) {
-  const testing::RunResult r = scorelist({"--helpshort"});
+  const test::RunResult r = scorelist({"--helpshort"});
   EXPECT_THAT(r.out, HasSubstr(std::string("Dumps the music from a Zelda 2 ROM.\n"
                                            "Example usage:\n") +
                                TOOL_PATH + " --rom <rom> [--song <songname>]"));

@@ -2,7 +2,7 @@
 #include "tools/soundcheck/midi_reader.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 namespace {
 
 // A cursor over bytes that fails, with a reason, instead of reading past the end.
@@ -140,5 +140,5 @@ bool read_midi(const std::string& bytes, MidiFile* file, std::string* error) {
   return true;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // One event with its absolute time.
 struct MidiEvent {
@@ -37,7 +37,7 @@ struct MidiFile {
 // end of track, no bytes left over.
 bool read_midi(const std::string& bytes, MidiFile* file, std::string* error);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TOOLS_SOUNDCHECK_MIDI_READER_H_

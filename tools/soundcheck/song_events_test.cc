@@ -12,9 +12,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::engine_image;
-using testing::load_rom;
-using testing::TempDir;
+using test::engine_image;
+using test::load_rom;
+using test::TempDir;
 
 constexpr Pitch kRest;
 constexpr Pitch kA4(253);

@@ -18,8 +18,8 @@ namespace {
 
 using ::testing::_;
 using ::testing::ElementsAre;
-using testing::MidiEvent;
-using testing::MidiFile;
+using test::MidiEvent;
+using test::MidiFile;
 
 constexpr Pitch kRest;
 constexpr Pitch kA4(253);
@@ -52,8 +52,8 @@ std::vector<std::string> track(const MidiFile& file, size_t index) {
 }
 
 TEST(SongMidiTest, EventsOfASmallPattern) {
-  testing::TempDir dir;
-  const Rom rom = testing::load_rom(testing::engine_image(), dir);
+  test::TempDir dir;
+  const Rom rom = test::load_rom(test::engine_image(), dir);
   // Tempo 0x18: 24 ticks are 6 frames, 24 MIDI ticks.
   Song song;
   song.add_pattern(Pattern(Byte(0x18),
@@ -66,7 +66,7 @@ TEST(SongMidiTest, EventsOfASmallPattern) {
 
   MidiFile file;
   std::string error;
-  ASSERT_TRUE(testing::read_midi(bytes, &file, &error)) << error;
+  ASSERT_TRUE(test::read_midi(bytes, &file, &error)) << error;
   EXPECT_EQ(file.format, 1);
   EXPECT_EQ(file.division, 96);
   ASSERT_EQ(file.tracks.size(), 5u);
@@ -104,7 +104,7 @@ TEST(SongMidiTest, NotesOutsideTheMidiRangeAreLeftOutWithAWarning) {
   log.StopCapturingLogs();
   MidiFile file;
   std::string error;
-  ASSERT_TRUE(testing::read_midi(bytes, &file, &error)) << error;
+  ASSERT_TRUE(test::read_midi(bytes, &file, &error)) << error;
   EXPECT_THAT(track(file, 1), ElementsAre("0 ff03 Pulse 1", "0 c0 80", "24 90 69 100",
                                           "48 80 69 64", "48 ff2f"));
   EXPECT_THAT(track(file, 3), ElementsAre("0 ff03 Triangle", "0 c2 73", "48 ff2f"));
@@ -130,7 +130,7 @@ TEST(MidiReaderTest, RefusesDamagedFiles) {
   for (const Case& c : cases) {
     MidiFile file;
     std::string error;
-    EXPECT_FALSE(testing::read_midi(c.bytes, &file, &error));
+    EXPECT_FALSE(test::read_midi(c.bytes, &file, &error));
     EXPECT_EQ(error, c.error);
   }
 }

@@ -20,11 +20,11 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::log_messages;
-using testing::note_byte;
-using testing::read_file;
-using testing::run;
-using testing::RunResult;
+using test::log_messages;
+using test::note_byte;
+using test::read_file;
+using test::run;
+using test::RunResult;
 
 // Pitch table slots of the engine image (test_image.h).
 constexpr int kSlotA4 = 2;
@@ -56,11 +56,11 @@ Wave read_wave(const std::string& path, size_t first = 0) {
 
 // "tick status note" of every note on and off of a MIDI file's track.
 std::vector<std::string> notes_of(const std::string& bytes, size_t track) {
-  testing::MidiFile file;
+  test::MidiFile file;
   std::string error;
-  if (!testing::read_midi(bytes, &file, &error)) return {"unreadable: " + error};
+  if (!test::read_midi(bytes, &file, &error)) return {"unreadable: " + error};
   std::vector<std::string> lines;
-  for (const testing::MidiEvent& e : file.tracks.at(track)) {
+  for (const test::MidiEvent& e : file.tracks.at(track)) {
     if ((e.status & 0xe0) == 0x80) {
       lines.push_back(std::to_string(e.tick) + " " + std::to_string(e.status) + " " +
                       std::to_string(e.data[0]));
@@ -74,15 +74,15 @@ class SoundcheckTest : public ::testing::Test {
   // An image whose TownTheme is one A4 of 96 ticks (24 frames at tempo 0x18) with one
   // noise hit, and whose TownIntro has tempo 0x10, whose length row is all zero.
   void SetUp() override {
-    testing::RomBuilder b = testing::engine_image();
-    testing::TableBytes town;
+    test::RomBuilder b = test::engine_image();
+    test::TableBytes town;
     town.patterns = {
         {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, kSlotC4)}},
         {0x10, {note_byte(0x00, kSlotA4), 0x00}, {}, {}, {}},
     };
     town.sequences = {{}, {0}, {1}};
     town.slots = {2, 1, 0, 0, 0, 0, 0, 0};  // TownIntro, TownTheme, the rest empty
-    put_table(b, testing::RomBuilder::kTownTable, town);
+    put_table(b, test::RomBuilder::kTownTable, town);
     rom_ = dir_.file("in.nes");
     b.write(rom_);
   }
@@ -92,7 +92,7 @@ class SoundcheckTest : public ::testing::Test {
     return run(args);
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
   std::string rom_;
 };
 
@@ -123,7 +123,7 @@ TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
   const std::string text = dir_.file("town.txt");
   // C4 of 48 ticks at tempo 0x20: 16 frames, 64 MIDI ticks.
   const std::string music = "song TownTheme\npattern 0x20\nC4.2\n\n\n\nsequence 1\n";
-  testing::write_file(text, music);
+  test::write_file(text, music);
   const std::string before = read_file(rom_);
   struct Way {
     std::string arg;
@@ -144,14 +144,14 @@ TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
 TEST_F(SoundcheckTest, Refusals) {
   const std::string wav = dir_.file("x.wav");
   const std::string text = dir_.file("t.txt");
-  testing::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
+  test::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
   // 100 notes of 48 frames, played 200 times: 960000 frames.
   std::string long_song = "song TownTheme\npattern 0x18\nC4.8";
   for (int i = 1; i < 100; ++i) long_song += " C4";
   long_song += "\n\n\n\nsequence";
   for (int i = 0; i < 200; ++i) long_song += " 1";
   const std::string long_text = dir_.file("long.txt");
-  testing::write_file(long_text, long_song + "\n");
+  test::write_file(long_text, long_song + "\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -194,7 +194,7 @@ TEST_F(SoundcheckTest, Refusals) {
     EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.message)) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_FALSE(testing::file_exists(wav));
+  EXPECT_FALSE(test::file_exists(wav));
 }
 
 TEST_F(SoundcheckTest, UnreadableImage) {
@@ -217,9 +217,9 @@ TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
 }
 
 TEST(SampleImageTest, SongsOfTheSampleImageRender) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string rom = dir.file("sample.nes");
-  testing::sample_rom().write(rom);
+  test::sample_rom().write(rom);
   // Its length table: row 0x18 is ticks / 4.
   const Rom loaded(rom);
   EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kOne), 6);
@@ -248,16 +248,16 @@ namespace {
 // slot 0 holds a sounding pitch, only --game_engine reads them so: without it they decode
 // to that pitch and play as hits.
 TEST(SoundcheckGameEngineTest, NoiseOffsetZeroIsSilenceOnlyWithTheFlag) {
-  testing::TempDir dir;
-  testing::RomBuilder b = testing::engine_image();
+  test::TempDir dir;
+  test::RomBuilder b = test::engine_image();
   b.word_be(0x1918f, 52);  // slot 0: C7, a sounding pitch
-  testing::TableBytes town;
+  test::TableBytes town;
   town.patterns = {
       {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, 0)}},
   };
   town.sequences = {{}, {0}};
   town.slots = {0, 1, 0, 0, 0, 0, 0, 0};  // TownTheme plays the one pattern
-  put_table(b, testing::RomBuilder::kTownTable, town);
+  put_table(b, test::RomBuilder::kTownTable, town);
   const std::string rom = dir.file("in.nes");
   b.write(rom);
 

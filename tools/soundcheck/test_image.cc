@@ -4,7 +4,7 @@
 #include <vector>
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 void put_length_row(RomBuilder& b, uint8_t tempo, const std::array<uint8_t, 8>& frames) {
   b.bytes(0x1914d + tempo, std::vector<uint8_t>(frames.begin(), frames.end()));
@@ -25,5 +25,5 @@ Rom load_rom(const RomBuilder& b, const TempDir& dir) {
   return Rom(path);
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato

@@ -15,7 +15,7 @@
 #include "testing/temp_dir.h"
 
 namespace ostinato {
-namespace testing {
+namespace test {
 
 // The pitch table's periods: slot 0 and 1 rests, then A4 (253), C4 (427), A3 (507),
 // and 0x100 (a period whose low byte is 0).
@@ -32,7 +32,7 @@ RomBuilder engine_image();
 // Writes b into dir as "engine.nes" and loads it.
 Rom load_rom(const RomBuilder& b, const TempDir& dir);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace ostinato
 
 #endif  // TOOLS_SOUNDCHECK_TEST_IMAGE_H_

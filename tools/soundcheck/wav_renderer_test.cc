@@ -88,7 +88,7 @@ TEST(WavRendererTest, NoiseHitDecaysOrIsCutAtTheNoteEnd) {
 }
 
 TEST(WavRendererTest, WritesSixteenBitMonoWav) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::string path = dir.file("a.wav");
   const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768};
   std::string error;
@@ -106,11 +106,11 @@ TEST(WavRendererTest, WritesSixteenBitMonoWav) {
   EXPECT_EQ(back, samples);
   sf_close(file);
   // The canonical 44-byte header and two bytes a sample.
-  EXPECT_EQ(testing::read_file(path).size(), 44u + 10u);
+  EXPECT_EQ(test::read_file(path).size(), 44u + 10u);
 }
 
 TEST(WavRendererTest, UnwritablePathGivesTheSystemsReason) {
-  testing::TempDir dir;
+  test::TempDir dir;
   std::string error;
   EXPECT_FALSE(write_wav(dir.file("missing/a.wav"), {0}, &error));
   EXPECT_EQ(error, "No such file or directory");

@@ -14,12 +14,12 @@
 namespace ostinato {
 namespace {
 
-using ::ostinato::testing::log_messages;
-using ::ostinato::testing::RomBuilder;
-using ::ostinato::testing::run;
-using ::ostinato::testing::RunResult;
-using ::ostinato::testing::split_lines;
-using ::ostinato::testing::TempDir;
+using ::ostinato::test::log_messages;
+using ::ostinato::test::RomBuilder;
+using ::ostinato::test::run;
+using ::ostinato::test::RunResult;
+using ::ostinato::test::split_lines;
+using ::ostinato::test::TempDir;
 
 const char kUsage[] =
     "Dumps the pitch LUT from the given rom.\n"
