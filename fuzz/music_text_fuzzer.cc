@@ -5,10 +5,10 @@
 // Specified FATAL reactions are skipped before they happen: would_be_fatal() walks the
 // lines as the reader does and refuses the input at the first line that the reader stops
 // at (a song line without a known name, a loader line without a known name and an
-// address, a transpose line without a number, a pattern or sequence line before any song,
-// a pattern line without a tempo, a note of a length the game cannot store); after the
-// text is applied, fuzz::save_would_be_fatal() covers what saving refuses (the pitch
-// count and the layout check).
+// unsigned 16-bit address, a transpose line without a number, a pattern or sequence line
+// before any song, a pattern line without a tempo, a note of a length the game cannot
+// store); after the text is applied, fuzz::save_would_be_fatal() covers what saving
+// refuses (the pitch count and the layout check).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +52,14 @@ bool would_be_fatal(const Rom& rom, const std::string& text) {
       transpose = 0;
     } else if (keyword == "loader") {
       std::string name;
+      std::string number;
       Address address;
-      if (!(words >> name) || !(words >> address)) return true;
+      if (!(words >> name) || !(words >> number)) return true;
+      // A loader address must be a 16-bit number without a sign.
+      if (number[0] == '-' || number[0] == '+' || !(std::istringstream(number) >> address) ||
+          address.value() > 0xffff) {
+        return true;
+      }
       if (get_loader_by_name(rom, name) == Address(0)) return true;
     } else if (keyword == "transpose") {
       if (!(words >> std::dec >> transpose)) return true;

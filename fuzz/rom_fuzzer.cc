@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes as a ROM file. The file is the input, padded with zero
-// bytes up to the last loader when it is shorter, with the five loader opcodes forced to
+// bytes to the full file size when it is shorter, with the five loader opcodes forced to
 // LDA absolute,Y (0xb9) so that decoding gets past the loader check. The Rom is decoded,
 // printed in all three text forms (music text, pitch grid, credits listing), saved, and
 // the saved file decoded and printed again. Loading and saving happen in memory
@@ -9,51 +9,23 @@
 // opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
 // layout that the save's check refuses (see fuzz::save_would_be_fatal), in which case the
 // input ends before the save.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <sstream>
-#include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/rom_input.h"
 #include "ostinato/rom.h"
-#include "tools/rollcall/credits_listing.h"
-#include "tools/scorelist/music_listing.h"
-#include "tools/tonelist/pitch_grid.h"
-
-namespace ostinato {
-namespace {
-
-// Prints everything the three printing tools print of rom; the text is thrown away.
-void print_all(const Rom& rom) {
-  std::ostringstream out;
-  dump_songs(rom, std::nullopt, out);
-  print_pitch_grid(out, rom.pitch_lut());
-  print_credits(out, rom.credits());
-}
-
-}  // namespace
-}  // namespace ostinato
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostinato;
   fuzz::install_fatal_trap();
-  size_t length = size;
-  for (const Address loader : Rom::kLoaders) {
-    length = std::max<size_t>(length, Rom::kHeaderSize + loader.value() + 1);
-  }
-  std::string file(length, '\0');
-  std::copy(data, data + size, file.begin());
-  for (const Address loader : Rom::kLoaders) file[Rom::kHeaderSize + loader.value()] = '\xb9';
-
-  Rom rom = Rom::from_file_bytes(file);
+  Rom rom = Rom::from_file_bytes(fuzz::rom_file_with_loaders(data, size));
   fuzz::check(rom.loaded(), "cannot decode the input");
-  print_all(rom);
+  fuzz::print_all(rom);
   if (fuzz::save_would_be_fatal(rom)) return 0;
 
   const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
   fuzz::check(saved.loaded(), "cannot decode the saved image");
-  print_all(saved);
+  fuzz::print_all(saved);
   return 0;
 }

@@ -1,0 +1,22 @@
+// Fuzz target: arbitrary bytes as a ROM file, decoded and printed only. The file is
+// prepared as rom_fuzzer prepares it (padded to the full file size, the five loader
+// opcodes forced to LDA absolute,Y), decoded from memory and printed in all three text
+// forms; nothing is saved, so that an input costs a decode and not a whole round trip and
+// the images are explored fast. rom_fuzzer covers the save and the decode of its result.
+//
+// Specified FATAL reactions: none (the loader opcodes are forced).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "fuzz/rom_input.h"
+#include "ostinato/rom.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace ostinato;
+  fuzz::install_fatal_trap();
+  const Rom rom = Rom::from_file_bytes(fuzz::rom_file_with_loaders(data, size));
+  fuzz::check(rom.loaded(), "cannot decode the input");
+  fuzz::print_all(rom);
+  return 0;
+}
