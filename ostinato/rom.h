@@ -154,6 +154,12 @@ class Rom {
   // every title, and with game_engine every title but the five of the title screen.
   bool handles_song(SongTitle title) const;
 
+  // The number of file bytes loaded, header included: kHeaderSize + kImageSize, or fewer
+  // for a short file (whose missing bytes read as 0).
+  size_t loaded_size() const { return loaded_size_; }
+  // The size of the file (of the bytes given to from_file_bytes); 0 when it did not load.
+  uint64_t file_size() const { return file_size_; }
+
   // Whether the file was opened and read.
   bool loaded() const { return load_error_.empty(); }
   // Why the file could not be read (the system's reason); empty when it was.
@@ -177,9 +183,10 @@ class Rom {
     return a.value() < image_at_load_.size() && image_at_load_[a.value()] == 0xff;
   }
 
-  // Commits everything into the image and writes header and image to filename, through a
-  // temporary file beside it that replaces it only when complete. Logs an ERROR naming the
-  // file and the reason and returns false when the file cannot be written.
+  // Commits everything into the image and writes header and image to filename as
+  // save_file does (file_io.h): through a temporary file beside it that replaces it only
+  // when complete, straight into a device or FIFO. Logs an ERROR naming the file and the
+  // reason and returns false when the file cannot be written.
   bool save(const std::string& filename);
   // Encodes the songs, the credits and the rebuilt pitch table into the image. True. The
   // whole layout is planned and checked first (rom_layout.h): a layout that the game
@@ -316,6 +323,9 @@ class Rom {
   // Decodes the song table addresses, the pitch table, the songs and the credits from the
   // image.
   void decode();
+  // Copies the header and the image from file, a short one leaving the rest zero, and
+  // records the sizes.
+  void load_bytes(const std::string& file, uint64_t file_size);
   // Reads the 25 songs from the recorded tables into songs_, and records each table's
   // footprint (rom_music_read.cc).
   void read_songs();
@@ -342,6 +352,8 @@ class Rom {
   Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;
   std::string load_error_;
+  size_t loaded_size_ = 0;
+  uint64_t file_size_ = 0;
 };
 
 // The name of title ("TownTheme"); "" for kNone.

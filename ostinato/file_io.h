@@ -1,0 +1,68 @@
+// The tools' file reading and writing, and the one place of the platform's file calls (POSIX here).
+//
+// A save replaces a regular file only when the new contents are complete and on disk:
+//   1. A symbolic link is followed, a dangling one too, to the name it finally names.
+//   2. A target that exists and is not a regular file (a character or block device, a
+//      FIFO, a socket) is written straight into: no temporary file, no rename, so that
+//      nothing ever replaces a device or a FIFO.
+//   3. Otherwise the contents go to a temporary file in the target's folder, whose name
+//      is short whatever the target's name ("<up to 32 bytes of the name>.XXXXXX"); it
+//      takes the target's permission bits (new files: 0666 less the umask) and, where the
+//      process may set them, its owner and group (else a WARNING). It is fsynced, renamed
+//      over the target and the folder is fsynced, so that the rename survives a power
+//      cut. TERM, INT and HUP during that remove the temporary file and then end the
+//      process as the signal would; exceeding the file-size limit is a failed write.
+// Renaming replaces the name: another hard link to the old file keeps the old contents.
+//
+// Example:
+//   const std::string error = save_file("out.nes", bytes);
+//   if (!error.empty()) LOG(ERROR) << "Cannot write out.nes: " << error;
+#ifndef OSTINATO_FILE_IO_H_
+#define OSTINATO_FILE_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "absl/strings/string_view.h"
+
+namespace ostinato {
+
+// Reads the file at path into *bytes, at most limit bytes of it, and its size into *size:
+// the size that the file system gives a regular file, else the bytes read. Returns ""
+// when it was read, else the system's reason ("Is a directory").
+std::string read_file(const std::string& path, size_t limit, std::string* bytes,
+                      uint64_t* size);
+
+// Writes contents to path as above. Returns "" when the file was written, else the
+// system's reason ("No space left on device"); nothing of a regular target changes then.
+std::string save_file(const std::string& path, absl::string_view contents);
+
+// Whether path names an existing folder (links followed).
+bool is_folder(const std::string& path);
+
+// Whether a and b name the same existing file (same device and inode, links followed).
+bool same_file(const std::string& a, const std::string& b);
+
+// Whether writing a and writing b would write one file: they name the same existing
+// file, or the same name once links are followed and the folders resolved (a file that
+// does not exist yet, such as the target of a dangling link).
+bool same_target(const std::string& a, const std::string& b);
+
+// The name that path finally stands for: symbolic links followed one by one, the last
+// one's target returned even when it does not exist. path itself when it is no link;
+// "" with errno ELOOP after 40 links.
+std::string resolve_links(const std::string& path);
+
+// Flushes and closes standard output (std::cout and stdout). Returns "" when everything
+// written to it went out, else the reason. A standard output that was closed from the
+// start counts as written when nothing was written to it.
+std::string close_stdout();
+
+// Whether standard input reads without error so far: "" when it does, else the reason.
+// For after the input was read to its end through std::cin.
+std::string stdin_error();
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_FILE_IO_H_
