@@ -26,7 +26,9 @@ using Problems = std::vector<LayoutProblem>;
 constexpr uint64_t kHeadLimit = 255;
 constexpr uint64_t kSequenceLimit = 255;
 constexpr uint64_t kChannelOffsetLimit = 255;
-// The end of what a note-data pointer reaches: 0xffff + 0x10000.
+// The music bank, which a loader's operand and a note-data pointer name: CPU 0x8000 +
+// 0x10000 up to 0xffff + 0x10000.
+constexpr Address kMusicBankBegin{0x18000};
 constexpr Address kMusicBankEnd{0x20000};
 
 // "0x01a3ca-0x01a62e": the first and the last address of a region that is not empty.
@@ -185,8 +187,17 @@ void check_channel_offsets(const TablePlan& plan, Problems* problems) {
   }
 }
 
-// Note data is found through 16-bit pointers into the music bank.
+// The table is found through the loader's operand, and its note data through 16-bit
+// pointers, both into the music bank.
 void check_bank(const TablePlan& plan, Problems* problems) {
+  if (plan.table < kMusicBankBegin) {
+    std::ostringstream out;
+    out << table_text(plan) << " lies outside the music bank (" << kMusicBankBegin << "-"
+        << (kMusicBankEnd - 1) << "), which the loader's operand names: give a CPU address"
+        << " from 0x8000 to 0xffff";
+    problems->push_back({true, out.str()});
+    return;
+  }
   if (plan.region.end <= kMusicBankEnd) return;
   const uint64_t available =
       plan.table < kMusicBankEnd ? kMusicBankEnd.value() - plan.table.value() : 0;
@@ -301,6 +312,25 @@ void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) 
   }
 }
 
+// A short file: what the save writes must lie within the bytes that were read, since the
+// rest of the image is not the game's but zeros put there by the load.
+void check_loaded_size(const Rom& rom, const Layout& layout, Problems* problems) {
+  if (rom.loaded_size() >= Rom::kHeaderSize + Rom::kImageSize) return;
+  const Address read_end(static_cast<uint32_t>(
+      rom.loaded_size() > Rom::kHeaderSize ? rom.loaded_size() - Rom::kHeaderSize : 0));
+  const auto check = [&](const Region& region, const std::string& text) {
+    if (region.empty() || region.end <= read_end) return;
+    std::ostringstream out;
+    out << text << " (" << range_text(region) << ") lies beyond the end of the short file,"
+        << " whose image stops before " << read_end << " (" << rom.loaded_size()
+        << " bytes were read): a save would write it over zeros that are not the game's";
+    problems->push_back({true, out.str()});
+  };
+  for (const TablePlan& plan : layout.tables) check(plan.region, table_text(plan));
+  check(layout.pitch_table, "The pitch table");
+  check(layout.credits, "The credits");
+}
+
 }  // namespace
 
 std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
@@ -314,6 +344,7 @@ std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
   }
   check_overlaps(layout, &problems);
   check_footprints(rom, layout, &problems);
+  check_loaded_size(rom, layout, &problems);
   return problems;
 }
 

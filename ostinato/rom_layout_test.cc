@@ -217,12 +217,16 @@ const std::vector<Case>& cases() {
        {"Song table Town at 0x019183 runs into the pitch table (0x01918f-0x019192), which the "
         "same save writes: it needs 13 bytes, and 12 are available; the empty sequence is the "
         "first that does not fit"}},
+      // The credits lie below the music bank, where no table can be read from.
       {"the town table right before the credits",
        [](Rom& rom) { move(rom, Rom::kTownLoader, 0x524c); },
-       {}},
+       {"Song table Town at 0x01524c lies outside the music bank (0x018000-0x01ffff), which the "
+        "loader's operand names: give a CPU address from 0x8000 to 0xffff"}},
       {"the town table one byte into the credits",
        [](Rom& rom) { move(rom, Rom::kTownLoader, 0x524d); },
-       {"Song table Town at 0x01524d runs into the credits (0x015259-0x0152a0), which the same "
+       {"Song table Town at 0x01524d lies outside the music bank (0x018000-0x01ffff), which the "
+        "loader's operand names: give a CPU address from 0x8000 to 0xffff",
+        "Song table Town at 0x01524d runs into the credits (0x015259-0x0152a0), which the same "
         "save writes: it needs 13 bytes, and 12 are available; the empty sequence is the first "
         "that does not fit"}},
       // The overworld loader code: 11 bytes before its LDA at 0x19b90 up to its JMP.

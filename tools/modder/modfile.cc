@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -132,9 +133,18 @@ void Parser::song(std::istream& words) {
 
 void Parser::loader(std::istream& words) {
   std::string name;
+  std::string number;
   Address address;
-  if (!(words >> name) || !(words >> address)) {
+  if (!(words >> name) || !(words >> number) ||
+      (!(std::istringstream(number) >> address) && std::isdigit(number[0]) == 0)) {
     LOG(QFATAL) << "Loader requires name and address";
+  }
+  // The number is checked before the music bank's base is added to it: a signed one, or
+  // one beyond 16 bits, would wrap (0xffffffff + 0x10000 is 0xffff).
+  if (number[0] == '-' || number[0] == '+' || !(std::istringstream(number) >> address) ||
+      address.value() > 0xffff) {
+    LOG(QFATAL) << where() << "the loader address " << number << " is not a CPU address of"
+                << " the music bank (0x8000 to 0xffff)";
   }
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) LOG(QFATAL) << "Unknown loader name: " << name;
