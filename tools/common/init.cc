@@ -13,6 +13,7 @@
 #include "absl/log/log_entry.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
+#include "tools/common/checks.h"
 
 namespace ostinato {
 namespace {
@@ -62,6 +63,10 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
                                example_arguments);
   // Every message to standard error by default; --stderrthreshold still overrides it.
   absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
+  // Abseil would read a flag file that names itself until memory runs out, and a folder
+  // as an empty file.
+  const std::string flagfile = flagfile_problem(argc, argv);
+  if (!flagfile.empty()) LOG(QFATAL) << flagfile;
   std::vector<char*> positional = absl::ParseCommandLine(argc, argv);
   absl::InitializeLog();
   return positional;

@@ -15,7 +15,8 @@ namespace ostinato {
 // Registers the usage message (its three lines: description, "Example usage:", and the
 // program path followed by example_arguments), parses the command line and starts
 // logging with standard error as the default destination of every message. Returns the
-// positional arguments, the program path first.
+// positional arguments, the program path first. A flag file that names itself, or one
+// that is a folder, is FATAL before the flags are parsed (see flagfile_problem).
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
                              const std::string& example_arguments);
 

@@ -1,6 +1,8 @@
 // modder: applies a music text (a file, or standard input) to a ROM image and saves the
 // changed image.
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -11,6 +13,8 @@
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 #include "ostinato/rom.h"
+#include "ostinato/file_io.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/modder/layout_report.h"
 #include "tools/modder/modfile.h"
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
     std::cerr << absl::ProgramUsageMessage() << "\n";
     return 1;
   }
+  if (!ostinato::check_argument_count(args, 1, "at most one music text")) return 1;
 
   ostinato::Rom::Options options;
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
@@ -63,14 +68,24 @@ int main(int argc, char** argv) {
   if (args.size() < 2) {
     LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from STDIN";
     ostinato::process_modfile(rom, std::cin);
+    // A read error ends the input like its end would: nothing may be saved then.
+    const std::string error = ostinato::stdin_error();
+    if (!error.empty()) {
+      LOG(ERROR) << "Cannot read the music text from standard input: " << error;
+      return 1;
+    }
   } else {
     const std::string music_path = args[1];
     LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from given filename: " << music_path;
     std::ifstream music = ostinato::open_music_text(music_path);
     ostinato::process_modfile(rom, music);
+    if (music.bad()) {
+      LOG(ERROR) << "Cannot read the music text " << music_path << ": " << std::strerror(EIO);
+      return 1;
+    }
   }
 
   hint_game_engine(rom);
-  if (dry_run) return ostinato::dry_run(rom, std::cout) ? 0 : 1;
-  return rom.save(output_path) ? 0 : 1;
+  if (dry_run) return ostinato::finish_tool(ostinato::dry_run(rom, std::cout) ? 0 : 1);
+  return ostinato::finish_tool(rom.save(output_path) ? 0 : 1);
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "ostinato/rom.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/rollcall/credits_listing.h"
 
@@ -15,5 +16,5 @@ int main(int argc, char** argv) {
   const ostinato::Rom rom(argv[1]);
   if (!ostinato::check_loaded(rom, argv[1])) return 1;
   ostinato::print_credits(std::cout, rom.credits());
-  return 0;
+  return ostinato::finish_tool(0);
 }

@@ -2,9 +2,11 @@
 // one named by --song.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "absl/flags/flag.h"
 #include "ostinato/rom.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/scorelist/music_listing.h"
 
@@ -15,13 +17,14 @@ ABSL_FLAG(bool, game_engine, false,
           "title-screen songs and read channel 3's notes of pitch offset 0 as rests.");
 
 int main(int argc, char** argv) {
-  ostinato::init_tool(argc, argv, "Dumps the music from a Zelda 2 ROM.",
-                      " --rom <rom> [--song <songname>]");
+  const std::vector<char*> args = ostinato::init_tool(
+      argc, argv, "Dumps the music from a Zelda 2 ROM.", " --rom <rom> [--song <songname>]");
+  if (!ostinato::check_argument_count(args, 0, "no arguments, only flags")) return 1;
   const std::string path = absl::GetFlag(FLAGS_rom);
   ostinato::Rom::Options options;
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
   const ostinato::Rom rom(path, options);
   if (!ostinato::check_loaded(rom, path)) return 1;
   ostinato::dump_songs(rom, absl::GetFlag(FLAGS_song));
-  return 0;
+  return ostinato::finish_tool(0);
 }

@@ -8,6 +8,7 @@
 #include "absl/strings/match.h"
 #include "absl/strings/string_view.h"
 #include "absl/log/log.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/soundcheck/soundcheck.h"
 
@@ -54,5 +55,5 @@ int main(int argc, char** argv) {
     }
     options.music = args[1];
   }
-  return ostinato::run_soundcheck(options);
+  return ostinato::finish_tool(ostinato::run_soundcheck(options));
 }

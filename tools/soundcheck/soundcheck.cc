@@ -1,14 +1,13 @@
 // The soundcheck run, from the options to the written files.
 #include "tools/soundcheck/soundcheck.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "absl/log/log.h"
+#include "ostinato/file_io.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
 #include "tools/modder/modfile.h"
@@ -23,27 +22,25 @@ namespace {
 // The longest song rendered: an hour's WAV takes 318 MB, and its mix twice that.
 constexpr double kMaxSeconds = 3600.0;
 
-// Whether paths a and b name one existing file.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Refuses an output path (of flag) that names the image.
-void check_not_rom(const char* flag, const std::string& path, const std::string& rom) {
-  if (!path.empty() && (path == rom || same_file(path, rom))) {
-    LOG(QFATAL) << flag << " names the ROM image " << path
-                << ": soundcheck never writes the image";
+// Refuses an output path (of flag) that is the file of an input (the image, the music
+// text), whatever the names: links are followed.
+void check_not_input(const char* flag, const std::string& path, const std::string& input,
+                     const char* what, const char* short_name) {
+  if (!path.empty() && !input.empty() && (path == input || same_target(path, input))) {
+    LOG(QFATAL) << flag << " names the " << what << " " << path
+                << ": soundcheck never writes the " << short_name;
   }
 }
 
-// Refuses outputs that name the image or each other.
+// Refuses outputs that name an input or each other.
 void check_outputs(const SoundcheckOptions& options) {
-  check_not_rom("--midi", options.midi, options.rom);
-  check_not_rom("--wav", options.wav, options.rom);
-  if (!options.midi.empty() &&
-      (options.midi == options.wav || same_file(options.midi, options.wav))) {
+  const std::string music = options.music == "-" ? "" : options.music;
+  check_not_input("--midi", options.midi, options.rom, "ROM image", "image");
+  check_not_input("--wav", options.wav, options.rom, "ROM image", "image");
+  check_not_input("--midi", options.midi, music, "music text", "music text");
+  check_not_input("--wav", options.wav, music, "music text", "music text");
+  if (!options.midi.empty() && !options.wav.empty() &&
+      (options.midi == options.wav || same_target(options.midi, options.wav))) {
     LOG(QFATAL) << "--midi and --wav name the same file " << options.midi;
   }
 }
@@ -53,11 +50,14 @@ void apply_music(Rom& rom, const std::string& path) {
   if (path == "-") {
     LOG(INFO) << "Applying music text from STDIN";
     process_modfile(rom, std::cin);
+    const std::string error = stdin_error();
+    if (!error.empty()) LOG(QFATAL) << "Cannot read the music text from standard input: " << error;
     return;
   }
   std::ifstream in = open_music_text(path);
   LOG(INFO) << "Applying music text " << path;
   process_modfile(rom, in);
+  if (in.bad()) LOG(QFATAL) << "Cannot read the music text " << path << ": " << std::strerror(EIO);
 }
 
 // The song to render; refuses one that has nothing to play.
@@ -73,16 +73,11 @@ const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
   return song;
 }
 
-// Writes bytes to path; FATAL when that fails.
+// Writes bytes to path through a temporary file renamed into place (save_file); FATAL
+// when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out.is_open()) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out.is_open()) out.close();
-  if (!out) {
-    LOG(QFATAL) << "Cannot write " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be written");
-  }
+  const std::string error = save_file(path, bytes);
+  if (!error.empty()) LOG(QFATAL) << "Cannot write " << path << ": " << error;
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Synthesis of the four voices and the WAV file.
 #include "tools/soundcheck/wav_renderer.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "ostinato/file_io.h"
 
 namespace ostinato {
 namespace {
@@ -125,23 +126,56 @@ std::vector<int16_t> render_samples(const SongEvents& events, Progress* progress
   return samples;
 }
 
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
-               std::string* error) {
-  // Opening the file here gives the system's reason when it cannot be written.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
+namespace {
+
+// libsndfile's virtual I/O into a string: a file in memory that it can seek in, as it
+// does to fill in the header's sizes at the end.
+struct MemoryFile {
+  std::string bytes;
+  sf_count_t position = 0;
+};
+sf_count_t memory_length(void* user) {
+  return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
+sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
+  MemoryFile& file = *static_cast<MemoryFile*>(user);
+  const sf_count_t base = whence == SEEK_CUR   ? file.position
+                          : whence == SEEK_END ? static_cast<sf_count_t>(file.bytes.size())
+                                               : 0;
+  if (base + offset < 0) return -1;
+  file.position = base + offset;
+  return file.position;
+}
+sf_count_t memory_read(void* data, sf_count_t count, void* user) {
+  MemoryFile& file = *static_cast<MemoryFile*>(user);
+  const sf_count_t size = static_cast<sf_count_t>(file.bytes.size());
+  const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - file.position));
+  if (n > 0) std::memcpy(data, file.bytes.data() + file.position, static_cast<size_t>(n));
+  file.position += n;
+  return n;
+}
+sf_count_t memory_write(const void* data, sf_count_t count, void* user) {
+  MemoryFile& file = *static_cast<MemoryFile*>(user);
+  const size_t end = static_cast<size_t>(file.position + count);
+  if (end > file.bytes.size()) file.bytes.resize(end);
+  std::memcpy(&file.bytes[static_cast<size_t>(file.position)], data, static_cast<size_t>(count));
+  file.position += count;
+  return count;
+}
+sf_count_t memory_tell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+}  // namespace
+
+bool wav_bytes(const std::vector<int16_t>& samples, std::string* bytes, std::string* error) {
   SF_INFO info = {};
   info.samplerate = kSampleRate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  // libsndfile leaves the descriptor open; it is closed here whatever happens.
-  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  SF_VIRTUAL_IO io = {memory_length, memory_seek, memory_read, memory_write, memory_tell};
+  MemoryFile memory;
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
   if (file == nullptr) {
     *error = sf_strerror(nullptr);
-    ::close(fd);
     return false;
   }
   const sf_count_t count = static_cast<sf_count_t>(samples.size());
@@ -151,11 +185,16 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
     ok = false;
     *error = "cannot finish the file";
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    *error = std::strerror(errno);
-  }
+  if (ok) *bytes = std::move(memory.bytes);
   return ok;
+}
+
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
+               std::string* error) {
+  std::string bytes;
+  if (!wav_bytes(samples, &bytes, error)) return false;
+  *error = save_file(path, bytes);
+  return error->empty();
 }
 
 }  // namespace ostinato

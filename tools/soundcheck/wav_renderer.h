@@ -44,7 +44,12 @@ double voice_frequency(Voice voice, Pitch pitch);
 // progress, when given, as the channels are rendered.
 std::vector<int16_t> render_samples(const SongEvents& events, Progress* progress = nullptr);
 
-// Writes samples to path as a WAV file, 16-bit PCM, one channel, kSampleRate. Returns
+// The WAV file of samples, 16-bit PCM, one channel, kSampleRate, into *bytes. Returns
+// false with libsndfile's reason in error when it cannot be made.
+bool wav_bytes(const std::vector<int16_t>& samples, std::string* bytes, std::string* error);
+
+// Writes samples to path as a WAV file (wav_bytes) through save_file (file_io.h): a
+// temporary file renamed into place, so that a failed write leaves the old file. Returns
 // false with the reason in error (the system's, or libsndfile's) when that fails.
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
                std::string* error);

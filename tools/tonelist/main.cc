@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "ostinato/rom.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/tonelist/pitch_grid.h"
 
@@ -14,9 +15,10 @@ int main(int argc, char** argv) {
     std::cerr << absl::ProgramUsageMessage() << "\n";
     return 1;
   }
+  if (!ostinato::check_argument_count(args, 1, "one ROM image")) return 1;
   ostinato::Rom rom(args[1]);
   if (!ostinato::check_loaded(rom, args[1])) return 1;
   const ostinato::PitchLUT lut = rom.pitch_lut();
   ostinato::print_pitch_grid(std::cout, lut);
-  return 0;
+  return ostinato::finish_tool(0);
 }

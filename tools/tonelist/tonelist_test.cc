@@ -108,11 +108,13 @@ TEST_F(TonelistTest, PrintsTheGrid) {
   EXPECT_THAT(info, ::testing::Contains("Value at offset 0x02: C#-1"));
 }
 
-TEST_F(TonelistTest, SecondArgumentIsIgnored) {
+TEST_F(TonelistTest, SecondArgumentIsAUsageError) {
   const RunResult r = run({TOOL_PATH, rom_, dir_.file("missing.nes")});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, kTestGrid);
-  EXPECT_EQ(log_messages(r.err, 'E'), std::vector<std::string>{});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(log_messages(r.err, 'E'),
+            std::vector<std::string>{"Unexpected argument " + dir_.file("missing.nes") + ": " +
+                                     TOOL_PATH + " takes one ROM image"});
 }
 
 // Every line on standard error is a log line with Abseil's prefix, and nothing warns of

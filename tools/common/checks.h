@@ -1,0 +1,32 @@
+// The checks that every tool makes of its command line and of its end: flag files that
+// Abseil would read forever or read as nothing, extra positional arguments, and a
+// standard output that did not take everything written to it.
+#ifndef TOOLS_COMMON_CHECKS_H_
+#define TOOLS_COMMON_CHECKS_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ostinato {
+
+// Follows every --flagfile of the command line (and of the flag files it names, as
+// Abseil reads them) and returns "" when Abseil can read them, else what is wrong: a
+// flag file that names itself directly or through others ("Flag file a.flags includes
+// itself through b.flags"), or one that is a folder ("Flag file conf is a folder").
+// Files that cannot be opened are left to Abseil, which says so.
+std::string flagfile_problem(int argc, char** argv);
+
+// Logs "Unexpected argument <arg>: <program> takes <what>" at ERROR and returns false when
+// args (the positional arguments, the program path first) holds more than most after the
+// program path; true otherwise.
+bool check_argument_count(const std::vector<char*>& args, size_t most, const std::string& what);
+
+// The end of a tool whose work ended with status: flushes and closes standard output and
+// returns status, or 1 after logging "Cannot write standard output: <reason>" at ERROR
+// when anything written to it did not go out.
+int finish_tool(int status);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_COMMON_CHECKS_H_
