@@ -54,9 +54,15 @@ bool same_target(const std::string& a, const std::string& b);
 // "" with errno ELOOP after 40 links.
 std::string resolve_links(const std::string& path);
 
+// Makes std::cout write to standard output (file descriptor 1) through a buffer of its
+// own, 64 KiB, flushed at each line feed on a terminal, that keeps the reason of a failed
+// write for close_stdout. Call before anything is written to std::cout.
+void watch_stdout();
+
 // Flushes and closes standard output (std::cout and stdout). Returns "" when everything
-// written to it went out, else the reason. A standard output that was closed from the
-// start counts as written when nothing was written to it.
+// written to it went out, else the reason (the system's for a failed write, when
+// watch_stdout was called). A standard output that was closed from the start counts as
+// written when nothing was written to it.
 std::string close_stdout();
 
 // Whether standard input reads without error so far: "" when it does, else the reason.

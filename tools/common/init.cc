@@ -13,7 +13,9 @@
 #include "absl/log/log_entry.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
+#include "ostinato/file_io.h"
 #include "tools/common/checks.h"
+#include "tools/common/image_size.h"
 
 namespace ostinato {
 namespace {
@@ -59,6 +61,7 @@ void buffer_stderr() {
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
                              const std::string& example_arguments) {
   buffer_stderr();
+  watch_stdout();  // for finish_tool's check
   absl::SetProgramUsageMessage(description + "\nExample usage:\n" + argv[0] +
                                example_arguments);
   // Every message to standard error by default; --stderrthreshold still overrides it.
@@ -74,11 +77,13 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
 
 void init_logging() {
   buffer_stderr();
+  watch_stdout();
   absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
   absl::InitializeLog();
 }
 
 bool check_loaded(const Rom& rom, const std::string& path) {
+  warn_short_file(rom, path);
   if (rom.loaded()) return true;
   LOG(ERROR) << "Cannot read ROM image " << path << ": " << rom.load_error();
   return false;

@@ -25,7 +25,7 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
 void init_logging();
 
 // Logs "Cannot read ROM image <path>: <reason>" at ERROR and returns false when rom did
-// not load; true otherwise.
+// not load; true otherwise. A short file is said so first (warn_short_file).
 bool check_loaded(const Rom& rom, const std::string& path);
 
 }  // namespace ostinato
