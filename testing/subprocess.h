@@ -2,6 +2,10 @@
 #ifndef TESTING_SUBPROCESS_H_
 #define TESTING_SUBPROCESS_H_
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +19,41 @@ struct RunResult {
   std::string err;     // standard error
 };
 
+// How a child starts, beyond its arguments.
+struct RunOptions {
+  std::string input;         // standard input's contents, unless stdin_path is set
+  std::string stdin_path;    // a file (or folder) opened as standard input
+  std::string stdout_path;   // a file opened for writing as standard output (not captured)
+  bool close_stdin = false;  // standard input closed from the start
+  bool close_stdout = false;
+  uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when not 0
+  std::vector<std::string> environment;  // NAME=value entries added to the environment
+};
+
 // Runs argv[0] (a path) with the arguments argv, standard input fed from input, and
 // waits for it.
 RunResult run(const std::vector<std::string>& argv, const std::string& input = "");
+// The same, set up as options say.
+RunResult run(const std::vector<std::string>& argv, const RunOptions& options);
+
+// A child that runs while the test acts on it; wait() collects it (the destructor kills
+// and collects one that was not waited for).
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const RunOptions& options);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits for the child to end and returns what it left behind.
+  RunResult wait();
+
+ private:
+  struct Files;
+  std::unique_ptr<Files> files_;
+  pid_t pid_ = -1;
+};
 
 // The lines of text, without their line feeds; a last line without one counts too.
 std::vector<std::string> split_lines(const std::string& text);

@@ -1,8 +1,14 @@
 // The bad-input catalogue: every case runs the built tools on a damaged ROM file, a bad
 // music text or a bad output path, and checks the exit status, a fragment of the message,
 // that standard output stays empty on error and that no output file is left or changed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <set>
 
 #include <fstream>
 #include <functional>
@@ -13,6 +19,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/rom.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -86,6 +93,10 @@ const std::vector<RomCase>& rom_cases() {
        "Song table Town at 0x01fffe does not fit the music bank: it needs 13 bytes, and 2 are"
        " available up to 0x01ffff"},
       {"credits_pointer_past_end", [] { return with_word(0x15259, 0xffff); }, 0, ""},
+      // Cut inside the town table: it loads and prints, but a save would write the table
+      // over zeros that stand for the missing bytes.
+      {"cut_in_town_table", [] { return sample_bytes().substr(0, 16 + 0x1a3d0); }, 0, "",
+       "Song table Town at 0x01a3ca (0x01a3ca-"},
   };
   return *cases;
 }
@@ -190,6 +201,17 @@ const std::vector<TextCase>& text_cases() {
       {"pattern_without_song", [] { return std::string("pattern 0x18\n"); }, 1, "Pattern set with no song"},
       {"sequence_without_song", [] { return std::string("sequence 1\n"); }, 1, "Sequence set with no song"},
       // A table moved to just below the loaders, where its songs would overwrite them.
+      // Loader addresses are checked as numbers before the bank's base is added.
+      {"loader_wraps_32_bits", [] { return std::string("loader Town 0xffffffff\n"); }, 1,
+       "the loader address 0xffffffff is not a CPU address of the music bank (0x8000 to 0xffff)"},
+      {"loader_negative", [] { return std::string("loader Town -1\n"); }, 1,
+       "the loader address -1 is not a CPU address of the music bank"},
+      {"loader_above_16_bits", [] { return std::string("loader Town 0x10000\n"); }, 1,
+       "the loader address 0x10000 is not a CPU address of the music bank"},
+      {"loader_above_32_bits", [] { return std::string("loader Town 4294967296\n"); }, 1,
+       "the loader address 4294967296 is not a CPU address of the music bank"},
+      {"loader_below_bank", [] { return std::string("loader Town 0x7ff0\n"); }, 1,
+       "Song table Town at 0x017ff0 lies outside the music bank (0x018000-0x01ffff)"},
       {"table_over_loader_code", [] { return std::string("loader Town 0x9b60\n"); }, 1,
        "Song table Town at 0x019b60 runs into the Overworld loader code (0x019b85-0x019b96):"
        " it needs 122 bytes, and 37 are available"},
@@ -263,6 +285,363 @@ TEST(OutputPathTest, ReadOnlyFolder) {
       test::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("Cannot write " + ro + "/out.nes: Permission denied"));
+}
+
+
+// The names in folder, "." and ".." left out: what a run left behind.
+std::set<std::string> folder_names(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// A folder with the sample image in.nes and an old out.nes, for the cases below.
+class SaveTest : public ::testing::Test {
+ protected:
+  SaveTest() {
+    write_file(rom_, sample_bytes());
+    write_file(out_, "old");
+  }
+  std::vector<std::string> modder(const std::string& output) const {
+    return {MODDER_PATH, "--rom", rom_, "--output", output};
+  }
+  // Expects the run refused with fragment, the old output untouched and nothing left.
+  void expect_refused(const test::RunResult& r, const std::string& fragment) const {
+    EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 2000);
+    EXPECT_THAT(r.err, HasSubstr(fragment));
+    EXPECT_EQ(read_file(rom_), sample_bytes());
+    EXPECT_EQ(read_file(out_), "old");
+    EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"in.nes", "out.nes"}));
+  }
+
+  test::TempDir dir_;
+  const std::string rom_ = dir_.path() + "/in.nes";
+  const std::string out_ = dir_.path() + "/out.nes";
+};
+
+// Standard output that does not take what a tool writes: a full device, or closed.
+TEST_F(SaveTest, StandardOutputThatFailsIsAnError) {
+  const std::vector<std::vector<std::string>> runs = {
+      {SCORELIST_PATH, "--rom", rom_},
+      {TONELIST_PATH, rom_},
+      {ROLLCALL_PATH, rom_},
+      {MODDER_PATH, "--rom", rom_, "--dry_run"},
+  };
+  struct Way {
+    const char* what;
+    bool closed;
+    const char* reason;
+  };
+  for (const Way& way : {Way{"/dev/full", false, "No space left on device"},
+                         Way{"closed", true, "Bad file descriptor"}}) {
+    for (const std::vector<std::string>& argv : runs) {
+      SCOPED_TRACE(argv[0] + " " + way.what);
+      test::RunOptions options;
+      options.stdout_path = way.closed ? "" : "/dev/full";
+      options.close_stdout = way.closed;
+      const test::RunResult r = test::run(argv, options);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_THAT(test::log_messages(r.err, 'E'),
+                  ::testing::Contains(std::string("Cannot write standard output: ") + way.reason));
+      EXPECT_EQ(read_file(rom_), sample_bytes());
+    }
+  }
+}
+
+// Standard input that cannot be read is not the end of the music text.
+TEST_F(SaveTest, StandardInputThatFailsSavesNothing) {
+  struct Way {
+    const char* what;
+    bool closed;
+    const char* reason;
+  };
+  for (const Way& way :
+       {Way{"a folder", false, "Is a directory"}, Way{"closed", true, "Bad file descriptor"}}) {
+    SCOPED_TRACE(way.what);
+    test::RunOptions options;
+    options.stdin_path = way.closed ? "" : "/";
+    options.close_stdin = way.closed;
+    expect_refused(test::run(modder(out_), options),
+                   std::string("Cannot read the music text from standard input: ") + way.reason);
+    const test::RunResult sound = test::run(
+        {SOUNDCHECK_PATH, "--rom", rom_, "--song", "TownTheme", "--midi", out_, "-"}, options);
+    expect_refused(sound,
+                   std::string("Cannot read the music text from standard input: ") + way.reason);
+  }
+}
+
+// A positional argument beyond those a tool takes is a usage error, not ignored.
+TEST_F(SaveTest, ExtraArgumentsAreUsageErrors) {
+  write_file(dir_.file("a.txt"), "song TownTheme\n");
+  write_file(dir_.file("b.txt"), "song TownTheme\n");
+  const std::set<std::string> files = {"in.nes", "out.nes", "a.txt", "b.txt"};
+  struct Case {
+    std::vector<std::string> argv;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{MODDER_PATH, dir_.file("a.txt"), dir_.file("b.txt"), "--rom", rom_, "--output", out_},
+       "Unexpected argument " + dir_.file("b.txt") + ": " + MODDER_PATH +
+           " takes at most one music text"},
+      {{TONELIST_PATH, rom_, "x"}, "Unexpected argument x: " TONELIST_PATH " takes one ROM image"},
+      {{SCORELIST_PATH, "--rom", rom_, "x"},
+       "Unexpected argument x: " SCORELIST_PATH " takes no arguments, only flags"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[0]);
+    const test::RunResult r = test::run(c.argv);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(test::log_messages(r.err, 'E'), ::testing::Contains(c.message));
+    EXPECT_EQ(read_file(out_), "old");
+    EXPECT_EQ(folder_names(dir_.path()), files);
+  }
+}
+
+// A flag file that names itself would be read until memory runs out; a folder would be
+// read as nothing.
+TEST_F(SaveTest, FlagFilesThatCannotBeReadAreRefused) {
+  const std::string self = dir_.file("self.flags");
+  const std::string a = dir_.file("a.flags");
+  const std::string b = dir_.file("b.flags");
+  write_file(self, "--flagfile=" + self + "\n");
+  write_file(a, "# first\n--flagfile=" + b + "\n");
+  write_file(b, "--rom=" + rom_ + "\n--flagfile=" + a + "\n");
+  struct Case {
+    std::string flag;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--flagfile=" + self, "Flag file " + self + " includes itself"},
+      {"--flagfile=" + a, "Flag file " + a + " includes itself through " + b},
+      {"--flagfile=" + dir_.path(), "Flag file " + dir_.path() + " is a folder"},
+  };
+  const std::vector<std::string> tools = {MODDER_PATH, SCORELIST_PATH, TONELIST_PATH,
+                                          SOUNDCHECK_PATH};
+  for (const Case& c : cases) {
+    for (const std::string& tool : tools) {
+      SCOPED_TRACE(tool + " " + c.flag);
+      const test::RunResult r = test::run({tool, c.flag});
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+  }
+  EXPECT_EQ(read_file(out_), "old");
+}
+
+// A save past the file-size limit (SIGXFSZ) fails like any failed write.
+TEST_F(SaveTest, FileSizeLimitLeavesTheOldFile) {
+  test::RunOptions options;
+  options.file_size_limit = 100000;
+  expect_refused(test::run(modder(out_), options), "Cannot write " + out_ + ": File too large");
+}
+
+// TERM, INT and HUP during the save remove the temporary file, and end modder as the
+// signal does. The preloaded library holds modder in its fsync of the complete temporary
+// file and says so through a FIFO.
+TEST_F(SaveTest, SignalsDuringTheSaveLeaveNothing) {
+  const std::string fifo = dir_.file("held");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    test::RunOptions options;
+    options.environment = {"LD_PRELOAD=" BLOCK_FSYNC_PATH, "OSTINATO_BLOCK_FSYNC_FIFO=" + fifo};
+    test::Child child(modder(out_), options);
+    const int held = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    pollfd wait_for = {held, POLLIN, 0};
+    ASSERT_EQ(poll(&wait_for, 1, 20000), 1) << "modder did not reach its fsync";
+    char byte = 0;
+    ASSERT_EQ(read(held, &byte, 1), 1);
+    close(held);
+    // The temporary file is there, complete, beside the output.
+    const std::set<std::string> during = folder_names(dir_.path());
+    ASSERT_EQ(during.size(), 4u);
+    for (const std::string& name : during) {
+      if (name == "in.nes" || name == "out.nes" || name == "held") continue;
+      EXPECT_LE(name.size(), 39u);
+      EXPECT_EQ(read_file(dir_.file(name)).size(), kFileSize);
+    }
+    ASSERT_EQ(kill(child.pid(), signal_number), 0);
+    const test::RunResult r = child.wait();
+    EXPECT_EQ(r.exit_code, 128 + signal_number);
+    EXPECT_EQ(read_file(out_), "old");
+    EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"in.nes", "out.nes", "held"}));
+  }
+}
+
+// Targets of the save that are not a plain new name.
+TEST_F(SaveTest, LongNamesLinksAndOwners) {
+  // A name of 255 bytes, the longest a folder holds: the temporary name stays short.
+  const std::string long_name = dir_.file(std::string(251, 'n') + ".nes");
+  test::RunResult r = test::run(modder(long_name), "");
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(read_file(long_name).size(), kFileSize);
+
+  // A dangling link is written through: the link stays, its target is made.
+  const std::string link = dir_.file("link.nes");
+  ASSERT_EQ(symlink("made.nes", link.c_str()), 0);
+  r = test::run(modder(link), "");
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(dir_.file("made.nes")).size(), kFileSize);
+
+  // A hard link keeps the old contents: the save replaces the name it was given.
+  const std::string other = dir_.file("other.nes");
+  ASSERT_EQ(::link(out_.c_str(), other.c_str()), 0);
+  r = test::run(modder(out_), "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_file(out_).size(), kFileSize);
+  EXPECT_EQ(read_file(other), "old");
+
+  // The owner, group and permission bits of the old file stay (root may keep any owner).
+  write_file(out_, "old");
+  ASSERT_EQ(chmod(out_.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(out_.c_str(), 12345, 23456), 0);
+  }
+  r = test::run(modder(out_), "");
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(stat(out_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, root ? 12345u : geteuid());
+  EXPECT_EQ(st.st_gid, root ? 23456u : getegid());
+  EXPECT_THAT(test::log_messages(r.err, 'W'), ::testing::IsEmpty());
+}
+
+// Targets that are not regular files are written into, never replaced.
+TEST_F(SaveTest, DevicesAndFifosAreWrittenIntoNotReplaced) {
+  // A full device: the write fails, the device stays.
+  test::RunResult r = test::run(modder("/dev/full"), "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Cannot write /dev/full: No space left on device"));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  // A link to /dev/null in the folder stays that link.
+  const std::string null_link = dir_.file("null");
+  ASSERT_EQ(symlink("/dev/null", null_link.c_str()), 0);
+  r = test::run(modder(null_link), "");
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  ASSERT_EQ(lstat(null_link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  // A FIFO gets the image, read by another process, and stays a FIFO.
+  const std::string fifo = dir_.file("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  test::Child reader({"/bin/cat", fifo}, test::RunOptions());
+  r = test::run(modder(fifo), "");
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  const test::RunResult read_back = reader.wait();
+  EXPECT_EQ(read_back.out.size(), kFileSize);
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A short file: every tool says what is missing, and modder saves it only when what the
+// save writes lies within what was read.
+TEST_F(SaveTest, ShortFilesAreSaidAndSavedOnlyWithinWhatWasRead) {
+  write_file(rom_, sample_bytes().substr(0, 200000));
+  const std::string warning = "ROM image " + rom_ +
+                              " has 200000 bytes, 62160 fewer than a full ROM file (262160):"
+                              " image bytes 0x030d30-0x03ffff are missing and read as 0";
+  for (const std::vector<std::string>& argv :
+       std::vector<std::vector<std::string>>{{SCORELIST_PATH, "--rom", rom_},
+                                             {TONELIST_PATH, rom_},
+                                             {ROLLCALL_PATH, rom_},
+                                             modder(out_)}) {
+    SCOPED_TRACE(argv[0]);
+    const test::RunResult r = test::run(argv, "");
+    EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+    EXPECT_THAT(test::log_messages(r.err, 'W'), ::testing::Contains(warning));
+  }
+  // Saved at full size, the missing bytes as zeros.
+  const std::string saved = read_file(out_);
+  ASSERT_EQ(saved.size(), kFileSize);
+  EXPECT_EQ(saved.substr(200000), std::string(kFileSize - 200000, '\0'));
+
+  // Cut inside the town table: refused in a dry run and a save alike.
+  write_file(rom_, sample_bytes().substr(0, 16 + 0x1a3d0));
+  write_file(out_, "old");
+  const std::string refusal =
+      "lies beyond the end of the short file, whose image stops before 0x01a3d0";
+  test::RunResult r = test::run({MODDER_PATH, "--rom", rom_, "--dry_run"}, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.out, HasSubstr(refusal));
+  r = test::run(modder(out_), "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr(refusal));
+  EXPECT_EQ(read_file(out_), "old");
+}
+
+// A table moved below the music bank is refused by the dry run too, not only the save.
+TEST_F(SaveTest, DryRunRefusesATableOutsideTheMusicBank) {
+  const test::RunResult r =
+      test::run({MODDER_PATH, "--rom", rom_, "--dry_run"}, "loader Town 0x7ff0\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.out, HasSubstr("Song table Town at 0x017ff0 lies outside the music bank"));
+  EXPECT_THAT(r.out, HasSubstr("The save would be refused."));
+}
+
+// soundcheck never writes its inputs, nor two outputs into one file, and a failed write
+// leaves the old file.
+TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
+  const std::string text = dir_.file("t.txt");
+  const std::string text_bytes = "song TownTheme\n";
+  write_file(text, text_bytes);
+  const std::string text_link = dir_.file("t.link");
+  ASSERT_EQ(symlink("t.txt", text_link.c_str()), 0);
+  const std::string rom_hard_link = dir_.file("in.hard");
+  ASSERT_EQ(link(rom_.c_str(), rom_hard_link.c_str()), 0);
+  const std::string dangling = dir_.file("dangling");
+  ASSERT_EQ(symlink("a.mid", dangling.c_str()), 0);
+  const std::set<std::string> files = {"in.nes", "out.nes", "t.txt", "t.link", "in.hard",
+                                       "dangling"};
+  const std::vector<std::string> base = {SOUNDCHECK_PATH, "--rom", rom_, "--song", "TownTheme"};
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--midi", text, text}, "--midi names the music text " + text},
+      {{"--wav", text_link, "--music", text}, "--wav names the music text " + text_link},
+      {{"--wav", rom_hard_link}, "--wav names the ROM image " + rom_hard_link},
+      {{"--midi", dir_.file("a.mid"), "--wav", dangling},
+       "--midi and --wav name the same file " + dir_.file("a.mid")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = base;
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.message);
+    const test::RunResult r = test::run(argv);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(read_file(text), text_bytes);
+    EXPECT_EQ(read_file(rom_), sample_bytes());
+    EXPECT_EQ(folder_names(dir_.path()), files);
+  }
+
+  // A WAV write that fails part-way leaves the old file as it was.
+  std::vector<std::string> argv = base;
+  argv.insert(argv.end(), {"--wav", out_});
+  test::RunOptions options;
+  options.file_size_limit = 20000;
+  const test::RunResult r = test::run(argv, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Cannot write " + out_ + ": File too large"));
+  EXPECT_EQ(read_file(out_), "old");
+  EXPECT_EQ(folder_names(dir_.path()), files);
 }
 
 }  // namespace
