@@ -1,6 +1,7 @@
 #include "testing/subprocess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,10 @@ Child::Child(const std::vector<std::string>& argv, const RunOptions& options)
     const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (options.group >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0)) {
+    ::_exit(126);
+  }
+  if (options.user >= 0 && ::setuid(options.user) != 0) ::_exit(126);
   for (const std::string& entry : options.environment) {
     ::putenv(const_cast<char*>(entry.c_str()));
   }

@@ -28,7 +28,14 @@ struct RunOptions {
   bool close_stdout = false;
   uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when not 0
   std::vector<std::string> environment;  // NAME=value entries added to the environment
+  // When not negative, the child runs as this user and group (the test runs as root):
+  // for permission cases, which root would pass.
+  int user = -1;
+  int group = -1;
 };
+
+// The user and group "nobody" of the system, for RunOptions::user and group.
+constexpr int kNobody = 65534;
 
 // Runs argv[0] (a path) with the arguments argv, standard input fed from input, and
 // waits for it.

@@ -274,15 +274,19 @@ TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
   EXPECT_EQ(read_file(dir.path() + "/file"), "x");
 }
 
+// Root writes into read-only folders: as root, modder runs as the user nobody.
 TEST(OutputPathTest, ReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string rom = dir.path() + "/in.nes";
   write_file(rom, sample_bytes());
+  ASSERT_EQ(chmod(rom.c_str(), 0644), 0);
   const std::string ro = dir.path() + "/ro";
   mkdir(ro.c_str(), 0555);
+  test::RunOptions options;
+  if (geteuid() == 0) options.user = options.group = test::kNobody;
   const test::RunResult r =
-      test::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, "");
+      test::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, options);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("Cannot write " + ro + "/out.nes: Permission denied"));
 }
@@ -517,6 +521,29 @@ TEST_F(SaveTest, LongNamesLinksAndOwners) {
   EXPECT_EQ(st.st_uid, root ? 12345u : geteuid());
   EXPECT_EQ(st.st_gid, root ? 23456u : getegid());
   EXPECT_THAT(test::log_messages(r.err, 'W'), ::testing::IsEmpty());
+}
+
+// A user who may not keep the old file's owner and group saves a file of their own, and
+// says so.
+TEST_F(SaveTest, OwnerThatCannotBeKeptIsAWarning) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run modder as another user";
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(rom_.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(out_.c_str(), 0666), 0);
+  test::RunOptions options;
+  options.user = test::kNobody;
+  options.group = test::kNobody;
+  const test::RunResult r = test::run(modder(out_), options);
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  EXPECT_THAT(test::log_messages(r.err, 'W'),
+              ::testing::Contains("Saving " + out_ +
+                                  " as a new file owned by 65534:65534: its owner and group 0:0"
+                                  " cannot be kept (Operation not permitted)"));
+  struct stat st;
+  ASSERT_EQ(stat(out_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(read_file(out_).size(), kFileSize);
 }
 
 // Targets that are not regular files are written into, never replaced.
