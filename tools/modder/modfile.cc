@@ -134,15 +134,15 @@ void Parser::song(std::istream& words) {
 void Parser::loader(std::istream& words) {
   std::string name;
   std::string number;
+  if (!(words >> name) || !(words >> number)) LOG(QFATAL) << "Loader requires name and address";
   Address address;
-  if (!(words >> name) || !(words >> number) ||
-      (!(std::istringstream(number) >> address) && std::isdigit(number[0]) == 0)) {
+  const bool parsed = static_cast<bool>(std::istringstream(number) >> address);
+  if (!parsed && std::isdigit(static_cast<unsigned char>(number[0])) == 0) {
     LOG(QFATAL) << "Loader requires name and address";
   }
   // The number is checked before the music bank's base is added to it: a signed one, or
   // one beyond 16 bits, would wrap (0xffffffff + 0x10000 is 0xffff).
-  if (number[0] == '-' || number[0] == '+' || !(std::istringstream(number) >> address) ||
-      address.value() > 0xffff) {
+  if (!parsed || number[0] == '-' || number[0] == '+' || address.value() > 0xffff) {
     LOG(QFATAL) << where() << "the loader address " << number << " is not a CPU address of"
                 << " the music bank (0x8000 to 0xffff)";
   }
