@@ -28,6 +28,10 @@
 
 namespace ostinato {
 
+// Writes all of contents to the open file descriptor fd, going on after a signal. Returns
+// "" when it was written, else the system's reason.
+std::string write_fd(int fd, absl::string_view contents);
+
 // Reads the file at path into *bytes, at most limit bytes of it, and its size into *size:
 // the size that the file system gives a regular file, else the bytes read. Returns ""
 // when it was read, else the system's reason ("Is a directory").
