@@ -44,6 +44,8 @@ std::string save_file(const std::string& path, absl::string_view contents);
 
 // Whether path names an existing folder (links followed).
 bool is_folder(const std::string& path);
+// Whether path names an existing regular file (links followed).
+bool is_regular_file(const std::string& path);
 
 // Whether a and b name the same existing file (same device and inode, links followed).
 bool same_file(const std::string& a, const std::string& b);

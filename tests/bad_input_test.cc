@@ -659,12 +659,22 @@ TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
     EXPECT_EQ(folder_names(dir_.path()), files);
   }
 
+  // The music text on standard input is the file it is.
+  std::vector<std::string> from_stdin = base;
+  from_stdin.insert(from_stdin.end(), {"--midi", text, "-"});
+  test::RunOptions text_in;
+  text_in.stdin_path = text;
+  test::RunResult r = test::run(from_stdin, text_in);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("--midi names the music text " + text));
+  EXPECT_EQ(read_file(text), text_bytes);
+
   // A WAV write that fails part-way leaves the old file as it was.
   std::vector<std::string> argv = base;
   argv.insert(argv.end(), {"--wav", out_});
   test::RunOptions options;
   options.file_size_limit = 20000;
-  const test::RunResult r = test::run(argv, options);
+  r = test::run(argv, options);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("Cannot write " + out_ + ": File too large"));
   EXPECT_EQ(read_file(out_), "old");

@@ -34,7 +34,9 @@ void check_not_input(const char* flag, const std::string& path, const std::strin
 
 // Refuses outputs that name an input or each other.
 void check_outputs(const SoundcheckOptions& options) {
-  const std::string music = options.music == "-" ? "" : options.music;
+  // Standard input, when it is a file, is checked as the file it is.
+  std::string music = options.music;
+  if (music == "-") music = is_regular_file("/dev/stdin") ? "/dev/stdin" : "";
   check_not_input("--midi", options.midi, options.rom, "ROM image", "image");
   check_not_input("--wav", options.wav, options.rom, "ROM image", "image");
   check_not_input("--midi", options.midi, music, "music text", "music text");
@@ -51,13 +53,17 @@ void apply_music(Rom& rom, const std::string& path) {
     LOG(INFO) << "Applying music text from STDIN";
     process_modfile(rom, std::cin);
     const std::string error = stdin_error();
-    if (!error.empty()) LOG(QFATAL) << "Cannot read the music text from standard input: " << error;
+    if (!error.empty()) {
+      LOG(QFATAL) << "Cannot read the music text from standard input: " << error;
+    }
     return;
   }
   std::ifstream in = open_music_text(path);
   LOG(INFO) << "Applying music text " << path;
   process_modfile(rom, in);
-  if (in.bad()) LOG(QFATAL) << "Cannot read the music text " << path << ": " << std::strerror(EIO);
+  if (in.bad()) {
+    LOG(QFATAL) << "Cannot read the music text " << path << ": " << std::strerror(EIO);
+  }
 }
 
 // The song to render; refuses one that has nothing to play.
