@@ -241,9 +241,14 @@ std::string read_file(const std::string& path, size_t limit, std::string* bytes,
 }
 
 std::string save_file(const std::string& path, absl::string_view contents) {
+  struct stat st;
+  // What the name opens (links followed by the system, /proc's too, as /dev/stdout is one
+  // to a pipe) decides first: a device, FIFO or socket is written into by that name.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return S_ISDIR(st.st_mode) ? reason(EISDIR) : write_into(path, contents);
+  }
   const std::string target = resolve_links(path);
   if (target.empty()) return reason(ELOOP);
-  struct stat st;
   if (::stat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) return reason(errno);
     return replace(target, nullptr, path, contents);

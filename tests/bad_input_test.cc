@@ -564,6 +564,13 @@ TEST_F(SaveTest, DevicesAndFifosAreWrittenIntoNotReplaced) {
   ASSERT_EQ(lstat(null_link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
+  // /dev/stdout is written through to what standard output is, and stays a link.
+  r = test::run(modder("/dev/stdout"), "");
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(r.out.size(), kFileSize);
+  ASSERT_EQ(lstat("/dev/stdout", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
   // A FIFO gets the image, read by another process, and stays a FIFO.
   const std::string fifo = dir_.file("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
