@@ -160,6 +160,8 @@ TEST_F(CommandLineTest, OutputDashWritesTheImageToAPipe) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.out == expected) << "standard output holds " << r.out.size() << " bytes";
   EXPECT_FALSE(test::file_exists("-"));
+  // "--output" "-" as two arguments draws no question from Abseil's parser.
+  EXPECT_THAT(r.err, Not(HasSubstr("RAW:")));
 }
 
 TEST_F(CommandLineTest, FifoIsWrittenIntoAndStaysAFifo) {
@@ -214,10 +216,15 @@ TEST_F(CommandLineTest, SoundcheckWritesOneOutputToStandardOutput) {
     SCOPED_TRACE(flag);
     const std::string expected = rendered(flag);
     ASSERT_GT(expected.size(), 44u);
-    const RunResult r = run({SOUNDCHECK_PATH, "--rom=" + rom_, "--song=TownTheme", flag + "=-"},
-                            "", piped());
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(r.out == expected) << "standard output holds " << r.out.size() << " bytes";
+    for (const std::vector<std::string>& output : {std::vector<std::string>{flag + "=-"},
+                                                   std::vector<std::string>{flag, "-"}}) {
+      std::vector<std::string> argv = {SOUNDCHECK_PATH, "--rom=" + rom_, "--song=TownTheme"};
+      argv.insert(argv.end(), output.begin(), output.end());
+      const RunResult r = run(argv, "", piped());
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_TRUE(r.out == expected) << "standard output holds " << r.out.size() << " bytes";
+      EXPECT_THAT(r.err, Not(HasSubstr("RAW:")));
+    }
   }
   const RunResult both = run(
       {SOUNDCHECK_PATH, "--rom=" + rom_, "--song=TownTheme", "--wav=-", "--midi=-"}, "",

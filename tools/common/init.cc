@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <deque>
 
+#include "absl/flags/commandlineflag.h"
 #include "absl/flags/parse.h"
+#include "absl/flags/reflection.h"
 #include "absl/flags/usage.h"
 #include "absl/flags/usage_config.h"
 #include "absl/log/globals.h"
@@ -16,6 +20,7 @@
 #include "absl/log/log_sink_registry.h"
 #include "absl/strings/match.h"
 #include "absl/strings/string_view.h"
+#include "absl/strings/strip.h"
 #include "tools/common/version.h"
 
 namespace ostinato {
@@ -79,6 +84,30 @@ void configure_usage(const std::string& program) {
   absl::SetFlagsUsageConfig(usage);
 }
 
+// argv with every "--flag" "-" pair of a string flag joined into "--flag=-". Abseil asks
+// "Did you really mean to set flag 'output' to the value '-'?" of the separate form, but
+// "-" is the usual name of standard input and output. The strings live to the end.
+std::vector<char*> join_dash_values(int argc, char** argv) {
+  static std::deque<std::string>* joined = new std::deque<std::string>();  // stays put
+  std::vector<char*> result(argv, argv + argc);
+  for (size_t i = 1; i + 1 < result.size(); ++i) {
+    const absl::string_view arg = result[i];
+    if (arg == "--") break;
+    if (std::strcmp(result[i + 1], "-") != 0 || !absl::StartsWith(arg, "-") ||
+        absl::StrContains(arg, '=')) {
+      continue;
+    }
+    const absl::CommandLineFlag* flag =
+        absl::FindCommandLineFlag(absl::StripPrefix(absl::StripPrefix(arg, "-"), "-"));
+    if (flag == nullptr || !flag->IsOfType<std::string>()) continue;
+    joined->push_back(std::string(arg) + "=-");
+    result[i] = &joined->back()[0];
+    result.erase(result.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+  result.push_back(nullptr);
+  return result;
+}
+
 }  // namespace
 
 std::string version_text(const std::string& program) {
@@ -95,7 +124,9 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
                                example_arguments);
   // Every message to standard error by default; --stderrthreshold still overrides it.
   absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
-  std::vector<char*> positional = absl::ParseCommandLine(argc, argv);
+  std::vector<char*> args = join_dash_values(argc, argv);
+  std::vector<char*> positional =
+      absl::ParseCommandLine(static_cast<int>(args.size()) - 1, args.data());
   absl::InitializeLog();
   return positional;
 }
