@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing and builds into build/ (or $BUILD_DIR), reusing an earlier build.
-# Extra arguments go to CMake's configure step. The build shows CMake's progress, a line
+# Extra arguments go to CMake's configure step; $TARGETS, when set, names the targets to
+# build (all by default). The build shows CMake's progress, a line
 # per file compiled or program linked (no compiler command lines), so that a first build,
 # which takes a few minutes, is not silent; a rebuild with nothing to do prints nothing.
 set -euo pipefail
@@ -12,5 +13,7 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 fi
 # "Built target" lines come for every target at every build; the rest is what was done.
-cmake --build "$build" -j "$(nproc)" -- --no-print-directory |
+targets=()
+for t in ${TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$(nproc)" "${targets[@]}" -- --no-print-directory |
   sed -u -E '/(Built target |Consolidate compiler generated dependencies|Checking the version and git commit)/d'

@@ -4,11 +4,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-bash "$top/scripts/setup.sh"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  echo "package: configuring $build"
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j "$(nproc)" --target modder scorelist tonelist rollcall soundcheck \
-  man_pages -- --no-print-directory | sed -u -E '/(Built target|Consolidate compiler generated)/d'
+TARGETS="modder scorelist tonelist rollcall soundcheck man_pages" BUILD_DIR=$build \
+  bash "$top/scripts/build.sh"
 cpack --config "$build/CPackConfig.cmake" -B "$build/packages" | grep -E '^CPack: - package:'
