@@ -122,10 +122,10 @@ int64_t remaining_bytes(int fd) {
   struct stat st;
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) return st.st_size - at;
-  static uint8_t scratch[1 << 16];
+  std::vector<uint8_t> scratch(1 << 16);
   int64_t total = 0;
   for (;;) {
-    const int64_t n = read_up_to(fd, scratch, sizeof scratch);
+    const int64_t n = read_up_to(fd, scratch.data(), scratch.size());
     if (n < 0) return -1;
     if (n == 0) return total;
     total += n;

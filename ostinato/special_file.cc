@@ -1,3 +1,4 @@
+// Devices, FIFOs and sockets: written into as they are.
 #include "ostinato/special_file.h"
 
 #include <fcntl.h>

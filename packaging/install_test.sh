@@ -45,11 +45,15 @@ grep -q '^song TownTheme$' "$tmp/town.txt" || fail "scorelist printed no TownThe
 modder --stderrthreshold=2 "$prefix/share/doc/ostinato/town-waltz.txt" \
   --rom "$tmp/sample.nes" --output - >"$tmp/new.nes"
 [ "$(stat -c %s "$tmp/new.nes")" -eq 262160 ] || fail "modder wrote no image"
-tonelist --stderrthreshold=2 - <"$tmp/new.nes" | grep -qE '^00 +r +r ' || fail "tonelist printed no grid"
-rollcall "$tmp/new.nes" 2>/dev/null | grep -q . || fail "rollcall printed nothing"
+# (Into files: grep -q in a pipe could end a tool by SIGPIPE, failing the pipeline.)
+tonelist --stderrthreshold=2 - <"$tmp/new.nes" >"$tmp/grid.txt"
+grep -qE '^00 +r +r ' "$tmp/grid.txt" || fail "tonelist printed no grid"
+rollcall "$tmp/new.nes" >"$tmp/credits.txt" 2>/dev/null
+[ -s "$tmp/credits.txt" ] || fail "rollcall printed nothing"
 soundcheck --stderrthreshold=2 --rom "$tmp/new.nes" --song TownTheme --wav - >"$tmp/town.wav"
 [ "$(head -c 4 "$tmp/town.wav")" = RIFF ] || fail "soundcheck wrote no WAV"
-version=$(modder --version | head -n 1)
+version=$(modder --version)
+version=${version%%$'\n'*}
 [[ $version == "modder (ostinato) "[0-9]* ]] || fail "modder --version: $version"
 
 # Manual pages: valid for man (groff warns of nothing), with the sections a user looks for.
@@ -78,7 +82,8 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
   fail "completion after --song=Town"
 for t in modder scorelist tonelist soundcheck; do
   listed=$({ "$t" --help || true; } | sed -n 's/^    \(--[a-z_]*\) (.*/\1/p' | sort)
-  offered=$(complete_words "$t" -- | grep -vE '^--(help|helpfull|version|stderrthreshold=|minloglevel=)$' | sort || true)
+  offered=$(complete_words "$t" -- |
+    grep -vE '^--(help|helpfull|version|stderrthreshold=|minloglevel=)$' | sort || true)
   [ "$listed" = "$offered" ] || fail "$t: --help lists [$listed], completion offers [$offered]"
 done
 [ -z "$(complete_words rollcall --)" ] || fail "rollcall takes no flags"
@@ -91,7 +96,7 @@ tgz=$(ls "$tmp"/packages/ostinato-*.tar.gz)
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
 [ "$deb_files" = "$(sort <<<"$expected")" ] ||
   fail "the .deb holds: $deb_files"
-dpkg-deb -f "$deb" Depends | grep -q libsndfile1 || fail "the .deb does not depend on libsndfile1"
+[[ $(dpkg-deb -f "$deb" Depends) == *libsndfile1* ]] || fail "the .deb does not depend on libsndfile1"
 tgz_files=$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
 [ "$tgz_files" = "$(sort <<<"$expected")" ] || fail "the .tar.gz holds: $tgz_files"
 echo "install_test: $(wc -l <<<"$expected") files installed; $(basename "$deb") and $(basename "$tgz") checked"

@@ -1,3 +1,4 @@
+// The tools' output files: standard output, devices and FIFOs, regular files.
 #include "tools/common/output.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The music text from a file or from standard input.
 #include "tools/modder/music_input.h"
 
 #include <unistd.h>
