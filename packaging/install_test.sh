@@ -96,7 +96,9 @@ tgz=$(ls "$tmp"/packages/ostinato-*.tar.gz)
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
 [ "$deb_files" = "$(sort <<<"$expected")" ] ||
   fail "the .deb holds: $deb_files"
-[[ $(dpkg-deb -f "$deb" Depends) == *libsndfile1* ]] || fail "the .deb does not depend on libsndfile1"
+[[ $(dpkg-deb -f "$deb" Depends) == *libsndfile1* ]] ||
+  fail "the .deb does not depend on libsndfile1"
 tgz_files=$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
 [ "$tgz_files" = "$(sort <<<"$expected")" ] || fail "the .tar.gz holds: $tgz_files"
-echo "install_test: $(wc -l <<<"$expected") files installed; $(basename "$deb") and $(basename "$tgz") checked"
+echo "install_test: $(wc -l <<<"$expected") files installed;" \
+  "$(basename "$deb") and $(basename "$tgz") checked"

@@ -16,4 +16,4 @@ fi
 targets=()
 for t in ${TARGETS:-}; do targets+=(--target "$t"); done
 cmake --build "$build" -j "$(nproc)" "${targets[@]}" -- --no-print-directory |
-  sed -u -E '/(Built target |Consolidate compiler generated dependencies|Checking the version and git commit)/d'
+  sed -u -E '/(Built target |Consolidate compiler generated dependencies)/d; /Checking the version/d'
