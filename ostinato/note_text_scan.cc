@@ -103,11 +103,6 @@ struct Intent {
   std::string reason;        // why not, or what else to know about it
 };
 
-// The name of note number n ("B3").
-std::string note_name(int64_t n) {
-  return std::string(Pitch::kStepNames[((n % 12) + 12) % 12]) + std::to_string(n / 12 - 1);
-}
-
 // Reads the digits at token[*i], if any, into *value (capped at a million).
 bool read_digits(const std::string& token, size_t* i, int64_t* value) {
   const size_t start = *i;
@@ -143,7 +138,7 @@ Intent intend(const std::string& token, const NoteTextState& state, int transpos
       return intent;
     }
     number = step + 12 * octave + 11;
-    if (step == 0) intent.reason = "the note text has no flat of C: write " + note_name(number);
+    if (step == 0) intent.reason = "the note text has no flat of C: write " + note_number_name(number);
   } else if (first == 'r' || first == '-') {
     rest = true;
   } else if (first == 'x') {
@@ -265,6 +260,11 @@ ScannedNotes scan_notes(const std::string& text, int transpose) {
     start = end + 1;
   }
   return scan;
+}
+
+std::string note_number_name(int64_t n) {
+  const int64_t octave = (n >= 0 ? n / 12 : -((11 - n) / 12)) - 1;
+  return std::string(Pitch::kStepNames[((n % 12) + 12) % 12]) + std::to_string(octave);
 }
 
 std::string printable(const std::string& bytes) {

@@ -57,6 +57,9 @@ struct ScannedNotes {
 // Reads text, transpose semitones added to every sounding note. Logs nothing.
 ScannedNotes scan_notes(const std::string& text, int transpose);
 
+// The name of MIDI note number n, with its octave: "B3" for 59, "C-1" for 0, "B-2" for -1.
+std::string note_number_name(int64_t n);
+
 // The text of a byte in a message: itself when it prints, else "\t", "\r" or "\xNN".
 std::string printable(const std::string& bytes);
 

@@ -135,6 +135,14 @@ TEST(ScanNotesTest, EveryNoteOfTheRangeReadsBackAsItsName) {
   }
 }
 
+TEST(NoteNumberNameTest, CountsOctavesDownwardBelowZero) {
+  EXPECT_EQ(note_number_name(59), "B3");
+  EXPECT_EQ(note_number_name(120), "C9");
+  EXPECT_EQ(note_number_name(0), "C-1");
+  EXPECT_EQ(note_number_name(-1), "B-2");
+  EXPECT_EQ(note_number_name(-12), "C-2");
+}
+
 TEST(PrintableTest, EscapesWhatDoesNotPrint) {
   EXPECT_EQ(printable("C4.4"), "C4.4");
   EXPECT_EQ(printable("a\tb\r\x01\xff"), "a\\tb\\r\\x01\\xff");

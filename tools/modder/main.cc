@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const std::string music_path = args[1];
     LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from given filename: " << music_path;
     std::ifstream music = ostinato::open_music_text(music_path);
-    ostinato::process_modfile(rom, music);
+    ostinato::process_modfile(rom, music, music_path);
   }
 
   hint_game_engine(rom);

@@ -57,7 +57,7 @@ void apply_music(Rom& rom, const std::string& path) {
   }
   std::ifstream in = open_music_text(path);
   LOG(INFO) << "Applying music text " << path;
-  process_modfile(rom, in);
+  process_modfile(rom, in, path);
 }
 
 // The song to render; refuses one that has nothing to play.
