@@ -142,6 +142,24 @@ TEST_F(ModderTest, WarningsDoNotStop) {
   EXPECT_EQ(out->song(Rom::SongTitle::kHouseTheme).pattern_count(), 0u);
 }
 
+// A song left without sequence entries plays nothing in the game: the save and the dry run
+// both warn, naming it, and go ahead (soundcheck gives the same verdict).
+TEST_F(ModderTest, SongWithoutSequenceSameVerdictInSaveAndDryRun) {
+  const std::string text = "song TownTheme\npattern 0x18\nC4.4\n\n\n\n";
+  const std::string warning = music_path_ + ":1: Reached end of file with unsequenced song: "
+                              "TownTheme has no sequence entries, and the game plays nothing "
+                              "for it";
+  const test::RunResult saved = modder(text, out_path_);
+  EXPECT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_THAT(log_messages(saved.err, 'W'), ElementsAre(warning));
+  EXPECT_TRUE(file_exists(out_path_));
+  const test::RunResult dry =
+      run({TOOL_PATH, music_path_, "--rom", rom_path_, "--dry_run"});
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_THAT(log_messages(dry.err, 'W'), ElementsAre(warning));
+  EXPECT_THAT(dry.out, ::testing::EndsWith("\nThe save would go ahead.\n"));
+}
+
 // Each FATAL stops the program before the save: no output file, an existing one kept.
 TEST_F(ModderTest, FatalLeavesNoOutput) {
   struct Case {
