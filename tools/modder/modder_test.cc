@@ -389,12 +389,14 @@ TEST_F(ModderTest, ScorelistRoundTrip) {
           run({TOOL_PATH, music_path_, "--rom", target, "--output", out_path_});
       ASSERT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(scorelist(out_path_), text);
-      // The text reads as written: no line gives a warning but for songs that the image
-      // leaves without sequence entries.
+      // The text reads as written: no line gives a warning but for what the image itself
+      // holds, songs without sequence entries and tempo bytes between the length rows.
       for (const std::string& warning : log_messages(r.err, 'W')) {
         if (warning.rfind(music_path_, 0) != 0) continue;
-        EXPECT_THAT(warning, ::testing::HasSubstr(" has no sequence entries, and the game plays "
-                                                  "nothing for it"));
+        EXPECT_THAT(warning, ::testing::AnyOf(
+                                 ::testing::HasSubstr(" has no sequence entries, and the game "
+                                                      "plays nothing for it"),
+                                 ::testing::HasSubstr(" is not a multiple of 8: its notes take")));
       }
     }
   }
