@@ -69,9 +69,6 @@ class Parser {
   // transpose in force, warns at every token that does not read as written, and checks
   // each note; *line_number is its line, 0 when the input ended first.
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
-  // The checks of one note, the k-th of channel, at column of the current line.
-  bool check_note(Pattern::Channel channel, size_t k, const Note& note,
-                  const NoteSource& source);
   // For a refusal of the current song's notes without game_engine, when it is one of the
   // title screen's, which the main engine's layout reads wrongly: the hint at the option.
   std::string title_screen_hint() const;
@@ -250,40 +247,13 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
     LOG(WARNING) << place(line_number_, finding.column) << finding.message;
   }
   for (size_t k = 0; k < scan.notes.size(); ++k) {
-    if (!check_note(channel, k, scan.notes[k], scan.sources[k])) return false;
+    const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
+                                           transpose_, rom_.options().game_engine);
+    const std::string where = place(line_number_, scan.sources[k].column);
+    if (verdict.refused) return refuse(where, verdict.message);
+    if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;
   }
   *notes = std::move(scan.notes);
-  return true;
-}
-
-bool Parser::check_note(Pattern::Channel channel, size_t k, const Note& note,
-                        const NoteSource& source) {
-  const std::string where = place(line_number_, source.column);
-  const std::string which = "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
-  if (!note.has_duration_code()) {
-    return refuse(where, which + " has a duration that the game cannot store; the durations "
-                                 "are 1, 2, 3, 4, 6, 8, t2 and t4");
-  }
-  const bool game_engine = rom_.options().game_engine;
-  if (game_engine && channel == Pattern::kChannel3 && note.pitch().is_rest() &&
-      note.duration() == Note::kOne) {
-    return refuse(where, which + " of channel 3 is a rest of one unit, which the noise "
-                                 "channel cannot store: it keeps its rests at pitch offset 0, "
-                                 "and with the duration 1 that is the byte 0x00, which ends "
-                                 "the channel");
-  }
-  if (source.sounding &&
-      (source.number < kLowestNoteText || source.number > kHighestNoteText)) {
-    std::string message = "note " + std::to_string(k + 1) + " is " +
-                          note_number_name(source.number);
-    if (transpose_ != 0) message += " after transpose " + std::to_string(transpose_);
-    message += ", outside the notes that the note text writes (C1 to B8): the save would not "
-               "read back as written";
-    return refuse(where, message);
-  }
-  const std::string period = period_problem(channel, note.pitch());
-  if (!period.empty() && game_engine) return refuse(where, which + ": " + period);
-  if (!period.empty()) LOG(WARNING) << where << which << ": " << period;
   return true;
 }
 

@@ -88,4 +88,35 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
   return out.str();
 }
 
+NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
+                       const NoteSource& source, int32_t transpose, bool game_engine) {
+  NoteVerdict verdict;
+  const std::string which = "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
+  verdict.refused = true;
+  if (!note.has_duration_code()) {
+    verdict.message = which + " has a duration that the game cannot store; the durations "
+                              "are 1, 2, 3, 4, 6, 8, t2 and t4";
+    return verdict;
+  }
+  if (game_engine && channel == Pattern::kChannel3 && note.pitch().is_rest() &&
+      note.duration() == Note::kOne) {
+    verdict.message = which + " of channel 3 is a rest of one unit, which the noise channel "
+                              "cannot store: it keeps its rests at pitch offset 0, and with "
+                              "the duration 1 that is the byte 0x00, which ends the channel";
+    return verdict;
+  }
+  if (source.sounding &&
+      (source.number < kLowestNoteText || source.number > kHighestNoteText)) {
+    verdict.message = "note " + std::to_string(k + 1) + " is " + note_number_name(source.number);
+    if (transpose != 0) verdict.message += " after transpose " + std::to_string(transpose);
+    verdict.message += ", outside the notes that the note text writes (C1 to B8): the save "
+                       "would not read back as written";
+    return verdict;
+  }
+  const std::string period = period_problem(channel, note.pitch());
+  verdict.refused = game_engine && !period.empty();
+  if (!period.empty()) verdict.message = which + ": " + period;
+  return verdict;
+}
+
 }  // namespace ostinato

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ostinato/note.h"
+#include "ostinato/note_text_scan.h"
 #include "ostinato/pattern.h"
 #include "ostinato/pitch.h"
 #include "ostinato/util.h"
@@ -50,6 +51,20 @@ std::string period_problem(Pattern::Channel channel, Pitch pitch);
 std::string length_problem(Pattern::Channel channel, const std::vector<Note>& notes,
                            uint64_t channel0_length, const std::string& song, uint64_t pattern,
                            bool* refused);
+
+// What check_note says of a note: nothing (an empty message), a warning, or a refusal.
+struct NoteVerdict {
+  bool refused = false;
+  std::string message;
+};
+
+// The verdict on note k (counted from 0) of channel, read from the note text as source
+// says, with transpose in force. Refused: a duration the game cannot store; a note
+// outside C1 to B8, which would not read back as written; with game_engine, a channel-3
+// rest of one unit (the byte 0x00, which ends the channel) and a period_problem. Without
+// game_engine a period_problem is a warning.
+NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
+                       const NoteSource& source, int32_t transpose, bool game_engine);
 
 }  // namespace ostinato
 

@@ -68,5 +68,59 @@ TEST(LengthProblemTest, ShorterRefusedLongerWarned) {
   EXPECT_THAT(length_problem(Pattern::kChannel1, two, 72, "TownTheme", 1, &refused), IsEmpty());
 }
 
+TEST(CheckNoteTest, RefusalsAndWarnings) {
+  NoteSource c4;
+  c4.column = 1;
+  c4.sounding = true;
+  c4.number = 60;
+  NoteSource c9 = c4;
+  c9.number = 120;
+  NoteSource low = c4;
+  low.number = 24;  // C1, period 0xd5b
+  NoteSource rest;
+  struct Case {
+    Pattern::Channel channel;
+    Note note;
+    NoteSource source;
+    int32_t transpose;
+    bool game_engine;
+    bool refused;
+    std::string message;
+  };
+  const Pitch kC4(427);
+  const Pitch kC1(0xd5b);
+  const Case cases[] = {
+      {Pattern::kChannel0, Note(kC4, 96), c4, 0, true, false, ""},
+      {Pattern::kChannel1, Note(kC4, 120), c4, 0, false, true,
+       "note 1 (C4.??) has a duration that the game cannot store; the durations are 1, 2, 3, "
+       "4, 6, 8, t2 and t4"},
+      {Pattern::kChannel3, Note(Pitch(), 24), rest, 0, true, true,
+       "note 1 (r.1) of channel 3 is a rest of one unit, which the noise channel cannot store: "
+       "it keeps its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, "
+       "which ends the channel"},
+      {Pattern::kChannel3, Note(Pitch(), 24), rest, 0, false, false, ""},
+      {Pattern::kChannel0, Note(Pitch(12), 24), c9, 0, false, true,
+       "note 1 is C9, outside the notes that the note text writes (C1 to B8): the save would "
+       "not read back as written"},
+      {Pattern::kChannel3, Note(Pitch(12), 24), c9, 12, true, true,
+       "note 1 is C9 after transpose 12, outside the notes that the note text writes (C1 to "
+       "B8): the save would not read back as written"},
+      {Pattern::kChannel2, Note(kC1, 24), low, 0, true, true,
+       "note 1 (C1.1): its period 0xd5b is more than the console's 11-bit timer holds (up to "
+       "0x7ff): channel 2 cannot sound it; A1 is the lowest note it plays"},
+      {Pattern::kChannel2, Note(kC1, 24), low, 0, false, false,
+       "note 1 (C1.1): its period 0xd5b is more than the console's 11-bit timer holds (up to "
+       "0x7ff): channel 2 cannot sound it; A1 is the lowest note it plays"},
+      {Pattern::kChannel3, Note(kC1, 24), low, 0, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const NoteVerdict verdict =
+        check_note(c.channel, 0, c.note, c.source, c.transpose, c.game_engine);
+    EXPECT_EQ(verdict.refused, c.refused);
+    EXPECT_EQ(verdict.message, c.message);
+  }
+}
+
 }  // namespace
 }  // namespace ostinato
