@@ -14,7 +14,7 @@
 namespace ostinato {
 
 std::vector<Note> Pattern::parse_notes(const std::string& text, int transpose) {
-  ScannedNotes scan = scan_notes(text, transpose);
+  ScannedNotes scan = scan_notes(text, transpose, /*judge=*/false);
   for (const auto& [column, c] : scan.unknown) {
     LOG(WARNING) << "Unknown char '" << c << "' when parsing notes";
   }

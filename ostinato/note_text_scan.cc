@@ -99,8 +99,11 @@ constexpr char kDurations[] = "the durations are 1, 2, 3, 4, 6, 8, t2 and t4";
 
 // A token read the way it is written.
 struct Intent {
-  std::optional<Note> note;  // empty when the token is not a note as written
-  std::string reason;        // why not, or what else to know about it
+  bool note = false;         // whether the token is one note as written
+  bool rest = false;         // a rest
+  int64_t number = 0;        // otherwise its note number, transposed
+  Note::Duration duration = Note::kNoCode;
+  std::string reason;        // why it is no note, or what else to know about it
 };
 
 // Reads the digits at token[*i], if any, into *value (capped at a million).
@@ -185,8 +188,10 @@ Intent intend(const std::string& token, const NoteTextState& state, int transpos
   }
   if (has_duration && units > 9) intent.reason = kDurations;
   if (!has_duration || units != 0) {
-    const Pitch pitch = rest ? Pitch() : pitch_of_note_number(number + transpose);
-    intent.note = Note(pitch, length);
+    intent.note = true;
+    intent.rest = rest;
+    intent.number = number + transpose;
+    intent.duration = Note(Pitch(), length).duration();
   } else {
     intent.reason = kDurations;
   }
@@ -196,7 +201,7 @@ Intent intend(const std::string& token, const NoteTextState& state, int transpos
 // The finding for one token, or nothing when it reads as written.
 std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size_t end,
                                      const NoteTextState& before, int transpose,
-                                     const std::optional<Note>& emitted) {
+                                     const Note* emitted, const NoteSource* source) {
   size_t first = start;
   size_t last = end;
   while (first < last && text[first] == '|') ++first;
@@ -209,7 +214,9 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
     if (!feed(probe, text[i])) unknown = i;
   }
   const Intent intent = intend(token, before, transpose);
-  if (unknown == std::string::npos && intent.note && emitted && *intent.note == *emitted) {
+  if (unknown == std::string::npos && intent.note && emitted != nullptr &&
+      emitted->duration() == intent.duration && source->sounding == !intent.rest &&
+      (intent.rest || source->number == intent.number)) {
     return std::nullopt;
   }
   NoteTextFinding finding;
@@ -220,7 +227,8 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
         "Unknown char '" + printable(std::string(1, text[unknown])) + "' when parsing notes: ";
   }
   finding.message += "'" + finding.token + "' " +
-                     (emitted ? "reads as " + emitted->to_string() : std::string("is dropped"));
+                     (emitted != nullptr ? "reads as " + emitted->to_string()
+                                         : std::string("is dropped"));
   std::string reason = intent.reason;
   if (intent.note && before.unfinished()) reason = "it continues the unfinished note before it";
   if (!reason.empty()) finding.message += ": " + reason;
@@ -229,7 +237,7 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
 
 }  // namespace
 
-ScannedNotes scan_notes(const std::string& text, int transpose) {
+ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_tokens) {
   ScannedNotes scan;
   NoteTextState s;
   size_t start = 0;
@@ -240,21 +248,21 @@ ScannedNotes scan_notes(const std::string& text, int transpose) {
     for (size_t i = start; i < end; ++i) {
       if (!feed(s, text[i])) scan.unknown.emplace_back(i + 1, text[i]);
     }
-    std::optional<Note> emitted;
-    if (s.complete()) {
-      emitted = make_note(s, transpose);
+    const bool emits = s.complete();
+    if (emits) {
       NoteSource source;
       source.column = start + 1;
       source.sounding = s.step >= 1;
       if (source.sounding) source.number = note_number(s.step, s.octave, transpose);
-      scan.notes.push_back(*emitted);
+      scan.notes.push_back(make_note(s, transpose));
       scan.sources.push_back(source);
       s.step = 0;
       s.octave = 0;
     }
-    if (end > start) {
+    if (judge_tokens && end > start) {
       std::optional<NoteTextFinding> finding =
-          judge(text, start, end, before, transpose, emitted);
+          judge(text, start, end, before, transpose, emits ? &scan.notes.back() : nullptr,
+                emits ? &scan.sources.back() : nullptr);
       if (finding) scan.findings.push_back(std::move(*finding));
     }
     start = end + 1;

@@ -54,8 +54,9 @@ struct ScannedNotes {
   std::vector<std::pair<size_t, char>> unknown;
 };
 
-// Reads text, transpose semitones added to every sounding note. Logs nothing.
-ScannedNotes scan_notes(const std::string& text, int transpose);
+// Reads text, transpose semitones added to every sounding note. Logs nothing. Without
+// judge_tokens, the findings stay empty (what Pattern::parse_notes needs, at less cost).
+ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_tokens = true);
 
 // The name of MIDI note number n, with its octave: "B3" for 59, "C-1" for 0, "B-2" for -1.
 std::string note_number_name(int64_t n);
