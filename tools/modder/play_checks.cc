@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "ostinato/rom.h"
+
 namespace ostinato {
 namespace {
 
@@ -111,6 +113,13 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
     if (transpose != 0) verdict.message += " after transpose " + std::to_string(transpose);
     verdict.message += ", outside the notes that the note text writes (C1 to B8): the save "
                        "would not read back as written";
+    return verdict;
+  }
+  if (game_engine && channel == Pattern::kChannel3 && source.sounding &&
+      note.pitch() != Rom::noise_pitch()) {
+    verdict.refused = false;
+    verdict.message = which + ": channel 3 plays noise hits, whatever the pitch: the note is "
+                              "saved as a hit and reads back as x (G#3)";
     return verdict;
   }
   const std::string period = period_problem(channel, note.pitch());

@@ -62,7 +62,8 @@ struct NoteVerdict {
 // says, with transpose in force. Refused: a duration the game cannot store; a note
 // outside C1 to B8, which would not read back as written; with game_engine, a channel-3
 // rest of one unit (the byte 0x00, which ends the channel) and a period_problem. Without
-// game_engine a period_problem is a warning.
+// game_engine a period_problem is a warning; with it, so is a channel-3 note other than
+// the noise hit x, which the engine plays, and a save reads back, as x.
 NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
                        const NoteSource& source, int32_t transpose, bool game_engine);
 

@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/pattern.h"
+#include "ostinato/rom.h"
 
 namespace ostinato {
 namespace {
@@ -111,7 +112,12 @@ TEST(CheckNoteTest, RefusalsAndWarnings) {
       {Pattern::kChannel2, Note(kC1, 24), low, 0, false, false,
        "note 1 (C1.1): its period 0xd5b is more than the console's 11-bit timer holds (up to "
        "0x7ff): channel 2 cannot sound it; A1 is the lowest note it plays"},
-      {Pattern::kChannel3, Note(kC1, 24), low, 0, true, false, ""},
+      {Pattern::kChannel3, Note(kC1, 24), low, 0, false, false, ""},
+      // With the game's engine channel 3 plays noise hits: other pitches read back as x.
+      {Pattern::kChannel3, Note(kC1, 24), low, 0, true, false,
+       "note 1 (C1.1): channel 3 plays noise hits, whatever the pitch: the note is saved as a "
+       "hit and reads back as x (G#3)"},
+      {Pattern::kChannel3, Note(Rom::noise_pitch(), 24), c4, 0, true, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
