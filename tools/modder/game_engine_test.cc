@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/game_like_rom.h"
+#include "testing/note_lengths.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
 
@@ -107,6 +108,28 @@ TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
   const test::RunResult twice = modder(saved_, listed.out, second, {"--game_engine"});
   ASSERT_EQ(twice.exit_code, 0) << twice.err;
   EXPECT_EQ(read_file(second), read_file(saved_));
+}
+
+// The image's note length table has six rows, for the tempo bytes 0x00 to 0x28, and other
+// data behind them; every main-engine pattern's tempo byte starts one of the rows.
+TEST_F(GameEngineTest, LengthTableHasSixRowsAndTheTemposStartThem) {
+  const std::string table = image_part(rom_, test::kNoteLengthTable, test::kGameLikeLengthTableEnd);
+  ASSERT_EQ(table.size(), 6u * 8u);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_NE(table[i], '\0') << i;  // every length
+  // Behind them lies other data, not the row that tempo 0x30 would need: its first byte
+  // would be the frames of 24 ticks.
+  const int seventh = (test::kIndexTicks[0] * (0x30 + 8) + 64) / 128;
+  EXPECT_NE(static_cast<uint8_t>(read_file(rom_)[16 + test::kGameLikeLengthTableEnd]), seventh);
+  const test::RunResult listed = scorelist(rom_, {"--game_engine"});
+  int patterns = 0;
+  for (const std::string& line : test::split_lines(listed.out)) {
+    if (line.rfind("pattern ", 0) != 0) continue;
+    ++patterns;
+    const unsigned long tempo = std::stoul(line.substr(8), nullptr, 0);
+    const bool voicing = line.find(' ', 8) != std::string::npos;
+    EXPECT_TRUE(voicing || (tempo % 8 == 0 && tempo <= 0x28)) << line;
+  }
+  EXPECT_GT(patterns, 20);
 }
 
 TEST_F(GameEngineTest, Refusals) {
