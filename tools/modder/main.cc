@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from given filename: " << music_path;
   }
   std::ifstream file;
-  ostinato::process_modfile(rom, ostinato::open_music_input(music_path, &file));
+  ostinato::process_modfile(rom, ostinato::open_music_input(music_path, &file),
+                           ostinato::music_input_name(music_path));
 
   hint_game_engine(rom);
   if (dry_run) return ostinato::dry_run(rom, std::cout) ? 0 : 1;

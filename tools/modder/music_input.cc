@@ -23,4 +23,8 @@ std::istream& open_music_input(const std::string& path, std::ifstream* file) {
   return std::cin;
 }
 
+std::string music_input_name(const std::string& path) {
+  return is_standard_input(path) ? kStdinName : path;
+}
+
 }  // namespace ostinato

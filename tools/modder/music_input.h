@@ -17,6 +17,9 @@ inline bool is_standard_input(const std::string& path) { return path == "-"; }
 std::istream& open_music_input(const std::string& path, std::ifstream* file);
 extern const char kTerminalInputWarning[];
 
+// The name that messages give the music text at path: "<stdin>" for "-", else path.
+std::string music_input_name(const std::string& path);
+
 }  // namespace ostinato
 
 #endif  // TOOLS_MODDER_MUSIC_INPUT_H_

@@ -62,18 +62,21 @@ void apply_music(Rom& rom, const std::string& path) {
     LOG(INFO) << "Applying music text " << path;
   }
   std::ifstream file;
-  process_modfile(rom, open_music_input(path, &file));
+  process_modfile(rom, open_music_input(path, &file), music_input_name(path));
 }
 
-// The song to render; refuses one that has nothing to play.
+// The song to render. A song without sequence entries is played as the game plays it,
+// as silence, with a warning (modder saves it with the same warning); one whose sequence
+// names patterns that it does not have is refused.
 const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
-  if (!rom.has_song(title) || rom.song(title).pattern_count() == 0) {
-    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
-  }
-  const Song& song = rom.song(title);
+  static const Song kEmpty;
+  const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
   if (song.sequence().empty()) {
-    LOG(QFATAL) << "Song " << name << " has an empty sequence: nothing to play";
+    LOG(WARNING) << "Song " << name << " has no sequence entries, and the game plays nothing "
+                 << "for it: the output is silent";
+  } else if (song.pattern_count() == 0) {
+    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
   }
   return song;
 }
@@ -117,7 +120,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of "
                  << options.song << " that name no pattern";
   }
-  if (events.length == 0) {
+  if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << options.song << " lasts no frame: the note length table at "
                 << kLengthTableAddress << " gives its notes 0 frames";
   }
