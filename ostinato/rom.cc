@@ -1,10 +1,15 @@
 // The Rom's storage: loading, byte and word access, saving, and the song title table.
 #include "ostinato/rom.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
@@ -74,12 +79,92 @@ Rom::Rom(Options options)
 Rom::Rom(const std::string& filename) : Rom(filename, Options()) {}
 
 Rom::Rom(const std::string& filename, Options options) : Rom(options) {
-  std::string bytes;
-  uint64_t size = 0;
-  // Bytes past the image are never read.
-  load_error_ = read_file(filename, kHeaderSize + kImageSize, &bytes, &size);
-  if (!load_error_.empty()) return;
-  load_bytes(bytes, size);
+  int fd;
+  do {
+    fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    load_error_ = std::strerror(errno);
+    return;
+  }
+  load(fd, filename);
+  ::close(fd);
+}
+
+Rom Rom::from_descriptor(int fd, const std::string& name, Options options) {
+  Rom rom(options);
+  rom.load(fd, name);
+  return rom;
+}
+
+namespace {
+
+constexpr uint64_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;
+
+// Reads up to size bytes from fd into destination, to the end of the input; the number
+// read, or -1 with errno set on a read error.
+int64_t read_up_to(int fd, uint8_t* destination, uint64_t size) {
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, destination + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// The bytes left in fd: its size past the current offset for a regular file, otherwise
+// what reading to the end gives; -1 with errno set on a read error.
+int64_t remaining_bytes(int fd) {
+  struct stat st;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) return st.st_size - at;
+  std::vector<uint8_t> scratch(1 << 16);
+  int64_t total = 0;
+  for (;;) {
+    const int64_t n = read_up_to(fd, scratch.data(), scratch.size());
+    if (n < 0) return -1;
+    if (n == 0) return total;
+    total += n;
+  }
+}
+
+// Says, before anything is decoded, that a file of size bytes is not a ROM file's size,
+// and what that means for the image read from it.
+void warn_of_size(const std::string& name, uint64_t size) {
+  if (size == kFileSize) return;
+  if (size == Rom::kImageSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file: its " << Rom::kHeaderSize
+                 << "-byte header seems missing";
+  } else if (size < kFileSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file (a " << Rom::kHeaderSize << "-byte header and a "
+                 << Rom::kImageSize << "-byte image): the missing bytes read as 0x00";
+  } else {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << size - kFileSize << " more than the " << kFileSize
+                 << " bytes of a ROM file (a " << Rom::kHeaderSize << "-byte header and a "
+                 << Rom::kImageSize << "-byte image): the bytes after them are ignored";
+  }
+}
+
+}  // namespace
+
+void Rom::load(int fd, const std::string& name) {
+  std::vector<uint8_t> bytes(kFileSize);
+  const int64_t read = read_up_to(fd, bytes.data(), kFileSize);
+  const int64_t rest = read == static_cast<int64_t>(kFileSize) ? remaining_bytes(fd) : 0;
+  if (read < 0 || rest < 0) {
+    load_error_ = std::strerror(errno);
+    return;
+  }
+  warn_of_size(name, static_cast<uint64_t>(read + rest));
+  load_bytes(bytes.data(), static_cast<size_t>(read), static_cast<uint64_t>(read + rest));
   decode();
 }
 
@@ -99,15 +184,16 @@ std::string Rom::file_bytes() const {
 }
 
 Rom::Rom(FileBytes file, Options options) : Rom(options) {
-  load_bytes(file.bytes, file.bytes.size());
+  load_bytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(),
+             file.bytes.size());
   decode();
 }
 
-void Rom::load_bytes(const std::string& file, uint64_t file_size) {
-  const size_t header = std::min(file.size(), kHeaderSize);
-  std::memcpy(header_.data(), file.data(), header);
-  const size_t image = std::min(file.size() - header, kImageSize);
-  std::memcpy(data_.data(), file.data() + header, image);
+void Rom::load_bytes(const uint8_t* file, size_t size, uint64_t file_size) {
+  const size_t header = std::min(size, kHeaderSize);
+  std::memcpy(header_.data(), file, header);
+  const size_t image = std::min(size - header, kImageSize);
+  std::memcpy(data_.data(), file + header, image);
   loaded_size_ = header + image;
   file_size_ = file_size;
 }

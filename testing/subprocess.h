@@ -19,35 +19,40 @@ struct RunResult {
   std::string err;     // standard error
 };
 
-// How a child starts, beyond its arguments.
+// Runs argv[0] (a path) with the arguments argv, standard input fed from input, and
+// waits for it.
+RunResult run(const std::vector<std::string>& argv, const std::string& input = "");
+
+// How a child starts, other than with the files of run.
 struct RunOptions {
-  std::string input;         // standard input's contents, unless stdin_path is set
-  std::string stdin_path;    // a file (or folder) opened as standard input
+  // Standard output is a pipe that this process reads while the child runs.
+  bool stdout_pipe = false;
+  // Standard input is a terminal (the child's controlling one), where input is typed and
+  // then Ctrl-D at the start of a line; what the terminal shows is not kept.
+  bool stdin_terminal = false;
+  std::string stdin_path;    // a file (or folder) opened as standard input instead of input
   std::string stdout_path;   // a file opened for writing as standard output (not captured)
   bool close_stdin = false;  // standard input closed from the start
   bool close_stdout = false;
-  uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when not 0
+  uint64_t file_size_limit = 0;          // RLIMIT_FSIZE in bytes when not 0
   std::vector<std::string> environment;  // NAME=value entries added to the environment
   // When not negative, the child runs as this user and group (the test runs as root):
   // for permission cases, which root would pass.
   int user = -1;
   int group = -1;
 };
+RunResult run(const std::vector<std::string>& argv, const std::string& input,
+              const RunOptions& options);
 
 // The user and group "nobody" of the system, for RunOptions::user and group.
 constexpr int kNobody = 65534;
-
-// Runs argv[0] (a path) with the arguments argv, standard input fed from input, and
-// waits for it.
-RunResult run(const std::vector<std::string>& argv, const std::string& input = "");
-// The same, set up as options say.
-RunResult run(const std::vector<std::string>& argv, const RunOptions& options);
 
 // A child that runs while the test acts on it; wait() collects it (the destructor kills
 // and collects one that was not waited for).
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const RunOptions& options);
+  Child(const std::vector<std::string>& argv, const std::string& input,
+        const RunOptions& options);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

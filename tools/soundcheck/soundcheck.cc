@@ -1,16 +1,15 @@
 // The soundcheck run, from the options to the written files.
 #include "tools/soundcheck/soundcheck.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <iostream>
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
+#include "tools/common/output.h"
 #include "tools/modder/modfile.h"
+#include "tools/modder/music_input.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/song_midi.h"
@@ -26,22 +25,31 @@ constexpr double kMaxSeconds = 3600.0;
 // text), whatever the names: links are followed.
 void check_not_input(const char* flag, const std::string& path, const std::string& input,
                      const char* what, const char* short_name) {
-  if (!path.empty() && !input.empty() && (path == input || same_target(path, input))) {
+  if (path.empty() || is_standard_output(path) || input.empty()) return;
+  if (path == input || same_target(path, input)) {
     LOG(QFATAL) << flag << " names the " << what << " " << path
                 << ": soundcheck never writes the " << short_name;
   }
 }
 
-// Refuses outputs that name an input or each other.
+// Refuses outputs that name an input or each other, and standard output when it is a
+// terminal or named twice.
 void check_outputs(const SoundcheckOptions& options) {
+  if (is_standard_output(options.midi) && is_standard_output(options.wav)) {
+    LOG(QFATAL) << "--midi and --wav cannot both write to standard output";
+  }
+  if (writes_to_terminal(options.midi) || writes_to_terminal(options.wav)) {
+    LOG(QFATAL) << kTerminalOutputRefusal;
+  }
   // Standard input, when it is a file, is checked as the file it is.
   std::string music = options.music;
-  if (music == "-") music = is_regular_file("/dev/stdin") ? "/dev/stdin" : "";
-  check_not_input("--midi", options.midi, options.rom, "ROM image", "image");
-  check_not_input("--wav", options.wav, options.rom, "ROM image", "image");
+  if (is_standard_input(music)) music = is_regular_file("/dev/stdin") ? "/dev/stdin" : "";
+  const std::string rom = is_standard_input(options.rom) ? "" : options.rom;
+  check_not_input("--midi", options.midi, rom, "ROM image", "image");
+  check_not_input("--wav", options.wav, rom, "ROM image", "image");
   check_not_input("--midi", options.midi, music, "music text", "music text");
   check_not_input("--wav", options.wav, music, "music text", "music text");
-  if (!options.midi.empty() && !options.wav.empty() &&
+  if (!options.midi.empty() && !options.wav.empty() && !is_standard_output(options.midi) &&
       (options.midi == options.wav || same_target(options.midi, options.wav))) {
     LOG(QFATAL) << "--midi and --wav name the same file " << options.midi;
   }
@@ -49,41 +57,38 @@ void check_outputs(const SoundcheckOptions& options) {
 
 // Applies the music text at path ("-": standard input) to rom.
 void apply_music(Rom& rom, const std::string& path) {
-  if (path == "-") {
+  if (is_standard_input(path)) {
     LOG(INFO) << "Applying music text from STDIN";
-    process_modfile(rom, std::cin);
-    const std::string error = stdin_error();
-    if (!error.empty()) {
-      LOG(QFATAL) << "Cannot read the music text from standard input: " << error;
-    }
-    return;
+  } else {
+    LOG(INFO) << "Applying music text " << path;
   }
-  std::ifstream in = open_music_text(path);
-  LOG(INFO) << "Applying music text " << path;
-  process_modfile(rom, in);
-  if (in.bad()) {
-    LOG(QFATAL) << "Cannot read the music text " << path << ": " << std::strerror(EIO);
-  }
+  std::ifstream file;
+  std::istream& input = open_music_input(path, &file);
+  process_modfile(rom, input, music_input_name(path));
+  const std::string error = music_read_error(path, input);
+  if (!error.empty()) LOG(QFATAL) << error;
 }
 
-// The song to render; refuses one that has nothing to play.
+// The song to render. A song without sequence entries is played as the game plays it,
+// as silence, with a warning (modder saves it with the same warning); one whose sequence
+// names patterns that it does not have is refused.
 const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
-  if (!rom.has_song(title) || rom.song(title).pattern_count() == 0) {
-    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
-  }
-  const Song& song = rom.song(title);
+  static const Song kEmpty;
+  const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
   if (song.sequence().empty()) {
-    LOG(QFATAL) << "Song " << name << " has an empty sequence: nothing to play";
+    LOG(WARNING) << "Song " << name << " has no sequence entries, and the game plays nothing "
+                 << "for it: the output is silent";
+  } else if (song.pattern_count() == 0) {
+    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
   }
   return song;
 }
 
-// Writes bytes to path through a temporary file renamed into place (save_file); FATAL
-// when that fails.
+// Writes bytes to path ("-": standard output); FATAL when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
-  const std::string error = save_file(path, bytes);
-  if (!error.empty()) LOG(QFATAL) << "Cannot write " << path << ": " << error;
+  std::string error;
+  if (!write_output(path, bytes, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
 }
 
 }  // namespace
@@ -99,10 +104,13 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const Rom::SongTitle title = Rom::title_by_name(options.song);
   if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << options.song;
   check_outputs(options);
+  if (options.rom == "-" && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+  }
 
   Rom::Options rom_options;
   rom_options.game_engine = options.game_engine;  // channel 3 read by the engine's rule
-  Rom rom(options.rom, rom_options);
+  Rom rom = load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
   if (!rom.handles_song(title)) {
     LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
@@ -116,7 +124,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of "
                  << options.song << " that name no pattern";
   }
-  if (events.length == 0) {
+  if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << options.song << " lasts no frame: the note length table at "
                 << kLengthTableAddress << " gives its notes 0 frames";
   }
