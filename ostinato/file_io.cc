@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,20 @@ bool write_all(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// Reads up to size bytes from fd into destination, to the end of the input; the number
+// read, or -1 with errno set on a read error.
+int64_t read_up_to(int fd, char* destination, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, destination + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
 }
 
 // The folder part of path ("." when there is none) and the name part.
@@ -215,29 +230,47 @@ std::string resolve_links(const std::string& path) {
   return "";
 }
 
-std::string read_file(const std::string& path, size_t limit, std::string* bytes,
-                      uint64_t* size) {
+std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* size) {
   bytes->clear();
   *size = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return reason(errno);
-  bytes->resize(limit);
-  size_t got = 0;
-  int error = 0;
-  while (got < limit) {
-    const ssize_t n = ::read(fd, &(*bytes)[got], limit - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes->resize(got);
   struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  if (error != 0) return reason(error);
-  *size = regular ? static_cast<uint64_t>(st.st_size) : got;
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
+  bytes->resize(limit);
+  const int64_t got = read_up_to(fd, &(*bytes)[0], limit);
+  if (got < 0) return reason(errno);
+  bytes->resize(static_cast<size_t>(got));
+  uint64_t total = static_cast<uint64_t>(got);
+  if (regular) {
+    total = std::max<uint64_t>(total, static_cast<uint64_t>(st.st_size - start));
+  } else if (static_cast<size_t>(got) == limit) {
+    // A pipe or a device tells its size only by being read to the end.
+    std::string scratch(1 << 16, '\0');
+    for (;;) {
+      const int64_t n = read_up_to(fd, &scratch[0], scratch.size());
+      if (n < 0) return reason(errno);
+      if (n == 0) break;
+      total += static_cast<uint64_t>(n);
+    }
+  }
+  *size = total;
   return "";
+}
+
+std::string read_file(const std::string& path, size_t limit, std::string* bytes,
+                      uint64_t* size) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    bytes->clear();
+    *size = 0;
+    return reason(errno);
+  }
+  const std::string error = read_descriptor(fd, limit, bytes, size);
+  ::close(fd);
+  return error;
 }
 
 std::string save_file(const std::string& path, absl::string_view contents) {

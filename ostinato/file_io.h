@@ -32,9 +32,13 @@ namespace ostinato {
 // "" when it was written, else the system's reason.
 std::string write_fd(int fd, absl::string_view contents);
 
-// Reads the file at path into *bytes, at most limit bytes of it, and its size into *size:
-// the size that the file system gives a regular file, else the bytes read. Returns ""
-// when it was read, else the system's reason ("Is a directory").
+// Reads at most limit bytes from the open descriptor fd (standard input is 0) into *bytes,
+// and the size of all that is left in it into *size: for a regular file from its size,
+// for anything else by reading on to the end. Returns "" when it was read, else the
+// system's reason.
+std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* size);
+
+// The same for the file at path ("Is a directory" for a folder).
 std::string read_file(const std::string& path, size_t limit, std::string* bytes,
                       uint64_t* size);
 

@@ -1,15 +1,9 @@
 // The Rom's storage: loading, byte and word access, saving, and the song title table.
 #include "ostinato/rom.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
@@ -79,57 +73,24 @@ Rom::Rom(Options options)
 Rom::Rom(const std::string& filename) : Rom(filename, Options()) {}
 
 Rom::Rom(const std::string& filename, Options options) : Rom(options) {
-  int fd;
-  do {
-    fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    load_error_ = std::strerror(errno);
-    return;
-  }
-  load(fd, filename);
-  ::close(fd);
+  std::string bytes;
+  uint64_t size = 0;
+  load_error_ = read_file(filename, kHeaderSize + kImageSize, &bytes, &size);
+  if (load_error_.empty()) load(bytes, size, filename);
 }
 
 Rom Rom::from_descriptor(int fd, const std::string& name, Options options) {
   Rom rom(options);
-  rom.load(fd, name);
+  std::string bytes;
+  uint64_t size = 0;
+  rom.load_error_ = read_descriptor(fd, kHeaderSize + kImageSize, &bytes, &size);
+  if (rom.load_error_.empty()) rom.load(bytes, size, name);
   return rom;
 }
 
 namespace {
 
 constexpr uint64_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;
-
-// Reads up to size bytes from fd into destination, to the end of the input; the number
-// read, or -1 with errno set on a read error.
-int64_t read_up_to(int fd, uint8_t* destination, uint64_t size) {
-  uint64_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, destination + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<uint64_t>(n);
-  }
-  return static_cast<int64_t>(done);
-}
-
-// The bytes left in fd: its size past the current offset for a regular file, otherwise
-// what reading to the end gives; -1 with errno set on a read error.
-int64_t remaining_bytes(int fd) {
-  struct stat st;
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) return st.st_size - at;
-  std::vector<uint8_t> scratch(1 << 16);
-  int64_t total = 0;
-  for (;;) {
-    const int64_t n = read_up_to(fd, scratch.data(), scratch.size());
-    if (n < 0) return -1;
-    if (n == 0) return total;
-    total += n;
-  }
-}
 
 // Says, before anything is decoded, that a file of size bytes is not a ROM file's size,
 // and what that means for the image read from it.
@@ -155,16 +116,9 @@ void warn_of_size(const std::string& name, uint64_t size) {
 
 }  // namespace
 
-void Rom::load(int fd, const std::string& name) {
-  std::vector<uint8_t> bytes(kFileSize);
-  const int64_t read = read_up_to(fd, bytes.data(), kFileSize);
-  const int64_t rest = read == static_cast<int64_t>(kFileSize) ? remaining_bytes(fd) : 0;
-  if (read < 0 || rest < 0) {
-    load_error_ = std::strerror(errno);
-    return;
-  }
-  warn_of_size(name, static_cast<uint64_t>(read + rest));
-  load_bytes(bytes.data(), static_cast<size_t>(read), static_cast<uint64_t>(read + rest));
+void Rom::load(const std::string& bytes, uint64_t file_size, const std::string& name) {
+  warn_of_size(name, file_size);
+  load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file_size);
   decode();
 }
 

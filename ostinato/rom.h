@@ -326,9 +326,9 @@ class Rom {
   Rom(FileBytes file, Options options);
   // An all-zero header and image, with the song tables of the game.
   explicit Rom(Options options);
-  // Reads header and image from fd (name: its name in messages), then decodes them; on a
-  // read error only sets load_error_.
-  void load(int fd, const std::string& name);
+  // Loads the bytes read of a file of file_size bytes (name: its name in messages): the
+  // size warning, header and image, then the decode.
+  void load(const std::string& bytes, uint64_t file_size, const std::string& name);
   // Decodes the song table addresses, the pitch table, the songs and the credits from the
   // image.
   void decode();
