@@ -4,7 +4,7 @@
 #include "tools/soundcheck/nsf_player.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +69,9 @@ struct Layout {
   const char* name;
   bool free_run;
 };
+
+// Names the layout in the test's description.
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 class NsfPlayerTest : public ::testing::TestWithParam<Layout> {};
 
