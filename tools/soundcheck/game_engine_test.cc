@@ -8,7 +8,6 @@
 #include "gtest/gtest.h"
 #include "ostinato/nsf.h"
 #include "testing/game_like_rom.h"
-#include "testing/music_builder.h"
 #include "testing/stand_in_engines.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -22,7 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test::log_messages;
-using test::note_byte;
 using test::notes_of;
 using test::read_file;
 using test::read_wave;
@@ -40,12 +38,7 @@ class GameEngineTest : public ::testing::Test {
   // The image of soundcheck_test.cc (TownTheme one A4 of 24 frames) with the stand-in
   // engines, and the same without them.
   void SetUp() override {
-    test::RomBuilder b = test::engine_image();
-    test::TableBytes town;
-    town.patterns = {{0x18, {note_byte(0xc0, 2), 0x00}, {}, {}, {}}};
-    town.sequences = {{}, {0}};
-    town.slots = {0, 1, 0, 0, 0, 0, 0, 0};
-    put_table(b, test::RomBuilder::kTownTable, town);
+    test::RomBuilder b = test::one_note_image();
     plain_ = dir_.file("plain.nes");
     b.write(plain_);
     test::put_stand_in_engines(b);

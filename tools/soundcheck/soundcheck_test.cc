@@ -26,26 +26,14 @@ using test::read_wave;
 using test::run;
 using test::RunResult;
 
-// Pitch table slots of the engine image (test_image.h).
-constexpr int kSlotA4 = 2;
-constexpr int kSlotC4 = 3;
+using test::kSlotA4;
 
 class SoundcheckTest : public ::testing::Test {
  protected:
-  // An image whose TownTheme is one A4 of 96 ticks (24 frames at tempo 0x18) with one
-  // noise hit, and whose TownIntro has tempo 0x10, whose length row is all zero.
+  // TownTheme is one A4 of 24 frames with one noise hit (test_image.h).
   void SetUp() override {
-    test::RomBuilder b = test::engine_image();
-    test::TableBytes town;
-    town.patterns = {
-        {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, kSlotC4)}},
-        {0x10, {note_byte(0x00, kSlotA4), 0x00}, {}, {}, {}},
-    };
-    town.sequences = {{}, {0}, {1}};
-    town.slots = {2, 1, 0, 0, 0, 0, 0, 0};  // TownIntro, TownTheme, the rest empty
-    put_table(b, test::RomBuilder::kTownTable, town);
     rom_ = dir_.file("in.nes");
-    b.write(rom_);
+    test::one_note_image().write(rom_);
   }
 
   RunResult soundcheck(std::vector<std::string> args) {
