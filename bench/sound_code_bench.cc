@@ -1,5 +1,5 @@
 // Benchmarks of rendering through the image's own sound code: building the NSF, and libgme
-// playing it, on the game-like image with the stand-in engines (testing/). The counter
+// playing it, on the game-like image, which holds the stand-in engines (testing/). The counter
 // x_real_time is seconds of sound per second of processor time.
 //
 // The stand-in engines do almost nothing a frame; the game's engines run a few hundred
@@ -12,7 +12,6 @@
 #include "ostinato/nsf.h"
 #include "ostinato/rom.h"
 #include "testing/game_like_rom.h"
-#include "testing/stand_in_engines.h"
 #include "tools/soundcheck/nsf_player.h"
 #include "tools/soundcheck/wav_renderer.h"
 
@@ -20,11 +19,10 @@ namespace ostinato {
 namespace bench {
 namespace {
 
-// The NSF of the game-like image with the stand-in engines.
+// The NSF of the game-like image.
 const std::string& stand_in_nsf() {
   static const std::string* nsf = [] {
     test::RomBuilder b = test::game_like_rom();
-    test::put_stand_in_engines(b);
     Rom::Options options;
     options.game_engine = true;
     return new std::string(nsf_file(Rom::from_file_bytes(b.file_bytes(), options), "bench"));
@@ -34,7 +32,6 @@ const std::string& stand_in_nsf() {
 
 void BM_NsfFile(benchmark::State& state) {
   test::RomBuilder b = test::game_like_rom();
-  test::put_stand_in_engines(b);
   Rom::Options options;
   options.game_engine = true;
   const Rom rom = Rom::from_file_bytes(b.file_bytes(), options);

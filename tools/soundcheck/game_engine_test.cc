@@ -121,12 +121,12 @@ TEST_F(GameEngineTest, NsfHoldsEveryTrackWithoutSong) {
                                   " bytes, the init code in a ninth page, bank-switched"));
 }
 
-// Edits of the game-like image with the stand-in engines, and the length row of tempo 0x20.
+// Edits of the game-like image (which holds the stand-in engines), with the length row of
+// tempo 0x20.
 class GameEngineEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::RomBuilder b = test::game_like_rom();
-    test::put_stand_in_engines(b);
     test::put_length_row(b, 0x20, test::kTempo20Frames);
     rom_ = dir_.file("game.nes");
     b.write(rom_);
