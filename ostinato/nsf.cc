@@ -23,9 +23,9 @@ constexpr uint16_t kNinthPageCpu = 0xf000;
 constexpr uint8_t kBank7LastPage = 7;
 constexpr uint8_t kNinthPage = 8;
 // The image's two banks.
-constexpr Address kBank6{0x18000};
-constexpr Address kBank7{0x1c000};
 constexpr size_t kBankBytes = 0x4000;
+constexpr Address kBank6 = kSoundBankStart;
+constexpr Address kBank7 = kSoundBankStart + kBankBytes;
 // Header fields.
 constexpr size_t kTitleField = 0x0e;
 constexpr size_t kArtistField = 0x2e;

@@ -59,16 +59,20 @@ class GameEngineTest : public ::testing::Test {
 TEST_F(GameEngineTest, WavIsOnePassPlayedByTheSoundCode) {
   const std::string wav = dir_.file("town.wav");
   const std::string midi = dir_.file("town.mid");
+  const std::string nsf = dir_.file("town.nsf");
   const RunResult r = soundcheck({"--rom=" + rom_, "--song=TownTheme", "--game_engine",
-                                  "--wav=" + wav, "--midi=" + midi});
+                                  "--wav=" + wav, "--midi=" + midi, "--nsf=" + nsf});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(log_messages(r.err, 'W'), IsEmpty());
   // 24 frames, and the stand-in's tone for TownTheme, not the synthesis's A4.
   const test::Wave wave = read_wave(wav, kSettle);
   EXPECT_EQ(wave.samples, 17611);
   EXPECT_NEAR(wave.crossings, kTownThemeChanges * (17611 - kSettle) / 44100.0, 2.0);
-  // The MIDI file still comes from the song's events.
+  // The MIDI file still comes from the song's events; the NSF is the one of --nsf alone.
   EXPECT_THAT(notes_of(read_file(midi), 1), ElementsAre("0 144 69", "96 128 69"));
+  const std::string alone = dir_.file("alone.nsf");
+  ASSERT_EQ(soundcheck({"--rom=" + rom_, "--nsf=" + alone}).exit_code, 0);
+  EXPECT_EQ(read_file(nsf), read_file(alone));
 }
 
 TEST_F(GameEngineTest, SecondsAndTheTitleScreenSongs) {
