@@ -3,11 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <utility>
 
@@ -16,7 +13,9 @@
 #include "ostinato/rom.h"
 #include "ostinato/sound_code.h"
 #include "tools/common/init.h"
+#include "tools/common/output.h"
 #include "tools/modder/modfile.h"
+#include "tools/modder/music_input.h"
 #include "tools/soundcheck/nsf_player.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
@@ -41,20 +40,31 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // Refuses an output path (of flag) that names the image.
 void check_not_rom(const char* flag, const std::string& path, const std::string& rom) {
-  if (!path.empty() && (path == rom || same_file(path, rom))) {
+  if (!path.empty() && !is_standard_output(path) && (path == rom || same_file(path, rom))) {
     LOG(QFATAL) << flag << " names the ROM image " << path
                 << ": soundcheck never writes the image";
   }
 }
 
-// Refuses outputs that name the image or each other.
+// Refuses outputs that name the image or each other, and standard output when it is a
+// terminal or named twice.
 void check_outputs(const SoundcheckOptions& options) {
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--midi", &options.midi}, {"--wav", &options.wav}, {"--nsf", &options.nsf}};
   for (size_t i = 0; i < 3; ++i) {
     const std::string& path = *outputs[i].second;
+    for (size_t j = i + 1; j < 3; ++j) {
+      if (is_standard_output(path) && is_standard_output(*outputs[j].second)) {
+        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
+                    << " cannot both write to standard output";
+      }
+    }
+    if (writes_to_terminal(path)) LOG(QFATAL) << kTerminalOutputRefusal;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& path = *outputs[i].second;
     check_not_rom(outputs[i].first, path, options.rom);
-    for (size_t j = i + 1; j < 3 && !path.empty(); ++j) {
+    for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
       const std::string& other = *outputs[j].second;
       if (path == other || same_file(path, other)) {
         LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
@@ -79,43 +89,40 @@ void check_seconds(const SoundcheckOptions& options, bool sound_code_wav) {
 
 // Applies the music text at path ("-": standard input) to rom.
 void apply_music(Rom& rom, const std::string& path) {
-  if (path == "-") {
+  if (is_standard_input(path)) {
     LOG(INFO) << "Applying music text from STDIN";
-    process_modfile(rom, std::cin);
-    return;
+  } else {
+    LOG(INFO) << "Applying music text " << path;
   }
-  std::ifstream in = open_music_text(path);
-  LOG(INFO) << "Applying music text " << path;
-  process_modfile(rom, in);
+  std::ifstream file;
+  process_modfile(rom, open_music_input(path, &file), music_input_name(path));
 }
 
-// The song to render; refuses one that has nothing to play.
+// The song to render. A song without sequence entries is played as the game plays it,
+// as silence, with a warning (modder saves it with the same warning); one whose sequence
+// names patterns that it does not have is refused.
 const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
-  if (!rom.has_song(title) || rom.song(title).pattern_count() == 0) {
-    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
-  }
-  const Song& song = rom.song(title);
+  static const Song kEmpty;
+  const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
   if (song.sequence().empty()) {
-    LOG(QFATAL) << "Song " << name << " has an empty sequence: nothing to play";
+    LOG(WARNING) << "Song " << name << " has no sequence entries, and the game plays nothing "
+                 << "for it: the output is silent";
+  } else if (song.pattern_count() == 0) {
+    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
   }
   return song;
 }
 
-// Writes bytes to path; FATAL when that fails.
+// Writes bytes to path ("-": standard output); FATAL when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out.is_open()) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out.is_open()) out.close();
-  if (!out) {
-    LOG(QFATAL) << "Cannot write " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be written");
-  }
+  std::string error;
+  if (!write_output(path, bytes, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
 }
 
-// The file name of path, without its folders.
-std::string base_name(const std::string& path) {
+// The image's name for the NSF: the file name of path without its folders.
+std::string image_name(const std::string& path) {
+  if (path == "-") return "standard input";
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -128,18 +135,19 @@ std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
     LOG(QFATAL) << options.rom << " holds no sound code to run: " << problem
                 << (sound_code_wav ? "; --synth renders the song without it" : "");
   }
-  return nsf_file(rom, base_name(options.rom), layout);
+  return nsf_file(rom, image_name(options.rom), layout);
 }
 
 // The events of the song of title, refusing a song with nothing to play or too long.
 SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
-  const SongEvents events = song_events(rom, playable_song(rom, title));
+  const Song& song = playable_song(rom, title);
+  const SongEvents events = song_events(rom, song);
   if (events.skipped_entries > 0) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of " << name
                  << " that name no pattern";
   }
-  if (events.length == 0) {
+  if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << name << " lasts no frame: the note length table at "
                 << kLengthTableAddress << " gives its notes 0 frames";
   }
@@ -192,10 +200,13 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
   check_seconds(options, sound_code_wav);
   check_outputs(options);
+  if (options.rom == "-" && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+  }
 
   Rom::Options rom_options;
   rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
-  Rom rom(options.rom, rom_options);
+  Rom rom = load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
   const bool main_engine_song = one_song && rom.handles_song(title);
   if (one_song && !main_engine_song && (!options.midi.empty() || !sound_code_wav)) {

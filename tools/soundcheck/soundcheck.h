@@ -33,10 +33,12 @@ struct SoundcheckOptions {
 // refusal is logged at FATAL and ends the program with status 1: no --rom, no output, no
 // --song for a MIDI or WAV file, an output that is the image or another output, an
 // unknown song, seconds without a WAV of the sound code or out of range, a title-screen
-// song with game_engine for the MIDI file or the synthesis, a song without patterns,
-// sequence or frames, a song longer than an hour, an image without the sound code where
-// it must run, a music text or an output that cannot be opened. An image that cannot be
-// read is logged at ERROR and gives 1.
+// song with game_engine for the MIDI file or the synthesis, a song whose sequence names
+// patterns it does not have, a song of no frames by the length table, a song longer than
+// an hour, an image without the sound code where it must run, a music text or an output
+// that cannot be opened, a refusal of the music text. A song without sequence entries is
+// rendered as the game plays it, silent, with a WARNING. An image that cannot be read is
+// logged at ERROR and gives 1.
 int run_soundcheck(const SoundcheckOptions& options);
 
 }  // namespace ostinato
