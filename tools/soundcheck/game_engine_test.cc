@@ -25,6 +25,7 @@ using test::notes_of;
 using test::read_file;
 using test::read_wave;
 using test::RunResult;
+using namespace std::string_literals;
 
 // The stand-in engines' tones (period 0x302 on pulse 2 for TownTheme, 0x101 on the
 // triangle for TitleIntro) as sign changes a second.
@@ -125,6 +126,18 @@ TEST_F(GameEngineTest, NsfHoldsEveryTrackWithoutSong) {
                                   " bytes, the init code in a ninth page, bank-switched"));
 }
 
+TEST_F(GameEngineTest, NsfToStandardOutputOfAnImageFromStandardInput) {
+  const std::string file = dir_.file("file.nsf");
+  ASSERT_EQ(soundcheck({"--rom=" + rom_, "--nsf=" + file}).exit_code, 0);
+  const RunResult r = soundcheck({"--rom=-", "--nsf=-"}, read_file(rom_));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The same file but for the image's name in the header and the metadata.
+  const std::string title = "ostinato: standard input";
+  EXPECT_EQ(r.out.substr(0x0e, title.size() + 1), title + '\0');
+  EXPECT_EQ(r.out.substr(kNsfHeaderSize, 0x9000), read_file(file).substr(kNsfHeaderSize, 0x9000));
+  EXPECT_NE(r.out.find("standard input\0<?>\0<?>\0ostinato\0"s), std::string::npos);
+}
+
 // Edits of the game-like image (which holds the stand-in engines), with the length row of
 // tempo 0x20.
 class GameEngineEditTest : public ::testing::Test {
@@ -214,6 +227,8 @@ TEST_F(GameEngineTest, Refusals) {
        "--midi and --synth render only the main engine's songs"},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, "--nsf=" + wav},
        "--wav and --nsf name the same file " + wav},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=-", "--nsf=-"},
+       "--wav and --nsf cannot both write to standard output"},
       {{"--rom=" + rom_, "--nsf=" + rom_}, "--nsf names the ROM image " + rom_ +
                                                ": soundcheck never writes the image"},
       {{"--rom=" + rom_, "--wav=" + wav, "--nsf=" + nsf},
