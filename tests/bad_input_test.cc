@@ -690,6 +690,9 @@ TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
       {{"--wav", rom_hard_link}, "--wav names the ROM image " + rom_hard_link},
       {{"--midi", dir_.file("a.mid"), "--wav", dangling},
        "--midi and --wav name the same file " + dir_.file("a.mid")},
+      {{"--nsf", text_link, text}, "--nsf names the music text " + text_link},
+      {{"--wav", dir_.file("a.mid"), "--nsf", dangling},
+       "--wav and --nsf name the same file " + dir_.file("a.mid")},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = base;
