@@ -14,7 +14,7 @@
 #include <ostream>
 
 #include "ostinato/rom.h"
-#include "ostinato/rom_layout.h"
+#include "ostinato/layout.h"
 
 namespace ostinato {
 

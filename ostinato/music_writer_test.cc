@@ -261,8 +261,9 @@ TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
       {0});
   const std::string out = dir_.file("out.nes");
   EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
-              "Cannot write song BossTheme: pattern 2, channel 1 holds the note C4\\.\\?\\?, "
-              "whose length has no duration code\n");
+              "Cannot write song BossTheme: pattern 2, channel 1: note 1 \\(C4\\.\\?\\?\\) has a "
+              "duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 "
+              "and t4\n");
   EXPECT_FALSE(test::file_exists(out));
 }
 

@@ -1,7 +1,7 @@
 // Tests of the layout check that a save makes before it writes anything: each limit met
 // exactly and crossed by one, the overlaps, the footprint warning, and that a refused save
 // leaves the image and the output file alone.
-#include "ostinato/rom_layout.h"
+#include "ostinato/layout.h"
 
 #include <functional>
 #include <memory>
@@ -243,8 +243,8 @@ const std::vector<Case>& cases() {
        },
        {"Cannot write song BossTheme: sequence entry 3 names pattern 6, but the song has 2 "
         "patterns",
-        "Cannot write song BossTheme: pattern 2, channel 3 holds the note C4.??, whose length "
-        "has no duration code"}},
+        "Cannot write song BossTheme: pattern 2, channel 3: note 1 (C4.?\?) has a duration that "
+        "the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 and t4"}},
   };
   return *kCases;
 }
@@ -336,7 +336,7 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   b.bytes(0x19b85, {0xb9, 0x4c, 0x9f});
   b.bytes(0x19b93, {0xea, 0x4c, 0x00, 0x80});  // NOP, then the JMP at 0x19b94
   std::unique_ptr<Rom> rom = load(b);
-  LoaderWalk walk = walk_loader_code(*rom, Rom::kOverworldLoader);
+  LoaderWalk walk = walk_loader_code(rom->image(), Rom::kOverworldLoader);
   EXPECT_THAT(walk.lda_operands, ElementsAre(Address(0x19b86), Address(0x19b91)));
   EXPECT_TRUE(walk.at_jmp);
   EXPECT_EQ(walk.stop, Address(0x19b94));
@@ -347,7 +347,7 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   test::RomBuilder open = blank_image();
   open.bytes(0x19c4e, {0x00, 0x00, 0x00});
   rom = load(open);
-  walk = walk_loader_code(*rom, Rom::kGreatPalaceLoader);
+  walk = walk_loader_code(rom->image(), Rom::kGreatPalaceLoader);
   EXPECT_FALSE(walk.at_jmp);
   EXPECT_EQ(walk.stop, Address(0x19c74));
   EXPECT_EQ(walk.code.end, Address(0x19c75));

@@ -1,38 +1,18 @@
 // Planning a commit: where every byte of every song table goes, and the other regions that
 // the same commit writes or must leave alone. Nothing here writes into the image.
+#include "ostinato/layout.h"
+
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/credits_codec.h"
+#include "ostinato/music_format.h"
+#include "ostinato/pitch_table.h"
 #include "ostinato/rom.h"
-#include "ostinato/rom_layout.h"
 
 namespace ostinato {
-
-using SongTitle = Rom::SongTitle;
-
-namespace {
-constexpr int kE = TableInfo::kEmptySlot;
-}  // namespace
-
-// In the order the tables are written, which is also the order in which a table address
-// picks its slot map when two loaders share one table.
-const std::array<TableInfo, 5> kTables = {{
-    {Rom::kTitleScreenLoader, "Title", 1, 5, {0, 1, 2, 3, 4, kE, kE, kE}},
-    {Rom::kOverworldLoader, "Overworld", 6, 4, {0, 1, 2, 2, 3, kE, kE, kE}},
-    {Rom::kTownLoader, "Town", 10, 4, {0, 1, 2, 2, 3, kE, kE, kE}},
-    {Rom::kPalaceLoader, "Palace", 14, 5, {0, 1, 1, 2, 3, kE, 4, kE}},
-    {Rom::kGreatPalaceLoader, "GreatPalace", 19, 7, {0, 1, 2, 3, 4, 5, 6, kE}},
-}};
-
-std::vector<SongTitle> titles_of(const TableInfo& info) {
-  std::vector<SongTitle> titles;
-  for (int i = 0; i < info.title_count; ++i) {
-    titles.push_back(static_cast<SongTitle>(info.first_title + i));
-  }
-  return titles;
-}
 
 namespace {
 
@@ -47,40 +27,38 @@ const Song& song_of(const Rom& rom, SongTitle title) {
 
 std::optional<TablePlan> plan_table(const Rom& rom, Address table,
                                     const std::vector<SongTitle>& titles) {
-  const TableInfo* info = nullptr;
-  for (const TableInfo& candidate : kTables) {
+  const SongTable* info = nullptr;
+  for (const SongTable& candidate : kSongTables) {
     if (rom.song_table(candidate.loader) == table) {
       info = &candidate;
       break;
     }
   }
   if (info == nullptr) return std::nullopt;
-  // The game's title screen plays its songs with an engine of its own (game_engine): they
-  // are not written, and their table stays as loaded.
+  // A table of another engine than the dialect's is not written: it stays as loaded.
   for (SongTitle title : titles) {
-    if (!rom.handles_song(title)) return std::nullopt;
+    if (!rom.dialect().handles(title)) return std::nullopt;
   }
 
   TablePlan plan;
   plan.owner = info;
-  plan.info = info;
   plan.table = table;
-  uint64_t head_size = 8;
+  // The slot bytes, the empty sequence, and each song's sequence and metadata records.
+  uint64_t head_size = 8 + 1;
   Byte offset(8);
   plan.sequences.reserve(titles.size());
   for (SongTitle title : titles) {
     plan.sequences.push_back({title, offset, Byte(0), {}});
-    const int64_t size = static_cast<int64_t>(song_of(rom, title).sequence_length() + 1);
-    offset = offset + size;
-    head_size += size;
+    const Song& song = song_of(rom, title);
+    offset = offset + static_cast<int64_t>(song.sequence_length() + 1);
+    head_size += song.metadata_length();
   }
   plan.empty_sequence = offset;
-  head_size += 1;
 
   plan.slots.reserve(info->slots.size());
   for (int position : info->slots) {
     const bool empty =
-        position == TableInfo::kEmptySlot || static_cast<size_t>(position) >= titles.size();
+        position == SongTable::kEmptySlot || static_cast<size_t>(position) >= titles.size();
     plan.slots.push_back(empty ? plan.empty_sequence : plan.sequences[position].offset);
   }
 
@@ -89,24 +67,25 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   for (size_t i = 0; i < titles.size(); ++i) {
     const Song& song = song_of(rom, titles[i]);
     plan.sequences[i].first_metadata = metadata;
-    plan.sequences[i].bytes = song.sequence_data(metadata);
+    plan.sequences[i].bytes = encode_sequence(sequence_offsets(song, metadata));
     pattern_count += song.patterns().size();
-    for (const Pattern& pattern : song.patterns()) {
-      metadata = metadata + pattern.meta_data_size();
-      head_size += static_cast<uint64_t>(pattern.meta_data_size());
-    }
+    for (const Pattern& pattern : song.patterns()) metadata = metadata + pattern.meta_data_size();
   }
   plan.head_size = head_size;
 
+  const NoteCodec codec(rom.pitch_lut(), rom.dialect());
   Address note_data = table + metadata.value();
   metadata = plan.empty_sequence + 1;
   plan.patterns.reserve(pattern_count);
   for (SongTitle title : titles) {
     const std::vector<Pattern>& patterns = song_of(rom, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {
-      PatternPlan pattern{title,     p,
-                          metadata,  patterns[p].meta_data(note_data),
-                          note_data, rom.encode_pattern(patterns[p]),
+      PatternPlan pattern{title,
+                          p,
+                          metadata,
+                          encode_metadata(metadata_of(patterns[p], note_data)),
+                          note_data,
+                          encode_note_data(codec, patterns[p]),
                           {}};
       for (Pattern::Channel channel : Pattern::kChannels) {
         pattern.channel_bytes[channel] = patterns[p].note_data_length(channel);
@@ -125,20 +104,19 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
 
 Layout plan_layout(const Rom& rom) {
   Layout layout;
-  for (size_t i = 0; i < kTables.size(); ++i) {
-    const TableInfo& info = kTables[i];
-    std::optional<TablePlan> plan = plan_table(rom, rom.song_table(info.loader), titles_of(info));
+  for (size_t i = 0; i < kSongTables.size(); ++i) {
+    const SongTable& info = kSongTables[i];
+    std::optional<TablePlan> plan = plan_table(rom, rom.song_table(info.loader), info.titles());
     if (plan) {
       plan->owner = &info;
       layout.tables.push_back(std::move(*plan));
     }
     // A Rom whose file did not open holds no loader code.
-    if (rom.loaded()) layout.loader_code[i] = walk_loader_code(rom, info.loader).code;
+    if (rom.loaded()) layout.loader_code[i] = walk_loader_code(rom.image(), info.loader).code;
   }
   const int64_t pitch_bytes = 2 * static_cast<int64_t>(rom.pitch_lut().size());
-  layout.pitch_table = Region{Rom::kPitchLUTAddress, Rom::kPitchLUTAddress + pitch_bytes};
-  layout.credits =
-      Region{Rom::kCreditsTableAddress, rom.credits_write_end(Rom::kCreditsTableAddress)};
+  layout.pitch_table = Region{kPitchTableAddress, kPitchTableAddress + pitch_bytes};
+  layout.credits = Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)};
   return layout;
 }
 
