@@ -18,26 +18,45 @@ namespace {
 
 // The song of title; a title that has none (only in a Rom whose file did not open) is
 // planned as an empty song.
-const Song& song_of(const Rom& rom, SongTitle title) {
+const Song& song_of(const MusicState& state, SongTitle title) {
   static const Song* const kNoSong = new Song();
-  return rom.has_song(title) ? rom.song(title) : *kNoSong;
+  const auto found = state.songs.find(title);
+  return found != state.songs.end() ? found->second : *kNoSong;
 }
 
 }  // namespace
 
-std::optional<TablePlan> plan_table(const Rom& rom, Address table,
+MusicState music_state(const Rom& rom) {
+  std::array<Address, kSongTableCount> tables;
+  std::array<Footprint, kSongTableCount> footprints;
+  for (int i = 0; i < kSongTableCount; ++i) {
+    tables[i] = rom.song_table(kSongTables[i].loader);
+    footprints[i] = rom.footprint(kSongTables[i].loader);
+  }
+  return MusicState{rom.image(),
+                    rom.songs(),
+                    tables,
+                    footprints,
+                    rom.pitch_lut(),
+                    rom.dialect(),
+                    rom.loaded(),
+                    Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)},
+                    rom.credits_room_end()};
+}
+
+std::optional<TablePlan> plan_table(const MusicState& state, Address table,
                                     const std::vector<SongTitle>& titles) {
   const SongTable* info = nullptr;
-  for (const SongTable& candidate : kSongTables) {
-    if (rom.song_table(candidate.loader) == table) {
-      info = &candidate;
+  for (int i = 0; i < kSongTableCount; ++i) {
+    if (state.tables[i] == table) {
+      info = &kSongTables[i];
       break;
     }
   }
   if (info == nullptr) return std::nullopt;
   // A table of another engine than the dialect's is not written: it stays as loaded.
   for (SongTitle title : titles) {
-    if (!rom.dialect().handles(title)) return std::nullopt;
+    if (!state.dialect.handles(title)) return std::nullopt;
   }
 
   TablePlan plan;
@@ -49,7 +68,7 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   plan.sequences.reserve(titles.size());
   for (SongTitle title : titles) {
     plan.sequences.push_back({title, offset, Byte(0), {}});
-    const Song& song = song_of(rom, title);
+    const Song& song = song_of(state, title);
     offset = offset + static_cast<int64_t>(song.sequence_length() + 1);
     head_size += song.metadata_length();
   }
@@ -65,7 +84,7 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   Byte metadata = plan.empty_sequence + 1;
   size_t pattern_count = 0;
   for (size_t i = 0; i < titles.size(); ++i) {
-    const Song& song = song_of(rom, titles[i]);
+    const Song& song = song_of(state, titles[i]);
     plan.sequences[i].first_metadata = metadata;
     plan.sequences[i].bytes = encode_sequence(sequence_offsets(song, metadata));
     pattern_count += song.patterns().size();
@@ -73,12 +92,12 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   }
   plan.head_size = head_size;
 
-  const NoteCodec codec(rom.pitch_lut(), rom.dialect());
+  const NoteCodec codec(state.pitch_lut, state.dialect);
   Address note_data = table + metadata.value();
   metadata = plan.empty_sequence + 1;
   plan.patterns.reserve(pattern_count);
   for (SongTitle title : titles) {
-    const std::vector<Pattern>& patterns = song_of(rom, title).patterns();
+    const std::vector<Pattern>& patterns = song_of(state, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {
       PatternPlan pattern{title,
                           p,
@@ -102,22 +121,33 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
   return plan;
 }
 
-Layout plan_layout(const Rom& rom) {
+Layout plan_layout(const MusicState& state) {
   Layout layout;
   for (size_t i = 0; i < kSongTables.size(); ++i) {
     const SongTable& info = kSongTables[i];
-    std::optional<TablePlan> plan = plan_table(rom, rom.song_table(info.loader), info.titles());
+    std::optional<TablePlan> plan = plan_table(state, state.tables[i], info.titles());
     if (plan) {
       plan->owner = &info;
       layout.tables.push_back(std::move(*plan));
     }
     // A Rom whose file did not open holds no loader code.
-    if (rom.loaded()) layout.loader_code[i] = walk_loader_code(rom.image(), info.loader).code;
+    if (state.loaded) layout.loader_code[i] = walk_loader_code(state.image, info.loader).code;
   }
-  const int64_t pitch_bytes = 2 * static_cast<int64_t>(rom.pitch_lut().size());
+  const int64_t pitch_bytes = 2 * static_cast<int64_t>(state.pitch_lut.size());
   layout.pitch_table = Region{kPitchTableAddress, kPitchTableAddress + pitch_bytes};
-  layout.credits = Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)};
+  layout.credits = state.credits;
   return layout;
+}
+
+std::optional<TablePlan> plan_table(const Rom& rom, Address table,
+                                    const std::vector<SongTitle>& titles) {
+  return plan_table(music_state(rom), table, titles);
+}
+
+Layout plan_layout(const Rom& rom) { return plan_layout(music_state(rom)); }
+
+std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
+  return check_layout(music_state(rom), layout);
 }
 
 bool LayoutCheck::refused() const {
@@ -127,11 +157,15 @@ bool LayoutCheck::refused() const {
   return false;
 }
 
-LayoutCheck check_commit(Rom& rom) {
-  rom.rebuild_pitch_lut();
+LayoutCheck check_commit(const Rom& rom) {
   LayoutCheck check;
-  check.layout = plan_layout(rom);
-  check.problems = check_layout(rom, check.layout);
+  check.pitch_table = rebuild_pitch_table(rom.songs(), rom.dialect());
+  const MusicState as_is = music_state(rom);
+  const MusicState state{as_is.image,   as_is.songs,   as_is.tables,  as_is.footprints,
+                         check.pitch_table, as_is.dialect, as_is.loaded, as_is.credits,
+                         as_is.credits_room_end};
+  check.layout = plan_layout(state);
+  check.problems = check_layout(state, check.layout);
   return check;
 }
 

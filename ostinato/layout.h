@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "ostinato/image.h"
+#include "ostinato/music_format.h"
+#include "ostinato/music_reader.h"
+#include "ostinato/pitch_lut.h"
 #include "ostinato/region.h"
 #include "ostinato/relocation.h"
 #include "ostinato/rom.h"
@@ -76,23 +80,45 @@ struct LayoutProblem {
 
 // A planned layout and what is wrong with it.
 struct LayoutCheck {
+  PitchLUT pitch_table;  // the rebuilt pitch table that the layout encodes through
   Layout layout;
   std::vector<LayoutProblem> problems;  // refusals and warnings in the order found
   // Whether a problem refuses the save.
   bool refused() const;
 };
 
-// The layout of the table at table with the songs of titles, through the Rom's pitch
-// table as it stands; none when table is no loader's table.
+// What a layout is planned and checked from: the music as it stands, and what the image
+// held at load. Every reference must outlive the state.
+struct MusicState {
+  const Image& image;  // the loader code, and the free space at load
+  const SongMap& songs;
+  std::array<Address, kSongTableCount> tables;  // the table addresses, per row of kSongTables
+  std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables
+  const PitchLUT& pitch_lut;  // the note bytes are encoded through it
+  Dialect dialect;
+  bool loaded;              // false: the file did not load, and there is no loader code
+  Region credits;           // what writing the credits takes (empty: they are not written)
+  Address credits_room_end;  // the end of the credits' room
+};
+// The state of rom's music; valid while rom lives, unchanged.
+MusicState music_state(const Rom& rom);
+
+// The layout of the table at table with the songs of titles, through the state's pitch
+// table; none when table is no loader's table or one that the dialect does not write.
+std::optional<TablePlan> plan_table(const MusicState& state, Address table,
+                                    const std::vector<SongTitle>& titles);
+// The layout of a whole commit, through the state's pitch table.
+Layout plan_layout(const MusicState& state);
+// Every problem of layout, a plan of state (see LayoutProblem).
+std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
+// The same three for rom's state.
 std::optional<TablePlan> plan_table(const Rom& rom, Address table,
                                     const std::vector<SongTitle>& titles);
-// The layout of a whole commit of rom, through its pitch table as it stands.
 Layout plan_layout(const Rom& rom);
-// Every problem of layout, a plan of rom (see LayoutProblem).
 std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout);
-// Rebuilds rom's pitch table, then plans and checks what Rom::commit would write. Writes
-// nothing into the image.
-LayoutCheck check_commit(Rom& rom);
+// Rebuilds the pitch table from rom's songs, then plans and checks through it what
+// Rom::commit would write. Changes nothing; more than kMaxPitches pitches is FATAL.
+LayoutCheck check_commit(const Rom& rom);
 // Logs the problems, warnings at WARNING and refusals at ERROR; when fatal, the last
 // refusal is logged at FATAL instead, which stops the program.
 void log_problems(const std::vector<LayoutProblem>& problems, bool fatal);

@@ -15,7 +15,6 @@
 #include "ostinato/layout.h"
 #include "ostinato/music_format.h"
 #include "ostinato/pitch_table.h"
-#include "ostinato/rom.h"
 #include "ostinato/room.h"
 
 namespace ostinato {
@@ -108,10 +107,11 @@ std::string figures(uint64_t needed, uint64_t available) {
 }
 
 // Sequence entries that name no pattern, and notes that the dialect cannot store.
-void check_songs(const Rom& rom, const TablePlan& plan, Problems* problems) {
+void check_songs(const MusicState& state, const TablePlan& plan, Problems* problems) {
   for (const SequencePlan& sequence : plan.sequences) {
-    if (!rom.has_song(sequence.title)) continue;
-    const Song& song = rom.song(sequence.title);
+    const auto found = state.songs.find(sequence.title);
+    if (found == state.songs.end()) continue;
+    const Song& song = found->second;
     const uint64_t count = song.pattern_count();
     for (size_t i = 0; i < song.sequence().size(); ++i) {
       const uint64_t number = song.sequence()[i].value();
@@ -126,7 +126,7 @@ void check_songs(const Rom& rom, const TablePlan& plan, Problems* problems) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         const std::vector<Note>& notes = song.patterns()[p].notes(channel);
         for (size_t i = 0; i < notes.size(); ++i) {
-          const std::string why = rom.dialect().unstorable(notes[i], channel);
+          const std::string why = state.dialect.unstorable(notes[i], channel);
           if (why.empty()) continue;
           std::ostringstream out;
           out << "Cannot write song " << sequence.title << ": pattern " << p + 1 << ", channel "
@@ -244,7 +244,7 @@ void check_overlaps(const Layout& layout, Problems* problems) {
 // What else in the image plan's table must leave alone, for the room rule of the game's
 // image: the other tables as loaded and as planned, the pitch table as loaded and as
 // written, the credits' room and the loader code.
-std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
+std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
                                       const TablePlan& plan) {
   std::vector<UsedBytes> used;
   const auto add = [&used](const Region& region, const std::string& name) {
@@ -253,7 +253,7 @@ std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
   };
   for (size_t k = 0; k < kSongTables.size(); ++k) {
     if (&kSongTables[k] == plan.owner) continue;
-    add(rom.footprint(kSongTables[k].loader).bytes,
+    add(state.footprints[k].bytes,
         std::string("the bytes that song table ") + kSongTables[k].name + " took when loaded");
   }
   for (const TablePlan& other : layout.tables) {
@@ -262,7 +262,7 @@ std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
   add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
       "the pitch table as loaded");
   add(layout.pitch_table, "the pitch table");
-  add(Region{kCreditsTableAddress, rom.credits_room_end()}, "the credits' room");
+  add(Region{kCreditsTableAddress, state.credits_room_end}, "the credits' room");
   for (size_t k = 0; k < kSongTables.size(); ++k) {
     add(layout.loader_code[k], std::string("the ") + kSongTables[k].name + " loader code");
   }
@@ -272,14 +272,14 @@ std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
 // A table written where it was loaded from that now reaches past its songs' old bytes.
 // For the game's own image (Dialect::grows_into_free_space_only) the bytes of a table beyond
 // its footprint, grown or moved, must be free space that nothing else uses.
-void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) {
+void check_footprints(const MusicState& state, const Layout& layout, Problems* problems) {
   for (const TablePlan& plan : layout.tables) {
-    const Footprint footprint = rom.footprint(plan.owner->loader);
-    if (rom.dialect().grows_into_free_space_only()) {
+    const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
+    if (state.dialect.grows_into_free_space_only()) {
       const std::string refusal =
-          room_refusal(rom.image(), table_text(plan), plan.region.begin, plan.region.end,
+          room_refusal(state.image, table_text(plan), plan.region.begin, plan.region.end,
                        footprint.bytes.begin, footprint.bytes.end,
-                       used_by_others(rom, layout, plan));
+                       used_by_others(state, layout, plan));
       if (!refusal.empty()) problems->push_back({true, refusal});
       continue;
     }
@@ -299,17 +299,17 @@ void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) 
 
 }  // namespace
 
-std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
+std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout) {
   Problems problems;
   for (const TablePlan& plan : layout.tables) {
-    check_songs(rom, plan, &problems);
+    check_songs(state, plan, &problems);
     check_sequences(plan, &problems);
     check_head(plan, &problems);
     check_channel_offsets(plan, &problems);
     check_bank(plan, &problems);
   }
   check_overlaps(layout, &problems);
-  check_footprints(rom, layout, &problems);
+  check_footprints(state, layout, &problems);
   return problems;
 }
 

@@ -284,16 +284,22 @@ TEST_F(LayoutTest, EveryRefusalIsLoggedTheLastOneFatal) {
 }
 
 // Checking writes nothing into the image; the pitch table is rebuilt.
-TEST_F(LayoutTest, CheckingWritesNothing) {
+TEST_F(LayoutTest, CheckingChangesNothing) {
   std::unique_ptr<Rom> rom = load(blank_image());
   rom->song(SongTitle::kTownTheme) = make_song({notes_pattern(3)}, {0});
   std::vector<Byte> before(Rom::kImageSize);
   rom->read(before.data(), Address(0), before.size());
-  problems(*rom, true);
+  const PitchLUT loaded = rom->pitch_lut();
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
+  const LayoutCheck check = check_commit(*rom);
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
+  EXPECT_FALSE(check.refused());
   std::vector<Byte> after(Rom::kImageSize);
   rom->read(after.data(), Address(0), after.size());
   EXPECT_TRUE(before == after);
-  EXPECT_EQ(rom->pitch_lut().size(), 3u);  // r, r and C4
+  // The check plans through the table that a save would rebuild, and leaves the Rom's.
+  EXPECT_EQ(check.pitch_table.size(), 3u);  // r, r and C4
+  EXPECT_EQ(rom->pitch_lut().entries(), loaded.entries());
 }
 
 // The footprint of a table is what its songs took at load. A saved image read back has

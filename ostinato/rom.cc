@@ -61,6 +61,7 @@ bool Rom::commit() {
   // the program here.
   const LayoutCheck check = check_commit(*this);
   log_problems(check.problems, /*fatal=*/true);
+  pitch_lut_ = check.pitch_table;
   write_music(image_, check.layout);
   commit_credits(kCreditsTableAddress);
   commit_pitch_lut(kPitchLUTAddress);
