@@ -14,6 +14,7 @@
 #include "ostinato/credits.h"
 #include "ostinato/rom.h"
 #include "testing/credits_builder.h"
+#include "testing/pitches.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -24,7 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using SongTitle = Rom::SongTitle;
 
-constexpr Pitch kC4(427);
+using test::kC4;
 
 // A pattern of tempo 0x18 whose channels hold that many C4 of one unit each (one note
 // byte apiece).
