@@ -1,12 +1,20 @@
 // The main sound engine's music format, each part as an encoder beside its decoder, and
-// the dialect: how the game's own code departs from the format as rom.h describes it.
+// the dialect: how the game's own code departs from the format as described here.
 //
+// The music bank is what the sound code sees at CPU 0x8000-0xffff: a 16-bit music pointer
+// p names Address p + 0x10000 (kMusicBankBase). All offsets are one byte, counted from the
+// song table address T:
+//   loader      LDA absolute,Y: 0xb9, then T - 0x10000 low byte first (relocation.h)
+//   song table  8 bytes at T: slot k holds the offset of slot k's sequence (song_tables.h
+//               says which title each slot plays)
+//   sequence    the metadata offsets of the patterns in playing order, then 0x00
+//   metadata    tempo (1), note-data pointer (2, low byte first), offsets of channel 2,
+//               channel 1 and channel 3 from the note-data start (1 each, 0 = no notes);
+//               when the tempo is 0, two voicing bytes follow, 8 bytes in all (Metadata)
+//   note data   channel 0's note bytes and 0x00, then channels 1, 2 and 3; channel 3 ends
+//               with 0x00 when it is shorter than channel 0
 //   note byte   duration code in bits 7, 6, 0 (kNoteDurationBits), pitch table offset in
 //               bits 1-5 (kNotePitchBits); 0x00 is never a note (NoteCodec)
-//   metadata    tempo, note-data pointer (low byte first), offsets of channels 2, 1 and 3
-//               from the note-data start (0 = no notes), two voicing bytes when the tempo
-//               is 0 (Metadata)
-//   sequence    the metadata offsets of the patterns in playing order, then 0x00
 //
 // Example:
 //   const NoteCodec codec(lut, Dialect::game_main_engine());
@@ -48,7 +56,7 @@ using SongMap = std::unordered_map<SongTitle, Song>;
 class Dialect {
  public:
   enum class Kind {
-    // The main engine's format for all five song tables, as rom.h describes it.
+    // The main engine's format for all five song tables, as described above.
     kMainEngine,
     // The main engine as the game plays it: the title-screen table belongs to another
     // engine and is left as loaded; channel 3 is the noise channel, whose pitch offset 0

@@ -83,8 +83,9 @@ std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad
 }
 
 size_t Rom::game_engine_pitch_count() const {
-  const Dialect game = Dialect::game_main_engine();
-  return stored_pitches(as_game_main_engine_reads(songs_, pitch_lut_), game, false).size();
+  // The pitches as read back, each counted as it is (the main engine's stored_pitch).
+  const SongMap read = as_game_main_engine_reads(songs_, pitch_lut_);
+  return stored_pitches(read, Dialect::main_engine(), /*log_notes=*/false).size();
 }
 
 Address Rom::song_table(Address loader_address) const {

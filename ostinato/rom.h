@@ -1,21 +1,11 @@
 // A ROM image of Zelda 2 in memory, and everything the tools decode from it: the five song
 // tables with their 25 songs, the pitch table and the end credits.
 //
-// The file is a 16-byte header, kept as read, and the 0x40000-byte image. Addresses are
-// image offsets (file offset - 16). The music bank is what the sound code sees at CPU
-// 0x8000-0xffff: a 16-bit music pointer p names Address p + 0x10000.
-//
-// Music layout (all offsets one byte, counted from the song table address T):
-//   loader        LDA absolute,Y: 0xb9, then T - 0x10000 low byte first
-//   song table    8 bytes at T: slot k holds the offset of slot k's sequence
-//   sequence      metadata offsets of the patterns in playing order, then 0x00
-//   metadata      tempo (1), note-data pointer (2, low byte first), offsets of channel 2,
-//                 channel 1 and channel 3 from the note-data start (1 each, 0 = no
-//                 notes); when the tempo is 0, two voicing bytes follow (8 bytes in all)
-//   note data     channel 0's note bytes and 0x00, then channels 1, 2 and 3; channel 3
-//                 ends with 0x00 when it is shorter than channel 0
-//   note byte     duration code in bits 7, 6, 0 (mask 0xc1), pitch table offset in bits
-//                 1-5 (mask 0x3e); 0x00 is never a note
+// The Rom owns the image (image.h), the songs, the credits and the pitch table, and joins
+// the pieces that do the work, in the order the data flows:
+//   image bytes -> music_reader (through music_format and the dialect) -> songs
+//   songs -> layout, layout_check, room (a checked plan) -> music_writer -> image bytes
+// with pitch_table, relocation and credits_codec beside them. Its members forward to them.
 //
 // Example:
 //   Rom rom("zelda2.nes");
@@ -190,10 +180,12 @@ class Rom {
   Pitch stored_pitch(Pitch pitch) const { return dialect().stored_pitch(pitch); }
   // The number of distinct pitches, as stored_pitch gives them, that a rebuild of the pitch
   // table counts: those of every song that the Rom writes. Logs nothing.
-  size_t pitch_count() const { return stored_pitches(songs_, dialect(), false).size(); }
-  // The same count for the songs as the game's main engine would read them back (see
-  // as_game_main_engine_reads). Logs nothing. For a hint before a save that the pitch
-  // limit refuses without game_engine.
+  size_t pitch_count() const {
+    return stored_pitches(songs_, dialect(), /*log_notes=*/false).size();
+  }
+  // The number of distinct pitches of the songs as the game's main engine would read them
+  // back (see as_game_main_engine_reads), each pitch as it is. Logs nothing. For a hint
+  // before a save that the pitch limit refuses without game_engine.
   size_t game_engine_pitch_count() const;
 
   // Note bytes (music_format.h, relocation.h).

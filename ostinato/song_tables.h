@@ -54,7 +54,7 @@ constexpr int kSongCount = 25;
 
 // The sound engine that plays a song table in the game.
 enum class SoundEngine {
-  kMain,   // the main sound engine, whose format rom.h describes
+  kMain,   // the main sound engine, whose format music_format.h describes
   kTitle,  // the title screen's own engine, with a note format of its own
 };
 
