@@ -2,13 +2,13 @@
 // and the rules that it must keep for the game to find its music again.
 //
 // A save plans every song table (slot bytes, sequences, the empty sequence, metadata and
-// note data, see music_writer.cc) together with the other regions that the same save
+// note data, see music_writer.h) together with the other regions that the same save
 // writes (the pitch table, the credits) or must not touch (the loader code that moving a
 // table walks), then checks the plan. A problem that refuses the save stops it before
 // anything is written; a warning lets it go on.
 //
 // Example:
-//   LayoutCheck check = check_commit(rom);   // rebuilds the pitch table, writes nothing
+//   LayoutCheck check = check_commit(rom);   // through the rebuilt pitch table; changes nothing
 //   for (const LayoutProblem& p : check.problems) std::cout << p.message << "\n";
 //   if (!check.refused()) rom.save(path);
 #ifndef OSTINATO_LAYOUT_H_
