@@ -38,6 +38,8 @@ done
 # soundcheck writes WAV files through libsndfile, which CMake finds with pkg-config.
 need pkg-config
 need libsndfile1-dev
+# groff checks the manual pages in the install test.
+need groff-base
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
 if $with_clang; then
   need clang
