@@ -152,9 +152,9 @@ TEST_F(GameLikeTest, CommitKeepsTheTitleScreenAndFillsEachTableExactly) {
   Rom rom(path_, kGameEngine);
   const Rom loaded = rom;
   rom.commit();
-  const uint32_t title_size = layout_.title_periods_end - layout_.title_table;
-  EXPECT_EQ(image_bytes(rom, layout_.title_table, title_size),
-            builder_bytes(builder_, layout_.title_table, title_size));
+  const uint32_t title_size = layout_.title_room_end - layout_.title_noise;
+  EXPECT_EQ(image_bytes(rom, layout_.title_noise, title_size),
+            builder_bytes(builder_, layout_.title_noise, title_size));
   // The packed tables end where they ended: each next table's first byte, the 0x00 gap
   // and the first free 0xff byte stay.
   for (size_t t = 0; t < 4; ++t) {
@@ -222,9 +222,9 @@ TEST_F(GameLikeTest, TitleScreenSongsAreNotCounted) {
   EXPECT_EQ(rom.pitch_count(), 30u);
   rom.commit();
   EXPECT_EQ(rom.pitch_lut().size(), 32u);
-  const uint32_t title_size = layout_.title_periods_end - layout_.title_table;
-  EXPECT_EQ(image_bytes(rom, layout_.title_table, title_size),
-            builder_bytes(builder_, layout_.title_table, title_size));
+  const uint32_t title_size = layout_.title_room_end - layout_.title_noise;
+  EXPECT_EQ(image_bytes(rom, layout_.title_noise, title_size),
+            builder_bytes(builder_, layout_.title_noise, title_size));
 }
 
 }  // namespace

@@ -92,9 +92,9 @@ TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.out, listed.out);
 
-  // The title-screen table, its data and its period table keep their bytes.
-  EXPECT_EQ(image_part(saved_, layout_.title_table, layout_.title_periods_end),
-            image_part(rom_, layout_.title_table, layout_.title_periods_end));
+  // The title engine's tables and code, its song table, its data and its room keep their bytes.
+  EXPECT_EQ(image_part(saved_, layout_.title_noise, layout_.title_room_end),
+            image_part(rom_, layout_.title_noise, layout_.title_room_end));
   // Each packed table ends where it ended, and the free space behind the last stays 0xff.
   for (uint32_t end : layout_.ends) {
     EXPECT_EQ(image_part(saved_, end, end + 8), image_part(rom_, end, end + 8)) << end;
@@ -201,7 +201,7 @@ TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
        "Song table Overworld at 0x0184da grows past the bytes that its songs took when the "
        "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 136 bytes, "
        "and 0 are available; 0x0184da is used by the bytes that song table Title took when "
-       "loaded (0x0184da-0x01856e)"},
+       "loaded (0x0184da-0x01859d)"},
   };
   const std::string refused = dir_.file("refused.nes");
   for (const Case& c : kCases) {
