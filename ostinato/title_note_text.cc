@@ -1,0 +1,170 @@
+// Reading a title-screen song's note line (parse_title_notes). Printing it is
+// Pattern::dump_notes, which writes a duration wherever a note has a length command.
+#include "ostinato/title_note_text.h"
+
+#include <cstdint>
+
+namespace ostinato {
+namespace {
+
+constexpr char kDurations[] = "1, 2, 3, 4, 6, 8, 10, 12 and 16 units of 8 frames";
+
+// One note as written: its name's kind and value, and its duration when it has one.
+struct Written {
+  enum Kind { kPitch, kRest, kNoise } kind = kPitch;
+  int64_t number = 0;  // MIDI note number, or the noise sound
+  std::string duration;
+  bool has_duration = false;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The step of a note letter in semitones above C; -1 for any other character.
+int step_of(char c) {
+  switch (c) {
+    case 'C': case 'c': return 0;
+    case 'D': case 'd': return 2;
+    case 'E': case 'e': return 4;
+    case 'F': case 'f': return 5;
+    case 'G': case 'g': return 7;
+    case 'A': case 'a': return 9;
+    case 'B': case 'b': return 11;
+    default: return -1;
+  }
+}
+
+// Splits token into name and duration; false when it is not note text.
+bool split(const std::string& token, Written* w) {
+  size_t i = 0;
+  const char c = token[0];
+  if (c == 'r' || c == '-') {
+    w->kind = Written::kRest;
+    i = 1;
+    if (i < token.size() && is_digit(token[i])) {  // "-4", "r4": a rest of 4
+      w->has_duration = true;
+      w->duration = token.substr(i);
+      return token.find_first_not_of("0123456789", i) == std::string::npos;
+    }
+  } else if (c == 'n') {
+    w->kind = Written::kNoise;
+    for (i = 1; i < token.size() && is_digit(token[i]) && i < 4; ++i) {
+      w->number = 10 * w->number + (token[i] - '0');
+    }
+    if (i == 1) return false;
+  } else {
+    const int step = step_of(c);
+    if (step < 0) return false;
+    w->number = step;
+    i = 1;
+    if (i < token.size() && (token[i] == '#' || token[i] == 's')) {
+      ++w->number;
+      ++i;
+    } else if (i < token.size() && token[i] == 'b') {
+      --w->number;
+      ++i;
+    }
+    if (i >= token.size() || token[i] < '1' || token[i] > '8') return false;
+    w->number += 12 * (token[i] - '0' + 1);
+    ++i;
+  }
+  if (i == token.size()) return true;
+  if (token[i] != '.') return false;
+  w->has_duration = true;
+  w->duration = token.substr(i + 1);
+  const size_t digits = !w->duration.empty() && w->duration[0] == 't' ? 1 : 0;
+  return w->duration.size() > digits &&
+         w->duration.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+// The duration that text writes; kNoCode when the title engine has none such.
+Note::Duration duration_of(const std::string& text) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return Note::kNoCode;
+  }
+  if (text[0] == '0') return Note::kNoCode;
+  return Note::title_duration(std::stoi(text) * Note::kTitleFramesPerUnit);
+}
+
+}  // namespace
+
+TitleNotes parse_title_notes(const std::string& text, Pattern::Channel channel,
+                             const TitleTables& tables, int transpose) {
+  TitleNotes read;
+  const bool noise_channel = channel == Pattern::kChannel3;
+  Note::Duration previous = Note::kNoCode;
+  size_t start = 0;
+  while (start < text.size()) {
+    if (text[start] == ' ' || text[start] == '\t') {
+      ++start;
+      continue;
+    }
+    size_t end = text.find_first_of(" \t", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string token = text.substr(start, end - start);
+    start = end;
+
+    const std::string place = "note " + std::to_string(read.notes.size() + 1) + " (" +
+                              token + ") of channel " + std::to_string(channel) + " ";
+    const auto refuse = [&](const std::string& why) {
+      read.refusal = place + why;
+      return read;
+    };
+    Written w;
+    if (!split(token, &w)) {
+      return refuse("is not note text: a title-screen note is a name (a note such as C4, r "
+                    "for the rest, n0 to n4 for the noise sounds), then \".\" and a "
+                    "duration when it has one");
+    }
+    Note::Duration duration = previous;
+    if (w.has_duration) {
+      if (!w.duration.empty() && w.duration[0] == 't') {
+        return refuse(std::string("is a triplet, which the title engine cannot play; its "
+                                  "durations are ") + kDurations);
+      }
+      duration = duration_of(w.duration);
+      if (duration == Note::kNoCode) {
+        return refuse(std::string("has a duration that the title engine cannot store; its "
+                                  "durations are ") + kDurations);
+      }
+    } else if (previous == Note::kNoCode) {
+      return refuse("has no duration, and the first note of a title-screen channel needs one");
+    }
+    previous = duration;
+
+    if (noise_channel != (w.kind == Written::kNoise) ||
+        (w.kind == Written::kNoise && w.number >= Note::kTitleNoiseSounds)) {
+      if (noise_channel) {
+        return refuse("is not one of the noise channel's five sounds, n0 to n4: the title "
+                      "engine's noise channel plays no pitches and no rests");
+      }
+      return refuse("is a noise sound, which only channel 3 plays");
+    }
+    if (w.kind == Written::kNoise) {
+      read.notes.push_back(Note::title_noise(static_cast<uint8_t>(2 + 4 * w.number), duration,
+                                             w.has_duration));
+      continue;
+    }
+    if (w.kind == Written::kRest) {
+      read.notes.push_back(Note::title(Pitch(), duration, w.has_duration));
+      continue;
+    }
+    const int64_t n = w.number + transpose;
+    const std::string transposed =
+        transpose == 0 ? "" : ", transposed by " + std::to_string(transpose);
+    const int number = n < -1000 || n > 1000 ? 1000 : static_cast<int>(n);
+    const std::optional<Pitch> pitch = tables.pitch_of_note_number(number, channel);
+    if (!pitch.has_value()) {
+      if (tables.pitch_of_note_number(number, Pattern::kChannel1).has_value()) {
+        return refuse("is " + tables.period(0x00).to_string() + transposed +
+                      ", which the title engine plays only on channels 1 and 2: on channel 0 "
+                      "its byte 0x00 ends the pattern");
+      }
+      return refuse("is not a note of the title screen's period table" + transposed +
+                    ", which holds " + tables.range() + " (and C2 on channels 1 and 2)");
+    }
+    read.notes.push_back(Note::title(*pitch, duration, w.has_duration));
+  }
+  return read;
+}
+
+}  // namespace ostinato
