@@ -2,7 +2,7 @@
 // the sample image (decoded once) and saved in memory; the saved bytes are then decoded
 // again.
 //
-// Specified FATAL reactions are skipped before they happen: would_be_fatal() walks the
+// FATAL reactions by design are skipped before they happen: would_be_fatal() walks the
 // lines as the reader does and refuses the input at the first line that the reader stops
 // at (a song line without a known name, a loader line without a known name and an
 // address, a transpose line without a number, a pattern or sequence line before any song,

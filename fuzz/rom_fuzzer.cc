@@ -5,7 +5,7 @@
 // the saved file decoded and printed again. Loading and saving happen in memory
 // (Rom::from_file_bytes, fuzz::saved_file_bytes), as the tools do through files.
 //
-// Specified FATAL reactions, skipped before they happen: none while loading (the loader
+// FATAL reactions by design, skipped before they happen: none while loading (the loader
 // opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
 // layout that the save's check refuses (see fuzz::save_would_be_fatal), in which case the
 // input ends before the save.

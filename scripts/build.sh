@@ -8,4 +8,4 @@ bash "$top/scripts/setup.sh"
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" -- --no-print-directory >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null

@@ -19,19 +19,6 @@
 namespace ostinato {
 namespace {
 
-// The loader names of the music text and the loaders they name.
-struct LoaderName {
-  const char* name;
-  Address loader;
-};
-constexpr std::array<LoaderName, 5> kLoaderNames = {{
-    {"Title", Rom::kTitleScreenLoader},
-    {"Overworld", Rom::kOverworldLoader},
-    {"Town", Rom::kTownLoader},
-    {"Palace", Rom::kPalaceLoader},
-    {"GreatPalace", Rom::kGreatPalaceLoader},
-}};
-
 // The reader's state for one music text.
 class Parser {
  public:
@@ -138,7 +125,7 @@ void Parser::loader(std::istream& words) {
   }
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) LOG(QFATAL) << "Unknown loader name: " << name;
-  if (loader == Rom::kTitleScreenLoader && rom_.options().game_engine) {
+  if (!rom_.dialect().handles(*song_table_at(loader))) {
     LOG(QFATAL) << where() << "the title-screen song table belongs to the title screen's own"
                 << " sound engine: --game_engine keeps it, and its loader, as loaded";
   }
@@ -180,17 +167,10 @@ std::vector<Note> Parser::note_line(Pattern::Channel channel) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::vector<Note> notes = Pattern::parse_notes(line, transpose_);
   for (size_t i = 0; i < notes.size(); ++i) {
-    if (!notes[i].has_duration_code()) {
-      LOG(QFATAL) << "Line " << line_number_ << ": note " << i + 1 << " (" << notes[i]
-                  << ") has a duration that the game cannot store; the durations are 1, "
-                     "2, 3, 4, 6, 8, t2 and t4";
-    }
-    if (rom_.options().game_engine && channel == Pattern::kChannel3 &&
-        notes[i].pitch().is_rest() && notes[i].duration() == 0x00) {
-      LOG(QFATAL) << "Line " << line_number_ << ": note " << i + 1 << " (" << notes[i]
-                  << ") of channel 3 is a rest of one unit, which the noise channel cannot"
-                     " store: it keeps its rests at pitch offset 0, and with the duration 1"
-                     " that is the byte 0x00, which ends the channel";
+    const std::string why = rom_.dialect().unstorable(notes[i], channel);
+    if (!why.empty()) {
+      LOG(QFATAL) << "Line " << line_number_ << ": note " << i + 1 << " (" << notes[i] << ") "
+                  << why;
     }
   }
   return notes;
@@ -220,22 +200,6 @@ void Parser::sequence(std::istream& words) {
 
 void process_modfile(Rom& rom, std::istream& input) { Parser(rom, input).run(); }
 
-std::ifstream open_music_text(const std::string& path) {
-  std::ifstream music;
-  struct stat st;
-  errno = 0;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-  } else {
-    music.open(path);
-  }
-  if (!music.is_open()) {
-    LOG(QFATAL) << "Cannot open music text " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be opened");
-  }
-  return music;
-}
-
 std::string read_line(std::istream& input) {
   std::string line;
   std::getline(input, line);
@@ -254,10 +218,8 @@ Song* get_song_by_name(Rom& rom, const std::string& name) {
 }
 
 Address get_loader_by_name(const Rom& /*rom*/, const std::string& name) {
-  for (const LoaderName& entry : kLoaderNames) {
-    if (name == entry.name) return entry.loader;
-  }
-  return Address(0);
+  const SongTable* table = song_table_named(name);
+  return table != nullptr ? table->loader : Address(0);
 }
 
 }  // namespace ostinato

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 #include "absl/log/log.h"
 #include "ostinato/rom.h"
-#include "tools/common/init.h"
+#include "tools/common/inputs.h"
 #include "tools/modder/modfile.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
@@ -50,14 +52,13 @@ void check_outputs(const SoundcheckOptions& options) {
 
 // Applies the music text at path ("-": standard input) to rom.
 void apply_music(Rom& rom, const std::string& path) {
+  const std::unique_ptr<std::istream> in = open_music_text(path);
   if (path == "-") {
     LOG(INFO) << "Applying music text from STDIN";
-    process_modfile(rom, std::cin);
-    return;
+  } else {
+    LOG(INFO) << "Applying music text " << path;
   }
-  std::ifstream in = open_music_text(path);
-  LOG(INFO) << "Applying music text " << path;
-  process_modfile(rom, in);
+  process_modfile(rom, *in);
 }
 
 // The song to render; refuses one that has nothing to play.
@@ -99,10 +100,9 @@ int run_soundcheck(const SoundcheckOptions& options) {
   if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << options.song;
   check_outputs(options);
 
-  Rom::Options rom_options;
-  rom_options.game_engine = options.game_engine;  // channel 3 read by the engine's rule
-  Rom rom(options.rom, rom_options);
-  if (!check_loaded(rom, options.rom)) return 1;
+  std::optional<Rom> loaded = load_rom(options.rom, options.game_engine);
+  if (!loaded) return 1;
+  Rom& rom = *loaded;
   if (!rom.handles_song(title)) {
     LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
                 << "another sound engine: --game_engine renders only the main engine's songs";

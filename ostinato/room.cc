@@ -1,12 +1,12 @@
 // The room rule: a table's bytes beyond its footprint, one by one, against the free space
 // at load and the other structures of the image.
-#include "ostinato/rom_room.h"
+#include "ostinato/room.h"
 
 #include <sstream>
 
 namespace ostinato {
 
-std::string room_refusal(const Rom& rom, const std::string& table_text, Address begin,
+std::string room_refusal(const Image& image, const std::string& table_text, Address begin,
                          Address end, Address footprint_begin, Address footprint_end,
                          const std::vector<UsedBytes>& used) {
   for (Address a = begin; a < end; a = a + 1) {
@@ -19,8 +19,8 @@ std::string room_refusal(const Rom& rom, const std::string& table_text, Address 
       }
     }
     if (why.str().empty()) {
-      if (rom.was_free(a)) continue;
-      why << a << " held " << rom.getc(a) << " when the image was loaded";
+      if (image.was_free(a)) continue;
+      why << a << " held " << image.getc(a) << " when the image was loaded";
     }
     std::ostringstream out;
     out << table_text << " grows past the bytes that its songs took when the image was loaded";
