@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/title_reader.h"
+#include "ostinato/title_tables.h"
 
 namespace ostinato {
 namespace {
@@ -22,6 +24,15 @@ void touch(Region* touched, Address a, uint64_t count = 1) {
 }  // namespace
 
 MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables) const {
+  // The song of slot of table i, read in the dialect of its table.
+  const TitleTables title_tables = TitleTables::read(image_);
+  const TitleReader title_reader(image_, title_tables);
+  const auto read_slot = [&](int i, Byte slot, Region* touched) {
+    if (dialect_.for_table(kSongTables[i]).is_title_engine()) {
+      return title_reader.read_song(tables[i], slot, touched);
+    }
+    return read_song(tables[i], slot, touched);
+  };
   MusicRead read;
   for (int i = 0; i < kSongTableCount; ++i) {
     read.footprints[i].table = tables[i];
@@ -30,9 +41,7 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
   for (const TitleInfo& info : kTitles) {
     const int i = song_table_index(info.loader);
-    Song song = read_song(tables[i], Byte(info.slot), &read.footprints[i].bytes);
-    // A table of another engine: only its bytes count.
-    if (dialect_.handles(kSongTables[i])) read.songs[info.title] = std::move(song);
+    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i].bytes);
     slot_read[i][info.slot] = true;
   }
   // The slots that no title uses play their sequences too (the empty one, in the game's
@@ -45,7 +54,7 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
       for (int other = 0; other < 8 && !known; ++other) {
         known = slot_read[i][other] && image_.getc(table + other) == image_.getc(table + slot);
       }
-      if (!known) read_song(table, Byte(slot), &read.footprints[i].bytes);
+      if (!known) read_slot(i, Byte(slot), &read.footprints[i].bytes);
     }
   }
   for (Footprint& footprint : read.footprints) {

@@ -37,9 +37,8 @@ struct Footprint {
 
 // What reading all the song tables gives.
 struct MusicRead {
-  SongMap songs;  // the titles that the dialect handles
-  // Per row of kSongTables; a table that the dialect does not handle has one too, the
-  // bytes that the main engine's reader takes for it.
+  SongMap songs;  // every title, each read in the dialect of its table (for_table)
+  // Per row of kSongTables.
   std::array<Footprint, kSongTableCount> footprints;
 };
 

@@ -43,9 +43,13 @@ void Rom::decode() {
     tables_[i] = get_song_table_address(kSongTables[i].loader);
   }
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
+  title_tables_ = TitleTables::read(image_);
   MusicRead music = reader().read_all(tables_);
   songs_ = std::move(music.songs);
   footprints_ = music.footprints;
+  if (dialect(SongTitle::kTitleIntro).is_title_engine()) {
+    title_chain_frames_at_load_ = title_chain_frames(songs_);
+  }
 
   credits_ = read_credits(kCreditsTableAddress);
   credits_room_end_ = ostinato::credits_room_end(image_, kCreditsTableAddress);

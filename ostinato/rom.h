@@ -33,6 +33,8 @@
 #include "ostinato/relocation.h"
 #include "ostinato/song.h"
 #include "ostinato/song_tables.h"
+#include "ostinato/title_format.h"
+#include "ostinato/title_tables.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -81,10 +83,10 @@ class Rom {
   // sound engine for all five song tables.
   struct Options {
     // The game's own image: read and write the music in Dialect::kGameMainEngine
-    // (music_format.h). The title-screen songs are neither decoded nor written nor
-    // counted (the Rom holds no song for titles 1 to 5, and their table stays as loaded);
-    // channel 3 is the noise channel; a rebuilt pitch table stores no silent period; a
-    // table grows past its footprint only into free 0xff bytes.
+    // (music_format.h), and the title-screen songs in the title engine's own format
+    // (title_format.h), through its own period table: they are not counted for the pitch
+    // table. Channel 3 is the noise channel; a rebuilt pitch table stores no silent
+    // period; a table grows past its footprint only into free 0xff bytes.
     bool game_engine = false;
   };
 
@@ -112,9 +114,15 @@ class Rom {
   Dialect dialect() const {
     return options_.game_engine ? Dialect::game_main_engine() : Dialect::main_engine();
   }
-  // Whether this Rom reads and writes the song of title: every title, and with
-  // game_engine every title but the five of the title screen.
-  bool handles_song(SongTitle title) const { return dialect().handles(title); }
+  // The dialect that the song of title is read and written in (Dialect::for_title).
+  Dialect dialect(SongTitle title) const { return dialect().for_title(title); }
+  // Whether this Rom reads and writes the song of title: every title, each in its dialect.
+  bool handles_song(SongTitle title) const { return dialect(title).handles(title); }
+  // The title engine's tables as loaded (title_tables.h); no save changes them.
+  const TitleTables& title_tables() const { return title_tables_; }
+  // What TitleIntro and TitleThemeStart lasted together when the image was loaded, in
+  // frames of the title engine (title_chain_frames); 0 without game_engine.
+  uint64_t title_chain_frames_at_load() const { return title_chain_frames_at_load_; }
 
   // Whether the file was opened and read.
   bool loaded() const { return load_error_.empty(); }
@@ -284,6 +292,8 @@ class Rom {
   Credits credits_;
   Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;
+  TitleTables title_tables_;
+  uint64_t title_chain_frames_at_load_ = 0;
   std::string load_error_;
 };
 

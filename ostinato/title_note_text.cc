@@ -3,6 +3,9 @@
 #include "ostinato/title_note_text.h"
 
 #include <cstdint>
+#include <optional>
+
+#include "ostinato/title_format.h"
 
 namespace ostinato {
 namespace {
@@ -90,7 +93,6 @@ Note::Duration duration_of(const std::string& text) {
 TitleNotes parse_title_notes(const std::string& text, Pattern::Channel channel,
                              const TitleTables& tables, int transpose) {
   TitleNotes read;
-  const bool noise_channel = channel == Pattern::kChannel3;
   Note::Duration previous = Note::kNoCode;
   size_t start = 0;
   while (start < text.size()) {
@@ -131,38 +133,29 @@ TitleNotes parse_title_notes(const std::string& text, Pattern::Channel channel,
     }
     previous = duration;
 
-    if (noise_channel != (w.kind == Written::kNoise) ||
-        (w.kind == Written::kNoise && w.number >= Note::kTitleNoiseSounds)) {
-      if (noise_channel) {
-        return refuse("is not one of the noise channel's five sounds, n0 to n4: the title "
-                      "engine's noise channel plays no pitches and no rests");
-      }
-      return refuse("is a noise sound, which only channel 3 plays");
-    }
+    Note note = Note::title(Pitch(), duration, w.has_duration);
     if (w.kind == Written::kNoise) {
-      read.notes.push_back(Note::title_noise(static_cast<uint8_t>(2 + 4 * w.number), duration,
-                                             w.has_duration));
-      continue;
+      // A sound past the five gets a byte that plays none of them.
+      const uint8_t b = w.number < Note::kTitleNoiseSounds ? static_cast<uint8_t>(2 + 4 * w.number) : 0x03;
+      note = Note::title_noise(b, duration, w.has_duration);
+    } else if (w.kind == Written::kPitch) {
+      // A name that the table does not hold gets a period that no table holds.
+      const int64_t n = w.number + transpose;
+      const int number = n < -1000 || n > 1000 ? 1000 : static_cast<int>(n);
+      const std::optional<Pitch> pitch = tables.pitch_of_note_number(number, Pattern::kChannel1);
+      note = Note::title(pitch.value_or(Pitch(0xffff)), duration, w.has_duration);
     }
-    if (w.kind == Written::kRest) {
-      read.notes.push_back(Note::title(Pitch(), duration, w.has_duration));
-      continue;
-    }
-    const int64_t n = w.number + transpose;
-    const std::string transposed =
-        transpose == 0 ? "" : ", transposed by " + std::to_string(transpose);
-    const int number = n < -1000 || n > 1000 ? 1000 : static_cast<int>(n);
-    const std::optional<Pitch> pitch = tables.pitch_of_note_number(number, channel);
-    if (!pitch.has_value()) {
-      if (tables.pitch_of_note_number(number, Pattern::kChannel1).has_value()) {
-        return refuse("is " + tables.period(0x00).to_string() + transposed +
-                      ", which the title engine plays only on channels 1 and 2: on channel 0 "
-                      "its byte 0x00 ends the pattern");
+    const std::string why = title_unstorable(note, channel, tables);
+    if (!why.empty()) {
+      if (transpose != 0 && w.kind == Written::kPitch) {
+        read.refusal = "note " + std::to_string(read.notes.size() + 1) + " (" + token +
+                       ", transposed by " + std::to_string(transpose) + ") of channel " +
+                       std::to_string(channel) + " " + why;
+        return read;
       }
-      return refuse("is not a note of the title screen's period table" + transposed +
-                    ", which holds " + tables.range() + " (and C2 on channels 1 and 2)");
+      return refuse(why);
     }
-    read.notes.push_back(Note::title(*pitch, duration, w.has_duration));
+    read.notes.push_back(note);
   }
   return read;
 }

@@ -122,8 +122,8 @@ TEST(TitleNoteTextTest, RefusesWhatTheTitleEngineCannotPlay) {
        "note 2 (D7) of channel 2 is not a note of the title screen's period table, which "
        "holds D2 to C#7 (and C2 on channels 1 and 2)"},
       {"C7.4", Pattern::kChannel0, 2,
-       "note 1 (C7.4) of channel 0 is not a note of the title screen's period table, "
-       "transposed by 2, which holds D2 to C#7 (and C2 on channels 1 and 2)"},
+       "note 1 (C7.4, transposed by 2) of channel 0 is not a note of the title screen's "
+       "period table, which holds D2 to C#7 (and C2 on channels 1 and 2)"},
       {"C4.t2", Pattern::kChannel0, 0,
        "note 1 (C4.t2) of channel 0 is a triplet, which the title engine cannot play; its "
        "durations are 1, 2, 3, 4, 6, 8, 10, 12 and 16 units of 8 frames"},

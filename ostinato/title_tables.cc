@@ -1,6 +1,8 @@
 // The title engine's period and length tables: from note byte to period and back.
 #include "ostinato/title_tables.h"
 
+#include "ostinato/image.h"
+
 namespace ostinato {
 namespace {
 
@@ -12,6 +14,15 @@ bool plays_period(uint8_t b, Pattern::Channel channel) {
 }
 
 }  // namespace
+
+TitleTables TitleTables::read(const Image& image) {
+  TitleTables tables;
+  for (int b = 0; b < 0x80; ++b) {
+    tables.periods_[b] = Pitch(image.getwr(kPeriodTable + b).value());
+  }
+  for (int i = 0; i < 16; ++i) tables.lengths_[i] = image.getc(kLengthTable + i).value();
+  return tables;
+}
 
 std::optional<uint8_t> TitleTables::note_byte(Pitch pitch, Pattern::Channel channel) const {
   if (pitch.is_rest()) return kRestByte;

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <cstdint>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 #include "ostinato/note.h"
 #include "ostinato/pattern.h"
+#include "ostinato/title_format.h"
+#include "ostinato/title_note_text.h"
 
 namespace ostinato {
 namespace {
@@ -42,12 +45,16 @@ class Parser {
   // note whose duration the game cannot store is FATAL, and so is, for the game's engine, a
   // channel-3 rest of one unit.
   std::vector<Note> note_line(Pattern::Channel channel);
+  // Reads the four note lines of a title-screen pattern and appends it; what the title
+  // engine cannot play is FATAL at its line.
+  void title_pattern(Pattern pattern);
   // How FATAL messages about the current command line begin: "Line <n> (<text>): ".
   std::string where() const;
 
   Rom& rom_;
   std::istream& input_;
   Song* song_ = nullptr;          // the current song, held by rom_; null before any
+  SongTitle title_ = SongTitle::kNone;  // its title
   bool sequenced_ = false;        // whether a sequence line has named a pattern
   uint64_t pattern_count_ = 0;    // patterns appended since the song line
   int32_t transpose_ = 0;         // semitones added to the notes of later patterns
@@ -103,13 +110,8 @@ void Parser::song(std::istream& words) {
   if (song_ != nullptr && !sequenced_ && pattern_count_ != 0) {
     LOG(WARNING) << "Song changed without setting sequence";
   }
-  const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title != Rom::SongTitle::kNone && !rom_.handles_song(title)) {
-    LOG(QFATAL) << where() << name << " is a title-screen song, which the title screen plays"
-                << " with a sound engine of its own: --game_engine keeps the title-screen"
-                << " songs as loaded and does not change them";
-  }
   song_ = get_song_by_name(rom_, name);
+  title_ = Rom::title_by_name(name);
   song_->clear();
   transpose_ = 0;
   LOG_IF(INFO, info_logged()) << "Clearing song " << name;
@@ -125,10 +127,6 @@ void Parser::loader(std::istream& words) {
   }
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) LOG(QFATAL) << "Unknown loader name: " << name;
-  if (!rom_.dialect().handles(*song_table_at(loader))) {
-    LOG(QFATAL) << where() << "the title-screen song table belongs to the title screen's own"
-                << " sound engine: --game_engine keeps it, and its loader, as loaded";
-  }
   rom_.move_song_table(loader, address);
   LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
 }
@@ -149,6 +147,10 @@ void Parser::pattern(std::istream& words) {
   const bool voicing = static_cast<bool>(words >> second);
 
   std::array<std::vector<Note>, 4> channels;
+  if (rom_.dialect(title_).is_title_engine()) {
+    title_pattern(voicing ? Pattern(first, second, {}, {}, {}, {}) : Pattern(first, {}, {}, {}, {}));
+    return;
+  }
   for (Pattern::Channel channel : Pattern::kChannels) channels[channel] = note_line(channel);
   if (voicing) {
     song_->add_pattern(
@@ -174,6 +176,33 @@ std::vector<Note> Parser::note_line(Pattern::Channel channel) {
     }
   }
   return notes;
+}
+
+void Parser::title_pattern(Pattern pattern) {
+  const std::string envelope = title_envelope_problem(pattern);
+  if (!envelope.empty()) LOG(QFATAL) << where() << envelope;
+  std::array<uint64_t, 4> lines = {};
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    std::string line;
+    if (!next_line(&line)) break;  // missing note lines are empty channels
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines[channel] = line_number_;
+    TitleNotes read = parse_title_notes(line, channel, rom_.title_tables(), transpose_);
+    if (!read.refusal.empty()) LOG(QFATAL) << "Line " << line_number_ << ": " << read.refusal;
+    pattern.add_notes(channel, std::move(read.notes));
+  }
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    const std::string length = title_length_problem(pattern, channel);
+    if (!length.empty()) LOG(QFATAL) << "Line " << lines[channel] << ": " << length;
+  }
+  if (title_ == SongTitle::kTitleIntro && !pattern.notes(Pattern::kChannel1).empty()) {
+    LOG(WARNING) << "Line " << lines[Pattern::kChannel1] << ": TitleIntro's channel 1 is never"
+                 << " played: the title screen plays its intro with pulse 1 repeating channel"
+                 << " 0's notes 8 frames later";
+  }
+  song_->add_pattern(std::move(pattern));
+  ++pattern_count_;
+  LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
 }
 
 std::string Parser::where() const {

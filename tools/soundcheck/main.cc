@@ -22,8 +22,8 @@ ABSL_FLAG(std::string, midi, "", "Path of a Standard MIDI File (format 1) to wri
 ABSL_FLAG(std::string, wav, "", "Path of a WAV file (16-bit PCM, mono, 44100 Hz) to write.");
 ABSL_FLAG(bool, game_engine, false,
           "Read the image as the game's own: channel 3 by the noise channel's rule (pitch "
-          "offset 0 is silence, any other a hit), and refuse the title-screen songs, which "
-          "the game plays with another engine.");
+          "offset 0 is silence, any other a hit), and the title-screen songs in the title "
+          "engine's format, played as that engine plays them.");
 
 int main(int argc, char** argv) {
   // --help and --helpshort list the flags of this folder (the default looks for a file
