@@ -57,8 +57,10 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
     }
   }
   if (info == nullptr) return std::nullopt;
-  // A table of another engine than the dialect's is not written: it stays as loaded.
-  const Dialect dialect = state.dialect.for_table(*info);
+  // A table of another engine than the dialect's is not written: it stays as loaded. The
+  // songs are written in the dialect of their own table, wherever it lies.
+  const Dialect dialect =
+      titles.empty() ? state.dialect.for_table(*info) : state.dialect.for_title(titles.front());
   for (SongTitle title : titles) {
     if (!dialect.handles(title)) return std::nullopt;
   }

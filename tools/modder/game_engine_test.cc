@@ -82,8 +82,8 @@ class GameEngineTest : public ::testing::Test {
 TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
   const test::RunResult listed = scorelist(rom_, {"--game_engine"});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
-  EXPECT_EQ(count_lines(listed.out, "song "), 20);
-  EXPECT_EQ(count_lines(listed.out, "song Title"), 0);
+  EXPECT_EQ(count_lines(listed.out, "song "), 25);
+  EXPECT_EQ(count_lines(listed.out, "song Title"), 5);
 
   const test::RunResult saved = modder(rom_, listed.out, saved_, {"--game_engine"});
   ASSERT_EQ(saved.exit_code, 0) << saved.err;
@@ -115,13 +115,6 @@ TEST_F(GameEngineTest, Refusals) {
     const char* fatal;
   };
   const Case kCases[] = {
-      {"song TownTheme\nsong TitleThemeMain\n",
-       "Line 2 (song TitleThemeMain): TitleThemeMain is a title-screen song, which the title "
-       "screen plays with a sound engine of its own: --game_engine keeps the title-screen songs "
-       "as loaded and does not change them"},
-      {"\nloader Title 0x84da\n",
-       "Line 2 (loader Title 0x84da): the title-screen song table belongs to the title screen's "
-       "own sound engine: --game_engine keeps it, and its loader, as loaded"},
       // The second note of channel 3 would be the byte 0x00.
       {"song TownTheme\npattern 0x18\nC4.4\n\n\nx.2 r.1\nsequence 1\n",
        "Line 6: note 2 (r.1) of channel 3 is a rest of one unit, which the noise channel cannot "
@@ -134,7 +127,8 @@ TEST_F(GameEngineTest, Refusals) {
     EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.fatal));
     EXPECT_FALSE(file_exists(saved_));
   }
-  // Without the flag the same lines are accepted (the pitch limit aside).
+  // Without the flag a title-screen song and a loader Title line are the main engine's, and
+  // accepted (the pitch limit aside).
   const test::RunResult plain =
       modder(rom_, "song TitleThemeMain\n\nloader Title 0x84da\n", saved_, {});
   EXPECT_THAT(log_messages(plain.err, 'F'),

@@ -17,6 +17,7 @@
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/song_midi.h"
+#include "tools/soundcheck/title_events.h"
 #include "tools/soundcheck/wav_renderer.h"
 
 namespace ostinato {
@@ -103,21 +104,21 @@ int run_soundcheck(const SoundcheckOptions& options) {
   std::optional<Rom> loaded = load_rom(options.rom, options.game_engine);
   if (!loaded) return 1;
   Rom& rom = *loaded;
-  if (!rom.handles_song(title)) {
-    LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
-                << "another sound engine: --game_engine renders only the main engine's songs";
-  }
   if (!options.music.empty()) apply_music(rom, options.music);
 
   const Song& song = playable_song(rom, title);
-  const SongEvents events = song_events(rom, song);
+  const bool title_engine = rom.dialect(title).is_title_engine();
+  const SongEvents events = title_engine
+                                ? title_song_events(song, title == Rom::SongTitle::kTitleIntro)
+                                : song_events(rom, song);
   if (events.skipped_entries > 0) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of "
                  << options.song << " that name no pattern";
   }
   if (events.length == 0) {
     LOG(QFATAL) << "Song " << options.song << " lasts no frame: the note length table at "
-                << kLengthTableAddress << " gives its notes 0 frames";
+                << (title_engine ? TitleTables::kLengthTable : kLengthTableAddress)
+                << " gives its notes 0 frames";
   }
   const double seconds = frame_seconds(events.length);
   if (seconds > kMaxSeconds) {
