@@ -107,8 +107,10 @@ TitleNotes parse_title_notes(const std::string& text, Pattern::Channel channel,
 
     const std::string place = "note " + std::to_string(read.notes.size() + 1) + " (" +
                               token + ") of channel " + std::to_string(channel) + " ";
+    const size_t column = start - token.size() + 1;
     const auto refuse = [&](const std::string& why) {
       read.refusal = place + why;
+      read.column = column;
       return read;
     };
     Written w;
@@ -151,6 +153,7 @@ TitleNotes parse_title_notes(const std::string& text, Pattern::Channel channel,
         read.refusal = "note " + std::to_string(read.notes.size() + 1) + " (" + token +
                        ", transposed by " + std::to_string(transpose) + ") of channel " +
                        std::to_string(channel) + " " + why;
+        read.column = column;
         return read;
       }
       return refuse(why);

@@ -25,9 +25,11 @@ namespace ostinato {
 // What reading one note line gives.
 struct TitleNotes {
   std::vector<Note> notes;  // up to the first refusal
-  // Why the line cannot be stored, completing "Line <n>: ", e.g. "note 2 (C2.4) of
-  // channel 0 is C2, ..."; empty when every note can.
+  // Why the line cannot be stored, following its place, e.g. "note 2 (C2.4) of channel 0
+  // is C2, ..."; empty when every note can.
   std::string refusal;
+  // The column of the refused note's first character, from 1; 0 without a refusal.
+  size_t column = 0;
 };
 
 // The notes of channel that text describes, each pitch transpose semitones higher (the

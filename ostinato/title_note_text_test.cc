@@ -162,7 +162,14 @@ TEST(TitleNoteTextTest, RefusesWhatTheTitleEngineCannotPlay) {
   for (const Case& c : kCases) {
     const TitleNotes read = parse_title_notes(c.text, c.channel, t, c.transpose);
     EXPECT_EQ(read.refusal, c.refusal) << c.text;
+    // The column is that of the note the refusal names.
+    const std::string refused = read.refusal.substr(read.refusal.find('(') + 1);
+    const std::string token = refused.substr(0, refused.find_first_of(",)"));
+    EXPECT_EQ(read.column, std::string(c.text).find(token + (token == "C4" ? " " : "")) + 1)
+        << c.text;
   }
+  EXPECT_EQ(parse_title_notes("C4.4  D4.5 E4", Pattern::kChannel0, t).column, 7u);
+  EXPECT_EQ(parse_title_notes("C4.4", Pattern::kChannel0, t).column, 0u);
 }
 
 TEST(TitleNoteTextTest, PrintsWhatItReads) {
