@@ -13,22 +13,14 @@
 #include "testing/game_like_rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
+#include "testing/title_notes.h"
 
 namespace ostinato {
 namespace {
 
-constexpr uint32_t kNotes = 0x18600;
+using test::frames_text;
 
-// The notes as "name.frames", with "!" for a length command of its own.
-std::string frames_text(const std::vector<Note>& notes) {
-  std::string text;
-  for (const Note& note : notes) {
-    if (!text.empty()) text += ' ';
-    text += note.name() + "." + std::to_string(note.title_frames());
-    if (note.explicit_length()) text += '!';
-  }
-  return text;
-}
+constexpr uint32_t kNotes = 0x18600;
 
 // The game-like image's title engine tables, with bytes at kNotes.
 Image image_with(const std::vector<uint8_t>& bytes) {

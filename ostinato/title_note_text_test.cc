@@ -7,9 +7,12 @@
 
 #include "gtest/gtest.h"
 #include "ostinato/title_tables.h"
+#include "testing/title_notes.h"
 
 namespace ostinato {
 namespace {
+
+using test::frames_text;
 
 // Equal-tempered periods from C2 on, byte n playing the note n / 2 semitones above C2,
 // F2 moved to 0x0502 (its low byte 0 would be silent); the game's 11 lengths.
@@ -24,17 +27,6 @@ TitleTables game_like_tables() {
   const int frames[] = {8, 24, 16, 32, 48, 64, 96, 128, 11, 10, 80};
   for (int i = 0; i < 11; ++i) t.set_frames(i, static_cast<uint8_t>(frames[i]));
   return t;
-}
-
-// The line's notes as text, each "name.frames" with a "!" for a length command.
-std::string frames_text(const std::vector<Note>& notes) {
-  std::string text;
-  for (const Note& note : notes) {
-    if (!text.empty()) text += ' ';
-    text += note.name() + "." + std::to_string(note.title_frames());
-    if (note.explicit_length()) text += '!';
-  }
-  return text;
 }
 
 TEST(TitleTablesTest, NoteBytesAndLengthCommands) {
