@@ -233,7 +233,7 @@ class Rom {
   using Footprint = ostinato::Footprint;
   // The footprint of the table of the loader at loader_address (one of kLoaders); empty
   // for any other address and when the file did not load. With game_engine the title
-  // screen's table has one too, the bytes that the main engine's reader takes for it.
+  // screen's is the bytes that the title engine's reader takes.
   Footprint footprint(Address loader_address) const;
 
   // Writing songs (layout.h, music_writer.h).
