@@ -96,11 +96,11 @@ TitleNotes parse_title_notes(const std::string& text, Pattern::Channel channel,
   Note::Duration previous = Note::kNoCode;
   size_t start = 0;
   while (start < text.size()) {
-    if (text[start] == ' ' || text[start] == '\t') {
+    if (text[start] == ' ' || text[start] == '\t' || text[start] == '|') {
       ++start;
       continue;
     }
-    size_t end = text.find_first_of(" \t", start);
+    size_t end = text.find_first_of(" \t|", start);
     if (end == std::string::npos) end = text.size();
     const std::string token = text.substr(start, end - start);
     start = end;

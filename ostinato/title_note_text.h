@@ -5,7 +5,8 @@
 // frames (1, 2, 3, 4, 6, 8, 10, 12 or 16: two digits for the last three); a note without
 // one lasts as long as the note before it. Names are the period table's notes (C2 only
 // on channels 1 and 2), "r" or "-" for the rest on channels 0 to 2, and on channel 3 the
-// five noise sounds "n0" to "n4". Notes are separated by spaces.
+// five noise sounds "n0" to "n4". Notes are separated by spaces or tabs; a "|" is a bar
+// line, which separates notes too and is otherwise ignored.
 //
 // Example:
 //   parse_title_notes("C4.4 E4 G4.4 r.12", Pattern::kChannel0, tables).notes

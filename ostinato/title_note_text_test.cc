@@ -77,7 +77,7 @@ TEST(TitleNoteTextTest, ReadsNotesRestsAndNoise) {
       {"C4.4 E4 G4.4 r.12", Pattern::kChannel0, 0, "C4.32! E4.32 G4.32! r.96!"},
       {"C5.10 B4.16 A4.1 Bb4.2 As4 -3 r", Pattern::kChannel1, 0,
        "C5.80! B4.128! A4.8! A#4.16! A#4.16 r.24! r.24"},
-      {"  c2.8\tD2 f2.6  ", Pattern::kChannel2, 0, "C2.64! D2.64 F2.48!"},
+      {"  c2.8\tD2 | f2.6|F2  ", Pattern::kChannel2, 0, "C2.64! D2.64 F2.48! F2.48"},
       {"C4.4 D4", Pattern::kChannel0, 12, "C5.32! D5.32"},
       {"n0.2 n1 n4.6 n2", Pattern::kChannel3, 5, "n0.16! n1.16 n4.48! n2.48"},
       {"", Pattern::kChannel0, 0, ""},
