@@ -75,7 +75,8 @@ TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
   // The title-screen songs use the title engine's periods, not the pitch table's.
   EXPECT_EQ(rom.pitch_count(), 30u);
   EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
-  EXPECT_EQ(rom.title_chain_frames_at_load(), 400u);
+  EXPECT_EQ(rom.title_times_at_load().start, 400u);
+  EXPECT_EQ(rom.title_times_at_load().loop, 240u + 2 * 128 + 192 + 176);
 }
 
 TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {

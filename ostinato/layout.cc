@@ -44,7 +44,8 @@ MusicState music_state(const Rom& rom) {
                     Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)},
                     rom.credits_room_end(),
                     rom.title_tables(),
-                    rom.title_chain_frames_at_load()};
+                    rom.title_times_at_load(),
+                    rom.title_songs_as_loaded()};
 }
 
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
@@ -64,6 +65,9 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   for (SongTitle title : titles) {
     if (!dialect.handles(title)) return std::nullopt;
   }
+  // Title-screen songs as loaded stay as loaded, byte for byte, whatever the title engine
+  // makes of them.
+  if (dialect.is_title_engine() && state.title_songs_as_loaded) return std::nullopt;
 
   TablePlan plan;
   plan.owner = info;
@@ -172,7 +176,7 @@ LayoutCheck check_commit(const Rom& rom) {
   const MusicState state{as_is.image,   as_is.songs,   as_is.tables,  as_is.footprints,
                          check.pitch_table, as_is.dialect, as_is.loaded, as_is.credits,
                          as_is.credits_room_end, as_is.title_tables,
-                         as_is.title_chain_frames_at_load};
+                         as_is.title_times_at_load, as_is.title_songs_as_loaded};
   check.layout = plan_layout(state);
   check.problems = check_layout(state, check.layout);
   return check;

@@ -28,6 +28,7 @@
 #include "ostinato/relocation.h"
 #include "ostinato/rom.h"
 #include "ostinato/song_tables.h"
+#include "ostinato/title_format.h"
 #include "ostinato/title_tables.h"
 #include "ostinato/util.h"
 
@@ -101,10 +102,11 @@ struct MusicState {
   Region credits;           // what writing the credits takes (empty: they are not written)
   Address credits_room_end;  // the end of the credits' room
   // The title engine's tables, which the title-screen songs are encoded through when the
-  // dialect reads them as the title engine's, and what the first two title-screen songs
-  // lasted when the image was loaded.
+  // dialect reads them as the title engine's, and what their chain lasted when the image
+  // was loaded.
   const TitleTables& title_tables;
-  uint64_t title_chain_frames_at_load;
+  TitleTimes title_times_at_load;
+  bool title_songs_as_loaded;  // Rom::title_songs_as_loaded: the title table is not written
 };
 // The state of rom's music; valid while rom lives, unchanged.
 MusicState music_state(const Rom& rom);

@@ -120,9 +120,13 @@ class Rom {
   bool handles_song(SongTitle title) const { return dialect(title).handles(title); }
   // The title engine's tables as loaded (title_tables.h); no save changes them.
   const TitleTables& title_tables() const { return title_tables_; }
-  // What TitleIntro and TitleThemeStart lasted together when the image was loaded, in
-  // frames of the title engine (title_chain_frames); 0 without game_engine.
-  uint64_t title_chain_frames_at_load() const { return title_chain_frames_at_load_; }
+  // What the title screen's chain of songs lasted when the image was loaded
+  // (title_times); 0 frames without game_engine.
+  const TitleTimes& title_times_at_load() const { return title_times_at_load_; }
+  // Whether the title-screen songs are read in the title engine's format and are all as
+  // they were loaded, their table where it was: a save then leaves the table's bytes as
+  // loaded, and needs nothing of them that the title engine could not play.
+  bool title_songs_as_loaded() const;
 
   // Whether the file was opened and read.
   bool loaded() const { return load_error_.empty(); }
@@ -293,7 +297,8 @@ class Rom {
   Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;
   TitleTables title_tables_;
-  uint64_t title_chain_frames_at_load_ = 0;
+  TitleTimes title_times_at_load_;
+  SongMap title_songs_at_load_;  // with game_engine, the title-screen songs as read
   std::string load_error_;
 };
 

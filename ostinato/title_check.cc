@@ -14,14 +14,10 @@ namespace ostinato {
 
 void check_title_table(const MusicState& state, const TablePlan& plan,
                        std::vector<LayoutProblem>* problems) {
-  bool chain_plays = false;
   for (const SequencePlan& sequence : plan.sequences) {
     const auto found = state.songs.find(sequence.title);
     if (found == state.songs.end()) continue;
     const Song& song = found->second;
-    if (sequence.title != SongTitle::kTitleIntro && title_song_frames(song) != 0) {
-      chain_plays = true;
-    }
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       const Pattern& pattern = song.patterns()[p];
       std::ostringstream where;
@@ -43,19 +39,23 @@ void check_title_table(const MusicState& state, const TablePlan& plan,
       }
     }
   }
-  if (!chain_plays) {
+  const TitleTimes times = title_times(state.songs);
+  if (times.loop == 0) {
+    // An image whose chain played nothing as loaded is no worse for the save: a warning.
+    const bool played = state.title_times_at_load.loop != 0;
     problems->push_back(
-        {true,
-         "Cannot write the title-screen songs: none of TitleThemeStart, TitleThemeBuildup, "
-         "TitleThemeMain and TitleThemeBreakdown plays a note on channel 0, and the title "
-         "screen plays them one after the other, round and round, each until its channel 0 "
-         "ends: the chain would go round forever within one frame"});
+        {played,
+         std::string(played ? "Cannot write the title-screen songs" : "The title-screen songs") +
+             ": none of TitleThemeStart, TitleThemeBuildup, TitleThemeMain and "
+             "TitleThemeBreakdown plays a note on channel 0, and the title screen plays them "
+             "one after the other, round and round, each until its channel 0 ends: the chain "
+             "would go round forever within one frame" +
+             (played ? "" : ", as it does in the image as loaded")});
   }
-  const uint64_t chain = title_chain_frames(state.songs);
-  if (state.loaded && chain != state.title_chain_frames_at_load) {
+  if (state.loaded && times.start != state.title_times_at_load.start) {
     std::ostringstream out;
-    out << "TitleIntro and TitleThemeStart now last " << chain << " frames together, and "
-        << state.title_chain_frames_at_load << " when the image was loaded: the title "
+    out << "TitleIntro and TitleThemeStart now last " << times.start << " frames together, and "
+        << state.title_times_at_load.start << " when the image was loaded: the title "
         << "screen scrolls its picture while TitleThemeStart plays and moves on when "
         << "TitleThemeMain starts, so that moment moves";
     problems->push_back({false, out.str()});

@@ -111,13 +111,18 @@ uint64_t title_song_frames(const Song& song) {
   return frames;
 }
 
-uint64_t title_chain_frames(const SongMap& songs) {
-  uint64_t frames = 0;
-  for (SongTitle title : {SongTitle::kTitleIntro, SongTitle::kTitleThemeStart}) {
+TitleTimes title_times(const SongMap& songs) {
+  const auto frames = [&songs](SongTitle title) {
     const auto found = songs.find(title);
-    if (found != songs.end()) frames += title_song_frames(found->second);
+    return found != songs.end() ? title_song_frames(found->second) : 0;
+  };
+  TitleTimes times;
+  times.start = frames(SongTitle::kTitleIntro) + frames(SongTitle::kTitleThemeStart);
+  for (SongTitle title : {SongTitle::kTitleThemeStart, SongTitle::kTitleThemeBuildup,
+                          SongTitle::kTitleThemeMain, SongTitle::kTitleThemeBreakdown}) {
+    times.loop += frames(title);
   }
-  return frames;
+  return times;
 }
 
 std::string title_unstorable(const Note& note, Pattern::Channel channel,

@@ -81,9 +81,17 @@ bool title_pad(const Pattern& pattern, Pattern::Channel channel);
 uint64_t title_frames(const Pattern& pattern, Pattern::Channel channel);
 // The frames that a song lasts, playing its sequence once: channel 0 of each pattern.
 uint64_t title_song_frames(const Song& song);
-// The frames that TitleIntro and TitleThemeStart last together (those of songs has), the
-// time from the title screen's start to where its picture stops scrolling.
-uint64_t title_chain_frames(const SongMap& songs);
+// What the title screen's chain of songs lasts, in frames: it plays TitleIntro, then
+// TitleThemeStart to TitleThemeBreakdown, then from TitleThemeStart on again.
+struct TitleTimes {
+  // TitleIntro and TitleThemeStart together: from the title screen's start to where its
+  // picture stops scrolling.
+  uint64_t start = 0;
+  // TitleThemeStart to TitleThemeBreakdown, the part that repeats.
+  uint64_t loop = 0;
+};
+// The times of the title-screen songs that songs holds (a missing one lasts no frame).
+TitleTimes title_times(const SongMap& songs);
 // Why note cannot be stored on channel of a title-screen pattern, completing
 // "note <k> (<note>) "; empty when it can.
 std::string title_unstorable(const Note& note, Pattern::Channel channel,

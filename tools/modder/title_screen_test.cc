@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/game_like_rom.h"
+#include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
 
@@ -135,6 +136,20 @@ TEST_F(TitleScreenTest, UnchangedTextsSaveTheSameBytes) {
     EXPECT_EQ(title_part(saved_), title_part(rom_)) << song;
     EXPECT_EQ(scorelist(saved_, {std::string("--song=") + song}).out, listed) << song;
   }
+}
+
+// A one-note edit of the last song rewrites the whole table, and only that note's byte
+// changes: the other songs encode to the bytes they were read from.
+TEST_F(TitleScreenTest, AOneNoteEditChangesOneByte) {
+  const std::string listed = scorelist(rom_, {"--song=TitleThemeBreakdown"}).out;
+  const test::RunResult r = modder(replaced(listed, "G3.10 A3 r.2", "G3.10 B3 r.2"), saved_);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // TitleThemeBreakdown's note data is the table's last 16 bytes: 8a 26 2a ...
+  std::string expected = title_part(rom_);
+  const uint32_t a3 = layout_.title_end - 16 + 2;
+  ASSERT_EQ(expected[a3 - layout_.title_noise], '\x2a');
+  expected[a3 - layout_.title_noise] = '\x2e';  // B3
+  EXPECT_TRUE(title_part(saved_) == expected);
 }
 
 TEST_F(TitleScreenTest, AnEditedSongReadsBackAsEdited) {
@@ -324,6 +339,55 @@ TEST_F(TitleScreenTest, LoaderTitleMovesTheTableAndEveryOperand) {
                           "took when the image was loaded (0x0184da-0x01859d) into bytes that "
                           "are not free: it needs 196 bytes, and 128 are available; 0x019000 "
                           "held 0xea when the image was loaded"));
+}
+
+// An image whose songs 2 to 5 played nothing when loaded saves an edit of the title screen
+// with a warning: the save does not break the chain, which was broken.
+TEST(TitleScreenChainTest, AChainThatPlayedNothingAsLoadedIsAWarning) {
+  test::TempDir dir;
+  test::GameLikeLayout layout;
+  test::RomBuilder b = test::game_like_rom(&layout);
+  // Slots 1 to 4 play the empty sequence, at offset 20 (after 8 slot bytes and sequences
+  // of 2, 3, 3, 2 and 2 bytes).
+  for (uint32_t slot = 1; slot <= 4; ++slot) b.byte(layout.title_table + slot, 20);
+  const std::string rom = dir.file("game.nes");
+  b.write(rom);
+  write_file(dir.file("music.txt"),
+             "song TitleIntro\npattern 0x30 0x00\nD4.4 E4 G4 C5.8\n\nC3.10 C3.10\n\nsequence 1\n");
+  const test::RunResult r = run({TOOL_PATH, dir.file("music.txt"), "--rom", rom, "--output",
+                                 dir.file("saved.nes"), "--game_engine"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(log_messages(r.err, 'W'),
+              ElementsAre("The title-screen songs: none of TitleThemeStart, TitleThemeBuildup, "
+                          "TitleThemeMain and TitleThemeBreakdown plays a note on channel 0, and "
+                          "the title screen plays them one after the other, round and round, "
+                          "each until its channel 0 ends: the chain would go round forever "
+                          "within one frame, as it does in the image as loaded"));
+}
+
+// Title-screen songs left as they were keep their table's bytes as loaded, also where the
+// title engine could not store what it reads there: the sample image holds main-engine
+// data in the title-screen table.
+TEST(TitleScreenChainTest, SongsAsLoadedKeepTheirBytes) {
+  test::TempDir dir;
+  const std::string rom = dir.file("sample.nes");
+  test::sample_rom().write(rom);
+  write_file(dir.file("music.txt"), "song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n");
+  const test::RunResult r = run({TOOL_PATH, dir.file("music.txt"), "--rom", rom, "--output",
+                                 dir.file("saved.nes"), "--game_engine"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string before = read_file(rom);
+  const std::string after = read_file(dir.file("saved.nes"));
+  // From the table up to the main engine's code (the pitch table behind it is rebuilt).
+  const size_t table = 16 + test::RomBuilder::kTitleScreenTable;
+  const size_t size = 0x19000 - test::RomBuilder::kTitleScreenTable;
+  EXPECT_TRUE(after.substr(table, size) == before.substr(table, size));
+  // Changed, the title-screen songs must be what the title engine plays.
+  write_file(dir.file("music.txt"), "song TitleIntro\npattern 0x30 0x00\nC4.4\n\n\n\nsequence 1\n");
+  const test::RunResult changed = run({TOOL_PATH, dir.file("music.txt"), "--rom", rom,
+                                       "--output", dir.file("changed.nes"), "--game_engine"});
+  EXPECT_EQ(changed.exit_code, 1);
+  EXPECT_FALSE(file_exists(dir.file("changed.nes")));
 }
 
 }  // namespace
