@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/special_file.h"
 
 namespace ostinato {
 
@@ -31,14 +32,84 @@ Image Image::from_file_bytes(const std::string& file_bytes) {
 }
 
 std::string Image::load(const std::string& filename) {
+  int fd;
+  do {
+    fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::strerror(errno);
+  const std::string error = load(fd, filename);
+  ::close(fd);
+  return error;
+}
+
+namespace {
+
+constexpr uint64_t kFileSize = Image::kHeaderSize + Image::kSize;
+
+// Reads up to size bytes from fd into destination, to the end of the input; the number
+// read, or -1 with errno set on a read error.
+int64_t read_up_to(int fd, uint8_t* destination, uint64_t size) {
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, destination + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// The bytes left in fd: its size past the current offset for a regular file, otherwise
+// what reading to the end gives; -1 with errno set on a read error.
+int64_t remaining_bytes(int fd) {
   struct stat st;
-  if (::stat(filename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  errno = 0;
-  std::ifstream in(filename, std::ios::binary);
-  if (!in.is_open()) return errno != 0 ? std::strerror(errno) : "cannot be opened";
-  // A short file leaves the rest zero; bytes past the image are never read.
-  in.read(reinterpret_cast<char*>(header_.data()), kHeaderSize);
-  if (in) in.read(reinterpret_cast<char*>(data_.data()), kSize);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) return st.st_size - at;
+  std::vector<uint8_t> scratch(1 << 16);
+  int64_t total = 0;
+  for (;;) {
+    const int64_t n = read_up_to(fd, scratch.data(), scratch.size());
+    if (n < 0) return -1;
+    if (n == 0) return total;
+    total += n;
+  }
+}
+
+// Says, before anything is decoded, that a file of size bytes is not a ROM file's size,
+// and what that means for the image read from it.
+void warn_of_size(const std::string& name, uint64_t size) {
+  if (size == kFileSize) return;
+  if (size == Image::kSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file: its " << Image::kHeaderSize
+                 << "-byte header seems missing";
+  } else if (size < kFileSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file (a " << Image::kHeaderSize << "-byte header and a "
+                 << Image::kSize << "-byte image): the missing bytes read as 0x00";
+  } else {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << size - kFileSize << " more than the " << kFileSize
+                 << " bytes of a ROM file (a " << Image::kHeaderSize << "-byte header and a "
+                 << Image::kSize << "-byte image): the bytes after them are ignored";
+  }
+}
+
+}  // namespace
+
+std::string Image::load(int fd, const std::string& name) {
+  std::vector<uint8_t> bytes(kFileSize);
+  const int64_t read = read_up_to(fd, bytes.data(), kFileSize);
+  const int64_t rest = read == static_cast<int64_t>(kFileSize) ? remaining_bytes(fd) : 0;
+  if (read < 0 || rest < 0) return std::strerror(errno);
+  warn_of_size(name, static_cast<uint64_t>(read + rest));
+  // A short file leaves the rest zero.
+  const size_t header = std::min<size_t>(static_cast<size_t>(read), kHeaderSize);
+  std::memcpy(header_.data(), bytes.data(), header);
+  std::memcpy(data_.data(), bytes.data() + header, static_cast<size_t>(read) - header);
   return "";
 }
 
@@ -81,25 +152,15 @@ void Image::write(Address a, const std::vector<Byte>& bytes) {
 
 void Image::keep_free_space() { free_at_load_.assign(data_.begin(), data_.end()); }
 
-namespace {
-
-// Writes all of data to fd; false with errno set when that fails.
-bool write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool Image::save(const std::string& filename) const {
+  // A device, FIFO or socket is written into as it is: a rename would replace it.
+  if (is_special_file(filename)) {
+    std::string error;
+    if (write_in_place(filename, file_bytes(), &error)) return true;
+    LOG(ERROR) << "Cannot write " << filename << ": " << error;
+    return false;
+  }
+
   // Write a temporary file in the target's folder, then rename it over the target, so
   // that a failed or interrupted save never leaves a truncated image behind. A target
   // that is a symbolic link is written through: the file it names is replaced.

@@ -33,14 +33,20 @@ class Image {
   static Image from_file_bytes(const std::string& file_bytes);
 
   // Reads filename into header and image, as from_file_bytes. Returns why the file could
-  // not be read (the system's reason), or "" when it was; a file that does not open leaves
-  // the image all zero. Logs nothing.
+  // not be opened or read (the system's reason), or "" when it was; such a file leaves the
+  // image all zero and logs nothing. A file that is not kHeaderSize + kSize bytes long gets
+  // a WARNING, with its size and what was expected (a short file leaves the rest of the
+  // image zero; bytes past the image are ignored).
   std::string load(const std::string& filename);
+  // The same from the open descriptor fd, read to its end; name stands for the file in
+  // messages.
+  std::string load(int fd, const std::string& name);
   // The ROM file's contents: the header, then the image.
   std::string file_bytes() const;
   // Writes header and image to filename, through a temporary file beside it that replaces
-  // it only when complete. Logs an ERROR naming the file and the reason and returns false
-  // when the file cannot be written.
+  // it only when complete; a device, FIFO or socket (special_file.h) is written into as it
+  // is instead, never replaced. Logs an ERROR naming the file and the reason and returns
+  // false when the file cannot be written.
   bool save(const std::string& filename) const;
 
   // Byte access. A read outside the image gives 0xff per byte; a write outside it is

@@ -3,6 +3,8 @@
 #include "ostinato/layout.h"
 
 #include <optional>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -160,6 +162,12 @@ Layout plan_layout(const Rom& rom) { return plan_layout(music_state(rom)); }
 
 std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
   return check_layout(music_state(rom), layout);
+}
+
+std::string range_text(const Region& region) {
+  std::ostringstream out;
+  out << region.begin << "-" << (region.end - 1);
+  return out.str();
 }
 
 bool LayoutCheck::refused() const {

@@ -132,6 +132,8 @@ std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout);
 // Rebuilds the pitch table from rom's songs, then plans and checks through it what
 // Rom::commit would write. Changes nothing; more than kMaxPitches pitches is FATAL.
 LayoutCheck check_commit(const Rom& rom);
+// "0x01a3ca-0x01a62e": the first and the last address of region, which is not empty.
+std::string range_text(const Region& region);
 // Logs the problems, warnings at WARNING and refusals at ERROR; when fatal, the last
 // refusal is logged at FATAL instead, which stops the program.
 void log_problems(const std::vector<LayoutProblem>& problems, bool fatal);

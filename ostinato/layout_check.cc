@@ -31,13 +31,6 @@ constexpr uint64_t kChannelOffsetLimit = 255;
 // The end of what a note-data pointer reaches: 0xffff + 0x10000.
 constexpr Address kMusicBankEnd{0x20000};
 
-// "0x01a3ca-0x01a62e": the first and the last address of a region that is not empty.
-std::string range_text(const Region& region) {
-  std::ostringstream out;
-  out << region.begin << "-" << (region.end - 1);
-  return out.str();
-}
-
 // "Song table Town at 0x01a3ca".
 std::string table_text(const TablePlan& plan) {
   std::ostringstream out;
@@ -241,34 +234,6 @@ void check_overlaps(const Layout& layout, Problems* problems) {
           std::string("the ") + kSongTables[k].name + " loader code (" + range_text(code) + ")"));
     }
   }
-}
-
-// What else in the image plan's table must leave alone, for the room rule of the game's
-// image: the other tables as loaded and as planned, the pitch table as loaded and as
-// written, the credits' room and the loader code.
-std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
-                                      const TablePlan& plan) {
-  std::vector<UsedBytes> used;
-  const auto add = [&used](const Region& region, const std::string& name) {
-    if (region.empty()) return;
-    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
-  };
-  for (size_t k = 0; k < kSongTables.size(); ++k) {
-    if (&kSongTables[k] == plan.owner) continue;
-    add(state.footprints[k].bytes,
-        std::string("the bytes that song table ") + kSongTables[k].name + " took when loaded");
-  }
-  for (const TablePlan& other : layout.tables) {
-    if (&other != &plan) add(other.region, std::string("song table ") + other.owner->name);
-  }
-  add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
-      "the pitch table as loaded");
-  add(layout.pitch_table, "the pitch table");
-  add(Region{kCreditsTableAddress, state.credits_room_end}, "the credits' room");
-  for (size_t k = 0; k < kSongTables.size(); ++k) {
-    add(layout.loader_code[k], std::string("the ") + kSongTables[k].name + " loader code");
-  }
-  return used;
 }
 
 // A table written where it was loaded from that now reaches past its songs' old bytes.

@@ -21,6 +21,13 @@ Rom::Rom(const std::string& filename, Options options) : Rom(options) {
   if (loaded()) decode();
 }
 
+Rom Rom::from_descriptor(int fd, const std::string& name, Options options) {
+  Rom rom(options);
+  rom.load_error_ = rom.image_.load(fd, name);
+  if (rom.loaded()) rom.decode();
+  return rom;
+}
+
 Rom Rom::from_file_bytes(const std::string& file_bytes) {
   return from_file_bytes(file_bytes, Options());
 }

@@ -91,13 +91,17 @@ class Rom {
   };
 
   // Loads filename: header and image, the song table addresses from the loaders, the
-  // pitch table, the 25 songs and the credits. A file that does not open leaves an empty
-  // Rom (no songs, empty credits and pitch table) and says so through loaded(); nothing
-  // is logged for that. An image whose loaders are not LDA absolute,Y is refused with a
-  // FATAL message.
+  // pitch table, the 25 songs and the credits. A file that does not open or read leaves
+  // an empty Rom (no songs, empty credits and pitch table) and says so through loaded();
+  // nothing is logged for that. A file that is not kHeaderSize + kImageSize bytes long
+  // gets a WARNING first (Image::load). An image whose loaders are not LDA absolute,Y is
+  // refused with a FATAL message.
   explicit Rom(const std::string& filename);
   // The same, reading and writing as options say.
   Rom(const std::string& filename, Options options);
+  // The same from the open descriptor fd, read to its end (standard input is 0); name
+  // stands for the file in messages.
+  static Rom from_descriptor(int fd, const std::string& name, Options options);
   // Loads a ROM file's contents from memory, as the constructor does from a file: header
   // and image (a short input leaves the rest zero), then everything decoded from them.
   static Rom from_file_bytes(const std::string& file_bytes);
@@ -153,7 +157,8 @@ class Rom {
   const std::array<uint8_t, kHeaderSize>& header() const { return image_.header(); }
 
   // Commits everything into the image and writes header and image to filename (see
-  // Image::save); false, with an ERROR logged, when the file cannot be written.
+  // Image::save: a device, FIFO or socket is written into, never replaced); false, with an
+  // ERROR logged, when the file cannot be written.
   bool save(const std::string& filename);
   // Encodes the songs, the credits and the rebuilt pitch table into the image. True. The
   // whole layout is planned and checked first (layout.h): a layout that the game could

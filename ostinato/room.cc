@@ -1,8 +1,11 @@
 // The room rule: a table's bytes beyond its footprint, one by one, against the free space
-// at load and the other structures of the image.
+// at load and the other structures of the image, which the layout names.
 #include "ostinato/room.h"
 
 #include <sstream>
+
+#include "ostinato/credits_codec.h"
+#include "ostinato/pitch_table.h"
 
 namespace ostinato {
 
@@ -32,6 +35,31 @@ std::string room_refusal(const Image& image, const std::string& table_text, Addr
     return out.str();
   }
   return "";
+}
+
+std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
+                                      const TablePlan& plan) {
+  std::vector<UsedBytes> used;
+  const auto add = [&used](const Region& region, const std::string& name) {
+    if (region.empty()) return;
+    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+  };
+  for (size_t k = 0; k < kSongTables.size(); ++k) {
+    if (&kSongTables[k] == plan.owner) continue;
+    add(state.footprints[k].bytes,
+        std::string("the bytes that song table ") + kSongTables[k].name + " took when loaded");
+  }
+  for (const TablePlan& other : layout.tables) {
+    if (&other != &plan) add(other.region, std::string("song table ") + other.owner->name);
+  }
+  add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
+      "the pitch table as loaded");
+  add(layout.pitch_table, "the pitch table");
+  add(Region{kCreditsTableAddress, state.credits_room_end}, "the credits' room");
+  for (size_t k = 0; k < kSongTables.size(); ++k) {
+    add(layout.loader_code[k], std::string("the ") + kSongTables[k].name + " loader code");
+  }
+  return used;
 }
 
 }  // namespace ostinato

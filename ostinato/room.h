@@ -1,7 +1,7 @@
-// The room rule of the game's own image (Dialect::grows_into_free_space_only). The game packs song
-// tables back to back and keeps its free space as 0xff bytes, so a song table may grow past
-// its footprint (the bytes its songs took when the image was loaded) only into bytes that
-// held 0xff at load and that no other structure of the image uses.
+// The room rule of the game's own image (Dialect::grows_into_free_space_only). The game
+// packs song tables back to back and keeps its free space as 0xff bytes, so a song table
+// may grow past its footprint (the bytes its songs took when the image was loaded) only
+// into bytes that held 0xff at load and that no other structure of the image uses.
 //
 // Example: an overworld table loaded from 0x1a000-0x1a3c9 and to be written up to 0x1a3ca,
 // where the town table begins, gives
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ostinato/image.h"
+#include "ostinato/layout.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -35,6 +36,12 @@ struct UsedBytes {
 std::string room_refusal(const Image& image, const std::string& table_text, Address begin,
                          Address end, Address footprint_begin, Address footprint_end,
                          const std::vector<UsedBytes>& used);
+
+// What else in the image the table of plan, one of layout's, must leave alone: the other
+// tables as loaded and as planned, the pitch table as loaded and as written, the credits'
+// room and the loader code.
+std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
+                                      const TablePlan& plan);
 
 }  // namespace ostinato
 

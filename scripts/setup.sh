@@ -38,6 +38,11 @@ done
 # soundcheck writes WAV files through libsndfile, which CMake finds with pkg-config.
 need pkg-config
 need libsndfile1-dev
+# soundcheck runs the image's own sound code through libgme (a 6502 and NES sound chip
+# emulator), also found with pkg-config.
+need libgme-dev
+# groff checks the manual pages in the install test.
+need groff-base
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
 if $with_clang; then
   need clang

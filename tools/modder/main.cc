@@ -1,5 +1,5 @@
 // modder: applies a music text (a file, or standard input) to a ROM image and saves the
-// changed image.
+// changed image ("-" as --output: to standard output).
 
 #include <iostream>
 #include <string>
@@ -10,8 +10,10 @@
 #include "tools/common/init.h"
 #include "tools/modder/modder.h"
 
-ABSL_FLAG(std::string, rom, "", "Path to the rom file to modify.");
-ABSL_FLAG(std::string, output, "", "Path where modified rom should be saved.");
+ABSL_FLAG(std::string, rom, "",
+          "Path to the rom file to modify; - reads it from standard input.");
+ABSL_FLAG(std::string, output, "",
+          "Path where modified rom should be saved; - writes it to standard output.");
 ABSL_FLAG(bool, dry_run, false,
           "Check the layout that saving would write and print a report instead of saving; "
           "exit status 1 when the save would be refused.");
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
   options.output = absl::GetFlag(FLAGS_output);
   options.dry_run = absl::GetFlag(FLAGS_dry_run);
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  // Without a music text, standard input is the music text.
   if (args.size() >= 2) options.music = args[1];
   if (options.rom.empty() || (options.output.empty() && !options.dry_run)) {
     std::cerr << absl::ProgramUsageMessage() << "\n";

@@ -1,15 +1,16 @@
 // The modder run, from the options to the saved image.
 #include "tools/modder/modder.h"
 
+#include <fstream>
 #include <iostream>
-#include <memory>
-#include <optional>
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
-#include "tools/common/inputs.h"
+#include "tools/common/init.h"
+#include "tools/common/output.h"
 #include "tools/modder/layout_report.h"
 #include "tools/modder/modfile.h"
+#include "tools/modder/music_input.h"
 
 namespace ostinato {
 
@@ -26,20 +27,31 @@ void hint_game_engine(const Rom& rom) {
 }
 
 int run_modder(const ModderOptions& options) {
-  std::optional<Rom> rom = load_rom(options.rom, options.game_engine);
-  if (!rom) return 1;
+  if (is_standard_input(options.rom) && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+  }
+  if (!options.dry_run && writes_to_terminal(options.output)) {
+    LOG(ERROR) << kTerminalOutputRefusal;
+    return 1;
+  }
 
-  if (options.music == "-") {
+  Rom::Options rom_options;
+  rom_options.game_engine = options.game_engine;
+  Rom rom = load_rom(options.rom, rom_options);
+  if (!check_loaded(rom, options.rom)) return 1;
+
+  if (is_standard_input(options.music)) {
     LOG_IF(INFO, info_logged()) << "Parsing data from STDIN";
   } else {
     LOG_IF(INFO, info_logged()) << "Parsing data from given filename: " << options.music;
   }
-  const std::unique_ptr<std::istream> music = open_music_text(options.music);
-  process_modfile(*rom, *music);
+  std::ifstream file;
+  process_modfile(rom, open_music_input(options.music, &file),
+                  music_input_name(options.music));
 
-  hint_game_engine(*rom);
-  if (options.dry_run) return dry_run(*rom, std::cout) ? 0 : 1;
-  return rom->save(options.output) ? 0 : 1;
+  hint_game_engine(rom);
+  if (options.dry_run) return dry_run(rom, std::cout) ? 0 : 1;
+  return save_rom(rom, options.output) ? 0 : 1;
 }
 
 }  // namespace ostinato

@@ -18,9 +18,9 @@ namespace ostinato {
 
 // What to do, from the command line.
 struct ModderOptions {
-  std::string rom;          // the image to read
+  std::string rom;          // the image to read; "-" is standard input
   std::string music = "-";  // the music text; "-" is standard input
-  std::string output;       // where to save; unused by a dry run
+  std::string output;       // where to save, "-" standard output; unused by a dry run
   bool dry_run = false;     // print the layout report instead of saving
   bool game_engine = false;  // read and write the music as the game's own engines play it
 };
@@ -31,9 +31,10 @@ void hint_game_engine(const Rom& rom);
 
 // Applies the music text to the image and saves it, or prints the dry run's report to
 // standard output. Returns the exit status: 0 when saved (or when a dry run's save would
-// go ahead), 1 when the image cannot be read or written or a dry run's save would be
-// refused. A music text that cannot be opened or read, or a layout that the game could
-// not read back, is FATAL.
+// go ahead), 1 when the image cannot be read or written, when the image would go to a
+// terminal, or when a dry run's save would be refused. Both inputs from standard input, a
+// music text that cannot be opened or that the reader refuses, or a layout that the game
+// could not read back, is FATAL.
 int run_modder(const ModderOptions& options);
 
 }  // namespace ostinato

@@ -1,11 +1,9 @@
 // rollcall: prints the end credits of a ROM image. It takes exactly one argument, the
 // image's path, and no flags: "--help" is a file name like any other.
 #include <iostream>
-#include <optional>
 
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
-#include "tools/common/inputs.h"
 #include "tools/rollcall/credits_listing.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +12,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   ostinato::init_logging();
-  const std::optional<ostinato::Rom> rom = ostinato::load_rom(argv[1], false);
-  if (!rom) return 1;
-  ostinato::print_credits(std::cout, rom->credits());
+  const ostinato::Rom rom = ostinato::load_rom(argv[1]);
+  if (!ostinato::check_loaded(rom, argv[1])) return 1;
+  ostinato::print_credits(std::cout, rom.credits());
   return 0;
 }

@@ -6,10 +6,9 @@
 #include "absl/flags/flag.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
-#include "tools/common/inputs.h"
 #include "tools/scorelist/music_listing.h"
 
-ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump.");
+ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump; - reads it from standard input.");
 ABSL_FLAG(std::optional<std::string>, song, std::nullopt, "Dump only the listed song.");
 ABSL_FLAG(bool, game_engine, false,
           "Read the music as the game's own sound engines play it: the five title-screen "
@@ -20,9 +19,10 @@ int main(int argc, char** argv) {
   ostinato::init_tool(argc, argv, "Dumps the music from a Zelda 2 ROM.",
                       " --rom <rom> [--song <songname>]");
   const std::string path = absl::GetFlag(FLAGS_rom);
-  const std::optional<ostinato::Rom> rom =
-      ostinato::load_rom(path, absl::GetFlag(FLAGS_game_engine));
-  if (!rom) return 1;
-  ostinato::dump_songs(*rom, absl::GetFlag(FLAGS_song));
+  ostinato::Rom::Options options;
+  options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  const ostinato::Rom rom = ostinato::load_rom(path, options);
+  if (!ostinato::check_loaded(rom, path)) return 1;
+  ostinato::dump_songs(rom, absl::GetFlag(FLAGS_song));
   return 0;
 }

@@ -3,17 +3,20 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cmath>
 #include <fstream>
-#include <iostream>
-#include <memory>
-#include <optional>
+#include <sstream>
+#include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/nsf.h"
 #include "ostinato/rom.h"
-#include "tools/common/inputs.h"
+#include "ostinato/sound_code.h"
+#include "tools/common/init.h"
+#include "tools/common/output.h"
 #include "tools/modder/modfile.h"
+#include "tools/modder/music_input.h"
+#include "tools/soundcheck/nsf_player.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/song_midi.h"
@@ -25,6 +28,9 @@ namespace {
 
 // The longest song rendered: an hour's WAV takes 318 MB, and its mix twice that.
 constexpr double kMaxSeconds = 3600.0;
+// What the sound code renders of a title-screen song without --seconds: soundcheck does
+// not read their lengths.
+constexpr double kTitleScreenSeconds = 30.0;
 
 // Whether paths a and b name one existing file.
 bool same_file(const std::string& a, const std::string& b) {
@@ -35,110 +41,225 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // Refuses an output path (of flag) that names the image.
 void check_not_rom(const char* flag, const std::string& path, const std::string& rom) {
-  if (!path.empty() && (path == rom || same_file(path, rom))) {
+  if (!path.empty() && !is_standard_output(path) && (path == rom || same_file(path, rom))) {
     LOG(QFATAL) << flag << " names the ROM image " << path
                 << ": soundcheck never writes the image";
   }
 }
 
-// Refuses outputs that name the image or each other.
+// Refuses outputs that name the image or each other, and standard output when it is a
+// terminal or named twice.
 void check_outputs(const SoundcheckOptions& options) {
-  check_not_rom("--midi", options.midi, options.rom);
-  check_not_rom("--wav", options.wav, options.rom);
-  if (!options.midi.empty() &&
-      (options.midi == options.wav || same_file(options.midi, options.wav))) {
-    LOG(QFATAL) << "--midi and --wav name the same file " << options.midi;
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--midi", &options.midi}, {"--wav", &options.wav}, {"--nsf", &options.nsf}};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& path = *outputs[i].second;
+    for (size_t j = i + 1; j < 3; ++j) {
+      if (is_standard_output(path) && is_standard_output(*outputs[j].second)) {
+        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
+                    << " cannot both write to standard output";
+      }
+    }
+    if (writes_to_terminal(path)) LOG(QFATAL) << kTerminalOutputRefusal;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& path = *outputs[i].second;
+    check_not_rom(outputs[i].first, path, options.rom);
+    for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
+      const std::string& other = *outputs[j].second;
+      if (path == other || same_file(path, other)) {
+        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
+                    << " name the same file " << path;
+      }
+    }
+  }
+}
+
+// Refuses --seconds where it means nothing or is out of range.
+void check_seconds(const SoundcheckOptions& options, bool sound_code_wav) {
+  if (options.seconds == 0.0) return;
+  if (!sound_code_wav) {
+    LOG(QFATAL) << "--seconds sets the length of a WAV that the image's sound code "
+                << "renders: give it with --game_engine and --wav, without --synth";
+  }
+  if (!(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
+    LOG(QFATAL) << "--seconds must be more than 0 and at most " << kMaxSeconds << ": got "
+                << options.seconds;
   }
 }
 
 // Applies the music text at path ("-": standard input) to rom.
 void apply_music(Rom& rom, const std::string& path) {
-  const std::unique_ptr<std::istream> in = open_music_text(path);
-  if (path == "-") {
+  if (is_standard_input(path)) {
     LOG(INFO) << "Applying music text from STDIN";
   } else {
     LOG(INFO) << "Applying music text " << path;
   }
-  process_modfile(rom, *in);
+  std::ifstream file;
+  process_modfile(rom, open_music_input(path, &file), music_input_name(path));
 }
 
-// The song to render; refuses one that has nothing to play.
+// The song to render. A song without sequence entries is played as the game plays it,
+// as silence, with a warning (modder saves it with the same warning); one whose sequence
+// names patterns that it does not have is refused.
 const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
-  if (!rom.has_song(title) || rom.song(title).pattern_count() == 0) {
-    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
-  }
-  const Song& song = rom.song(title);
+  static const Song kEmpty;
+  const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
   if (song.sequence().empty()) {
-    LOG(QFATAL) << "Song " << name << " has an empty sequence: nothing to play";
+    LOG(WARNING) << "Song " << name << " has no sequence entries, and the game plays nothing "
+                 << "for it: the output is silent";
+  } else if (song.pattern_count() == 0) {
+    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
   }
   return song;
 }
 
-// Writes bytes to path; FATAL when that fails.
+// Writes bytes to path ("-": standard output); FATAL when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out.is_open()) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out.is_open()) out.close();
-  if (!out) {
-    LOG(QFATAL) << "Cannot write " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be written");
-  }
+  std::string error;
+  if (!write_output(path, bytes, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
 }
 
-}  // namespace
+// The image's name for the NSF: the file name of path without its folders.
+std::string image_name(const std::string& path) {
+  if (path == "-") return "standard input";
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-int run_soundcheck(const SoundcheckOptions& options) {
-  if (options.rom.empty()) LOG(QFATAL) << "--rom is required: the ROM image to read";
-  if (options.song.empty()) {
-    LOG(QFATAL) << "--song is required: the name of one of the 25 songs, such as TownTheme";
+// The NSF of rom as it stands; refuses an image without the sound code.
+std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
+                        bool sound_code_wav, NsfLayout* layout) {
+  const std::string problem = sound_code_problem(rom);
+  if (!problem.empty()) {
+    LOG(QFATAL) << options.rom << " holds no sound code to run: " << problem
+                << (sound_code_wav ? "; --synth renders the song without it" : "");
   }
-  if (options.midi.empty() && options.wav.empty()) {
-    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE or both";
-  }
-  const Rom::SongTitle title = Rom::title_by_name(options.song);
-  if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << options.song;
-  check_outputs(options);
+  return nsf_file(rom, image_name(options.rom), layout);
+}
 
-  std::optional<Rom> loaded = load_rom(options.rom, options.game_engine);
-  if (!loaded) return 1;
-  Rom& rom = *loaded;
-  if (!options.music.empty()) apply_music(rom, options.music);
-
+// The events of the song of title, refusing a song with nothing to play or too long. A
+// title-screen song read in the title engine's format plays as that engine plays it.
+SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
+  const std::string name = Rom::title_info(title).name;
   const Song& song = playable_song(rom, title);
   const bool title_engine = rom.dialect(title).is_title_engine();
   const SongEvents events = title_engine
                                 ? title_song_events(song, title == Rom::SongTitle::kTitleIntro)
                                 : song_events(rom, song);
   if (events.skipped_entries > 0) {
-    LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of "
-                 << options.song << " that name no pattern";
+    LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of " << name
+                 << " that name no pattern";
   }
-  if (events.length == 0) {
-    LOG(QFATAL) << "Song " << options.song << " lasts no frame: the note length table at "
+  if (events.length == 0 && !song.sequence().empty()) {
+    LOG(QFATAL) << "Song " << name << " lasts no frame: the note length table at "
                 << (title_engine ? TitleTables::kLengthTable : kLengthTableAddress)
                 << " gives its notes 0 frames";
   }
   const double seconds = frame_seconds(events.length);
   if (seconds > kMaxSeconds) {
-    LOG(QFATAL) << "Song " << options.song << " lasts " << seconds
+    LOG(QFATAL) << "Song " << name << " lasts " << seconds
                 << " s: soundcheck renders songs of at most an hour";
+  }
+  return events;
+}
+
+// Writes samples to path as the WAV file; FATAL when that fails.
+void write_samples(const std::string& path, const std::vector<int16_t>& samples) {
+  std::string error;
+  if (!write_wav(path, samples, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
+  LOG(INFO) << "Wrote " << path << ": " << samples.size() << " samples, "
+            << static_cast<double>(samples.size()) / kSampleRate << " s";
+}
+
+// The first count samples of the song of title played by the sound code in nsf.
+std::vector<int16_t> sound_code_samples(const std::string& nsf, Rom::SongTitle title,
+                                        int64_t count, const std::string& label) {
+  Progress progress(label, static_cast<double>(count) / kSampleRate);
+  NsfPlayback playback = play_nsf(nsf, nsf_track(title), count, 0, &progress);
+  if (!playback.error.empty()) {
+    LOG(QFATAL) << "libgme cannot play " << title << ": " << playback.error;
+  }
+  if (!playback.warning.empty()) {
+    LOG(WARNING) << "libgme, playing " << title << ": " << playback.warning;
+  }
+  return std::move(playback.samples);
+}
+
+}  // namespace
+
+int run_soundcheck(const SoundcheckOptions& options) {
+  if (options.rom.empty()) LOG(QFATAL) << "--rom is required: the ROM image to read";
+  if (options.midi.empty() && options.wav.empty() && options.nsf.empty()) {
+    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several";
+  }
+  const bool one_song = !options.midi.empty() || !options.wav.empty();
+  if (one_song && options.song.empty()) {
+    LOG(QFATAL) << "--song is required: the name of one of the 25 songs, such as TownTheme";
+  }
+  const Rom::SongTitle title = Rom::title_by_name(options.song);
+  if (!options.song.empty() && title == Rom::SongTitle::kNone) {
+    LOG(QFATAL) << "Unknown song name " << options.song;
+  }
+  const bool game_engine = options.game_engine || !options.nsf.empty();
+  const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
+  check_seconds(options, sound_code_wav);
+  check_outputs(options);
+  if (options.rom == "-" && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+  }
+
+  Rom::Options rom_options;
+  rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
+  Rom rom = load_rom(options.rom, rom_options);
+  if (!check_loaded(rom, options.rom)) return 1;
+  // Read in the title engine's format (game_engine), a title-screen song has its frames
+  // for --midi and --synth; the image's sound code plays it for 30 s by default.
+  const bool title_song = one_song && rom.dialect(title).is_title_engine();
+  if (!options.music.empty()) apply_music(rom, options.music);
+
+  std::string nsf;
+  NsfLayout layout;
+  if (sound_code_wav || !options.nsf.empty()) {
+    if (!options.music.empty()) rom.commit();
+    nsf = checked_nsf(rom, options, sound_code_wav, &layout);
+  }
+  SongEvents events;
+  const bool sound_code_only = sound_code_wav && options.midi.empty();
+  if (one_song && !(sound_code_only && (options.seconds != 0.0 || title_song))) {
+    events = checked_events(rom, title);
   }
   if (!options.midi.empty()) {
     write_bytes(options.midi, song_midi(events, options.song));
-    LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, " << seconds
-              << " s";
+    LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, "
+              << frame_seconds(events.length) << " s";
   }
-  if (!options.wav.empty()) {
-    Progress progress(options.wav, seconds);
-    const std::vector<int16_t> samples = render_samples(events, &progress);
-    std::string error;
-    if (!write_wav(options.wav, samples, &error)) {
-      LOG(QFATAL) << "Cannot write " << options.wav << ": " << error;
+  if (sound_code_wav) {
+    double seconds = options.seconds;
+    if (seconds == 0.0 && title_song) {
+      seconds = kTitleScreenSeconds;
+      LOG(INFO) << options.song << " is a title-screen song, whose length soundcheck does "
+                << "not read: rendering " << seconds << " s of the title music from its "
+                << "start (--seconds sets another length)";
     }
-    LOG(INFO) << "Wrote " << options.wav << ": " << samples.size() << " samples, " << seconds
-              << " s";
+    const int64_t count = seconds == 0.0 ? frame_sample(events.length)
+                                         : std::llround(seconds * kSampleRate);
+    write_samples(options.wav, sound_code_samples(nsf, title, count, options.wav));
+  } else if (!options.wav.empty()) {
+    Progress progress(options.wav, frame_seconds(events.length));
+    write_samples(options.wav, render_samples(events, &progress));
+  }
+  if (!options.nsf.empty()) {
+    write_bytes(options.nsf, nsf);
+    std::ostringstream code;
+    if (layout.bank_switched) {
+      code << "in a ninth page, bank-switched";
+    } else {
+      code << "at " << layout.code;
+    }
+    LOG(INFO) << "Wrote " << options.nsf << ": " << Rom::kSongCount << " tracks, "
+              << nsf.size() << " bytes, the init code " << code.str();
   }
   return 0;
 }

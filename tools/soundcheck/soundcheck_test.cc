@@ -1,6 +1,5 @@
 // End-to-end tests of the soundcheck program on builder images.
-#include <sndfile.h>
-
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,80 +11,32 @@
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
-#include "tools/soundcheck/midi_reader.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/test_image.h"
+#include "tools/soundcheck/test_outputs.h"
 
 namespace ostinato {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using test::log_messages;
 using test::note_byte;
+using test::notes_of;
 using test::read_file;
+using test::read_wave;
 using test::run;
 using test::RunResult;
 
-// Pitch table slots of the engine image (test_image.h).
-constexpr int kSlotA4 = 2;
-constexpr int kSlotC4 = 3;
-
-// A 16-bit WAV's sample count, and the sign changes of its samples from sample first on.
-struct Wave {
-  long samples = -1;
-  int crossings = 0;
-};
-
-Wave read_wave(const std::string& path, size_t first = 0) {
-  Wave wave;
-  SF_INFO info = {};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return wave;
-  std::vector<short> samples(static_cast<size_t>(info.frames));
-  wave.samples = static_cast<long>(sf_read_short(file, samples.data(), info.frames));
-  sf_close(file);
-  int sign = 0;
-  for (size_t i = first; i < samples.size(); ++i) {
-    const short s = samples[i];
-    const int now = s > 0 ? 1 : s < 0 ? -1 : 0;
-    if (now != 0 && sign != 0 && now != sign) ++wave.crossings;
-    if (now != 0) sign = now;
-  }
-  return wave;
-}
-
-// "tick status note" of every note on and off of a MIDI file's track.
-std::vector<std::string> notes_of(const std::string& bytes, size_t track) {
-  test::MidiFile file;
-  std::string error;
-  if (!test::read_midi(bytes, &file, &error)) return {"unreadable: " + error};
-  std::vector<std::string> lines;
-  for (const test::MidiEvent& e : file.tracks.at(track)) {
-    if ((e.status & 0xe0) == 0x80) {
-      lines.push_back(std::to_string(e.tick) + " " + std::to_string(e.status) + " " +
-                      std::to_string(e.data[0]));
-    }
-  }
-  return lines;
-}
+using test::kSlotA4;
 
 class SoundcheckTest : public ::testing::Test {
  protected:
-  // An image whose TownTheme is one A4 of 96 ticks (24 frames at tempo 0x18) with one
-  // noise hit, and whose TownIntro has tempo 0x10, whose length row is all zero.
+  // TownTheme is one A4 of 24 frames with one noise hit (test_image.h).
   void SetUp() override {
-    test::RomBuilder b = test::engine_image();
-    test::TableBytes town;
-    town.patterns = {
-        {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, kSlotC4)}},
-        {0x10, {note_byte(0x00, kSlotA4), 0x00}, {}, {}, {}},
-    };
-    town.sequences = {{}, {0}, {1}};
-    town.slots = {2, 1, 0, 0, 0, 0, 0, 0};  // TownIntro, TownTheme, the rest empty
-    put_table(b, test::RomBuilder::kTownTable, town);
     rom_ = dir_.file("in.nes");
-    b.write(rom_);
+    test::one_note_image().write(rom_);
   }
 
   RunResult soundcheck(std::vector<std::string> args) {
@@ -105,7 +56,7 @@ TEST_F(SoundcheckTest, OneNoteSongAsWavHasItsLengthAndFundamental) {
   EXPECT_THAT(log_messages(r.err, 'W'), IsEmpty());
   // The noise hit is over after 125 ms, 5513 samples; then A4's 440.4 Hz goes on to the
   // end, 241.6 half periods.
-  const Wave wave = read_wave(wav, 5513);
+  const test::Wave wave = read_wave(wav, 5513);
   EXPECT_EQ(wave.samples, 17611);  // 24 frames at 60.0988 a second
   EXPECT_NEAR(wave.crossings, 241.6, 1.0);
 }
@@ -145,7 +96,9 @@ TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
 TEST_F(SoundcheckTest, Refusals) {
   const std::string wav = dir_.file("x.wav");
   const std::string text = dir_.file("t.txt");
-  test::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
+  test::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");
+  const std::string bad_entry = dir_.file("entry.txt");
+  test::write_file(bad_entry, "song TownTheme\nsequence 1\n");  // names no pattern
   // 100 notes of 48 frames, played 200 times: 960000 frames.
   std::string long_song = "song TownTheme\npattern 0x18\nC4.8";
   for (int i = 1; i < 100; ++i) long_song += " C4";
@@ -162,12 +115,10 @@ TEST_F(SoundcheckTest, Refusals) {
        "--song is required: the name of one of the 25 songs, such as TownTheme"},
       {{"--song=TownTheme", "--wav=" + wav}, "--rom is required: the ROM image to read"},
       {{"--rom=" + rom_, "--song=TownTheme"},
-       "Nothing to write: give --midi FILE, --wav FILE or both"},
+       "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several"},
       {{"--rom=" + rom_, "--song=Towntheme", "--wav=" + wav}, "Unknown song name Towntheme"},
-      {{"--rom=" + rom_, "--song=HouseTheme", "--wav=" + wav},
-       "Song HouseTheme has no patterns: nothing to play"},
-      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, text},
-       "Song TownTheme has an empty sequence: nothing to play"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, bad_entry},
+       "Song TownTheme has no patterns: nothing to play"},
       {{"--rom=" + rom_, "--song=TownIntro", "--wav=" + wav},
        "Song TownIntro lasts no frame: the note length table at 0x01914d gives its notes 0 "
        "frames"},
@@ -195,6 +146,37 @@ TEST_F(SoundcheckTest, Refusals) {
   EXPECT_FALSE(test::file_exists(wav));
 }
 
+// A song without sequence entries plays nothing in the game; soundcheck says so, as modder
+// does, and writes silence.
+TEST_F(SoundcheckTest, SongWithoutSequenceIsSilent) {
+  const std::string text = dir_.file("t.txt");
+  test::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
+  const std::string midi = dir_.file("x.mid");
+  const std::string wav = dir_.file("x.wav");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> warnings;
+  };
+  const std::string silent = "has no sequence entries, and the game plays nothing for it";
+  const Case cases[] = {
+      // HouseTheme has neither patterns nor sequence entries in the image.
+      {{"--rom=" + rom_, "--song=HouseTheme", "--wav=" + wav, "--midi=" + midi},
+       {"Song HouseTheme " + silent + ": the output is silent"}},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, "--midi=" + midi, text},
+       {text + ":1: Reached end of file with unsequenced song: TownTheme " + silent,
+        "Song TownTheme " + silent + ": the output is silent"}},
+  };
+  for (const Case& c : cases) {
+    std::remove(wav.c_str());
+    std::remove(midi.c_str());
+    const RunResult r = soundcheck(c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(log_messages(r.err, 'W'), ElementsAreArray(c.warnings));
+    EXPECT_TRUE(test::file_exists(midi));
+    EXPECT_EQ(read_file(wav).size(), 44u);  // the header alone: no samples
+  }
+}
+
 TEST_F(SoundcheckTest, UnreadableImage) {
   const std::string missing = dir_.file("none.nes");
   const RunResult r = soundcheck({"--rom=" + missing, "--song=TownTheme",
@@ -208,8 +190,9 @@ TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
   const RunResult r = run({TOOL_PATH, "--help"});
   EXPECT_THAT(r.out, ::testing::HasSubstr(
                          "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its "
-                         "sequence once through."));
-  for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--game_engine"}) {
+                         "sequence once through, and writes its soundtrack as an NSF file."));
+  for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--nsf",
+                           "--game_engine", "--synth", "--seconds"}) {
     EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("\n    ") + flag + " (")) << flag;
   }
 }
@@ -222,9 +205,10 @@ TEST(SampleImageTest, SongsOfTheSampleImageRender) {
   const Rom loaded(rom);
   EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kOne), 6);
   EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kEight), 48);
-  // A title-screen song plays without --game_engine; a town song with it.
+  // A title-screen song plays without --game_engine; a town song with it, synthesized (the
+  // sample image holds no sound code).
   const std::vector<std::string> songs[] = {{"--song=TitleIntro"},
-                                            {"--song=TownTheme", "--game_engine"}};
+                                            {"--song=TownTheme", "--game_engine", "--synth"}};
   for (const std::vector<std::string>& song : songs) {
     std::vector<std::string> args = {TOOL_PATH, "--rom=" + rom, "--wav=" + dir.file("s.wav"),
                                       "--midi=" + dir.file("s.mid")};
@@ -279,15 +263,16 @@ TEST(SoundcheckGameEngineTest, NoiseOffsetZeroIsSilenceOnlyWithTheFlag) {
 namespace ostinato {
 namespace {
 
-// With --game_engine the title-screen songs play from the title engine's format: frames
-// of 8 to a unit, the intro's pulse 1 following channel 0 by 8 frames, the noise looping.
+// With --game_engine the title-screen songs' MIDI file and synthesized WAV play from the
+// title engine's format: frames of 8 to a unit, the intro's pulse 1 following channel 0 by
+// 8 frames, the noise looping.
 TEST(SoundcheckGameEngineTest, TitleScreenSongsPlayAsTheTitleEngineDoes) {
   test::TempDir dir;
   const std::string rom = dir.file("game.nes");
   test::game_like_rom().write(rom);
   const std::string midi = dir.file("intro.mid");
   const RunResult r = run({TOOL_PATH, "--rom=" + rom, "--song=TitleIntro", "--midi=" + midi,
-                           "--wav=" + dir.file("intro.wav"), "--game_engine"});
+                           "--wav=" + dir.file("intro.wav"), "--game_engine", "--synth"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // TitleIntro: C4.4 E4 G4 C5.8 on channel 0 (160 frames, 4 MIDI ticks each), nothing of
   // its own on channel 1, which plays channel 0's notes 8 frames later, cut at the end.

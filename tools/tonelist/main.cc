@@ -1,10 +1,8 @@
 // tonelist: prints the pitch table of a ROM image as a grid of note names.
 #include <iostream>
-#include <optional>
 
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
-#include "tools/common/inputs.h"
 #include "tools/tonelist/pitch_grid.h"
 
 #include "absl/flags/usage.h"
@@ -16,8 +14,9 @@ int main(int argc, char** argv) {
     std::cerr << absl::ProgramUsageMessage() << "\n";
     return 1;
   }
-  const std::optional<ostinato::Rom> rom = ostinato::load_rom(args[1], false);
-  if (!rom) return 1;
-  ostinato::print_pitch_grid(std::cout, rom->pitch_lut());
+  const ostinato::Rom rom = ostinato::load_rom(args[1]);
+  if (!ostinato::check_loaded(rom, args[1])) return 1;
+  const ostinato::PitchLUT lut = rom.pitch_lut();
+  ostinato::print_pitch_grid(std::cout, lut);
   return 0;
 }
