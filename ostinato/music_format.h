@@ -53,7 +53,7 @@ constexpr size_t kMaxPitches = 30;
 using SongMap = std::unordered_map<SongTitle, Song>;
 
 // Which rules of the music a reader, a layout check and a writer follow. The title
-// screen's engine (SoundEngine::kTitle) plays a note format of its own, which no dialect
+// screen's engine (SoundEngine::kTitleScreen) plays a note format of its own, which no dialect
 // reads yet: every dialect here reads the main engine's format, and handles() says which
 // tables it applies to.
 class Dialect {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,10 +53,11 @@ enum class SongTitle : int {
 // The number of titles, kNone not counted.
 constexpr int kSongCount = 25;
 
-// The sound engine that plays a song table in the game.
+// The game's two sound engines (sound_code.h says how each is started), and so the engine
+// that plays a song table.
 enum class SoundEngine {
-  kMain,   // the main sound engine, whose format music_format.h describes
-  kTitle,  // the title screen's own engine, with a note format of its own
+  kTitleScreen,  // the title screen's own engine, with a note format of its own
+  kMain,         // the main sound engine, whose format music_format.h describes
 };
 
 // One song table.
@@ -70,6 +72,8 @@ struct SongTable {
   const char* name;         // "Overworld": the music text's loader name, and messages'
   const char* loader_text;  // "overworld loader": how messages name the loader
   SoundEngine engine;       // the engine that plays it in the game
+  uint8_t world;            // the main engine's world byte (RAM $0707) that picks it; 0 for
+                            // the title screen's
   SongTitle first_title;    // its titles are consecutive values from this one on
   int title_count;
   std::array<const char*, kMaxTitles> title_names;  // in writing order; null past the end
@@ -85,24 +89,24 @@ struct SongTable {
 // map when two loaders share one table.
 constexpr int kSongTableCount = 5;
 inline constexpr std::array<SongTable, kSongTableCount> kSongTables = {{
-    {Address(0x182fd), Address(0x184da), "Title", "title screen loader", SoundEngine::kTitle,
-     SongTitle::kTitleIntro, 5,
+    {Address(0x182fd), Address(0x184da), "Title", "title screen loader",
+     SoundEngine::kTitleScreen, 0, SongTitle::kTitleIntro, 5,
      {"TitleIntro", "TitleThemeStart", "TitleThemeBuildup", "TitleThemeMain",
       "TitleThemeBreakdown"},
      {0, 1, 2, 3, 4, SongTable::kEmptySlot, SongTable::kEmptySlot, SongTable::kEmptySlot}},
     {Address(0x19b90), Address(0x1a000), "Overworld", "overworld loader", SoundEngine::kMain,
-     SongTitle::kOverworldIntro, 4,
+     0, SongTitle::kOverworldIntro, 4,
      {"OverworldIntro", "OverworldTheme", "BattleTheme", "CaveItemFanfare"},
      {0, 1, 2, 2, 3, SongTable::kEmptySlot, SongTable::kEmptySlot, SongTable::kEmptySlot}},
-    {Address(0x19bcf), Address(0x1a3ca), "Town", "town loader", SoundEngine::kMain,
+    {Address(0x19bcf), Address(0x1a3ca), "Town", "town loader", SoundEngine::kMain, 1,
      SongTitle::kTownIntro, 4, {"TownIntro", "TownTheme", "HouseTheme", "TownItemFanfare"},
      {0, 1, 2, 2, 3, SongTable::kEmptySlot, SongTable::kEmptySlot, SongTable::kEmptySlot}},
-    {Address(0x19c0e), Address(0x1a62f), "Palace", "palace loader", SoundEngine::kMain,
+    {Address(0x19c0e), Address(0x1a62f), "Palace", "palace loader", SoundEngine::kMain, 3,
      SongTitle::kPalaceIntro, 5,
      {"PalaceIntro", "PalaceTheme", "BossTheme", "PalaceItemFanfare", "CrystalFanfare"},
      {0, 1, 1, 2, 3, SongTable::kEmptySlot, 4, SongTable::kEmptySlot}},
     {Address(0x19c4b), Address(0x1a936), "GreatPalace", "great palace loader",
-     SoundEngine::kMain, SongTitle::kGreatPalaceIntro, 7,
+     SoundEngine::kMain, 5, SongTitle::kGreatPalaceIntro, 7,
      {"GreatPalaceIntro", "GreatPalaceTheme", "ZeldaTheme", "CreditsTheme",
       "GreatPalaceItemFanfare", "TriforceFanfare", "FinalBossTheme"},
      {0, 1, 2, 3, 4, 5, 6, SongTable::kEmptySlot}},

@@ -103,7 +103,7 @@ TEST(SongTablesTest, TheGamesSlotsAndEngines) {
     EXPECT_EQ(title_info(c.title).slot, c.slot) << c.title;
   }
   for (const SongTable& table : kSongTables) {
-    EXPECT_EQ(table.engine == SoundEngine::kTitle, table.loader == Address(0x182fd))
+    EXPECT_EQ(table.engine == SoundEngine::kTitleScreen, table.loader == Address(0x182fd))
         << table.name;
   }
 }

@@ -85,14 +85,9 @@ uint16_t engine_entry(SoundEngine engine) {
 }
 
 SongStart song_start(Rom::SongTitle title) {
-  const Rom::TitleInfo& info = Rom::title_info(title);
-  const uint8_t request = static_cast<uint8_t>(1u << info.slot);
-  if (info.loader == Rom::kTitleScreenLoader) return {SoundEngine::kTitleScreen, 0, request};
-  uint8_t world = 0;  // the overworld
-  if (info.loader == Rom::kTownLoader) world = 1;
-  if (info.loader == Rom::kPalaceLoader) world = 3;
-  if (info.loader == Rom::kGreatPalaceLoader) world = 5;
-  return {SoundEngine::kMain, world, request};
+  const SongTable& table = song_table_of(title);
+  const uint8_t request = static_cast<uint8_t>(1u << Rom::title_info(title).slot);
+  return {table.engine, table.world, request};
 }
 
 std::string sound_code_problem(const Rom& rom) {

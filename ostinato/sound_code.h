@@ -36,9 +36,7 @@ constexpr uint16_t kWorldRam = 0x0707;
 constexpr uint8_t kMainRequestRam = 0xeb;
 constexpr uint8_t kTitleScreenRequestRam = 0xea;
 
-// The two engines.
-enum class SoundEngine { kTitleScreen, kMain };
-// An engine's per-frame entry point (CPU address).
+// An engine's (SoundEngine, song_tables.h) per-frame entry point (CPU address).
 uint16_t engine_entry(SoundEngine engine);
 // The image address of a CPU address of banks 6 and 7.
 constexpr Address cpu_to_image(uint16_t cpu) { return Address(cpu + 0x10000u); }
