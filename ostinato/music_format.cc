@@ -12,11 +12,11 @@ bool Dialect::handles(const SongTable& table) const {
     case Kind::kTitleEngine:
       break;
   }
-  return table.engine == SoundEngine::kTitle;
+  return table.engine == SoundEngine::kTitleScreen;
 }
 
 Dialect Dialect::for_table(const SongTable& table) const {
-  if (kind_ == Kind::kGameMainEngine && table.engine == SoundEngine::kTitle) {
+  if (kind_ == Kind::kGameMainEngine && table.engine == SoundEngine::kTitleScreen) {
     return title_engine();
   }
   return *this;

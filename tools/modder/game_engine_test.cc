@@ -199,8 +199,8 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
   const test::RunResult all = modder(rom_, listed.out, saved_, {});
   EXPECT_EQ(all.exit_code, 1);
   EXPECT_THAT(log_messages(all.err, 'F'),
-              ElementsAre(music_ + ":4: channel 1 of TitleIntro pattern 1 lasts 192 ticks, and "
-                                   "channel 0 216: the game would read on past its last note "
+              ElementsAre(music_ + ":13: channel 2 of TitleThemeStart pattern 1 lasts 168 "
+                                   "ticks, and channel 0 344: the game would read on past its last note "
                                    "into the notes stored after it; give channels 1 and 2 the "
                                    "length of channel 0; the title screen plays its songs with "
                                    "a sound engine of its own: for the game's own image, run "

@@ -182,48 +182,48 @@ TEST_F(TitleScreenTest, AnEditedSongReadsBackAsEdited) {
 TEST_F(TitleScreenTest, RefusalsAtTheirLines) {
   struct Case {
     std::string text;
-    std::string fatal;
+    std::string fatal;  // after "<music text>:" when it names a line
   };
   const std::string main = "song TitleThemeMain\npattern 0x18 0x00\n";
   const std::string start = "song TitleThemeStart\n";
   const Case kCases[] = {
       {main + "G5.12 C#2\n",
-       "Line 3: note 2 (C#2) of channel 0 is not a note of the title screen's period table, "
+       "3:7: note 2 (C#2) of channel 0 is not a note of the title screen's period table, "
        "which holds D2 to C#7 (and C2 on channels 1 and 2)"},
       {main + "C2.4\n",
-       "Line 3: note 1 (C2.4) of channel 0 is C2, which the title engine plays only on "
+       "3:1: note 1 (C2.4) of channel 0 is C2, which the title engine plays only on "
        "channels 1 and 2: on channel 0 its byte 0x00 ends the pattern"},
       {main + "C7.4\n\n\n\ntranspose 2\npattern 0x18 0x00\nC7.4\n",
-       "Line 9: note 1 (C7.4, transposed by 2) of channel 0 is not a note of the title "
+       "9:1: note 1 (C7.4, transposed by 2) of channel 0 is not a note of the title "
        "screen's period table, which holds D2 to C#7 (and C2 on channels 1 and 2)"},
       {"song TitleThemeMain\npattern 0x18 0x20\n",
-       "Line 2 (pattern 0x18 0x20): the envelope base 0x20 of channel 1 is none of the title "
+       "2:9: the envelope base 0x20 of channel 1 is none of the title "
        "engine's three, 0x00, 0x18 and 0x30"},
       {"song TitleThemeMain\npattern 0x18\n",
-       "Line 2 (pattern 0x18): a title-screen pattern has no tempo byte but two numbers, the "
+       "2:9: a title-screen pattern has no tempo byte but two numbers, the "
        "envelope bases of channels 0 and 1, each 0x00, 0x18 or 0x30"},
       {main + "C4.4\nC4.2\n",
-       "Line 4: channel 1 lasts 16 frames and channel 0 32: in a title-screen song channels 1 "
+       "4: channel 1 lasts 16 frames and channel 0 32: in a title-screen song channels 1 "
        "and 2 last exactly as long as channel 0"},
       {main + "C4.4\n\nC3.8\n",
-       "Line 5: channel 2 lasts 64 frames and channel 0 32: in a title-screen song channels 1 "
+       "5: channel 2 lasts 64 frames and channel 0 32: in a title-screen song channels 1 "
        "and 2 last exactly as long as channel 0"},
       {main + "C4.4\n\n\nn0.8\n",
-       "Line 6: channel 3 lasts 64 frames and channel 0 32: the noise channel may be shorter "
+       "6: channel 3 lasts 64 frames and channel 0 32: the noise channel may be shorter "
        "than channel 0, and then plays again from its first note, but not longer"},
       {main + "C4.t2\n",
-       "Line 3: note 1 (C4.t2) of channel 0 is a triplet, which the title engine cannot play; "
+       "3:1: note 1 (C4.t2) of channel 0 is a triplet, which the title engine cannot play; "
        "its durations are 1, 2, 3, 4, 6, 8, 10, 12 and 16 units of 8 frames"},
       {main + "C4.4 D4.5\n",
-       "Line 3: note 2 (D4.5) of channel 0 has a duration that the title engine cannot store; "
+       "3:6: note 2 (D4.5) of channel 0 has a duration that the title engine cannot store; "
        "its durations are 1, 2, 3, 4, 6, 8, 10, 12 and 16 units of 8 frames"},
       {main + "C4\n",
-       "Line 3: note 1 (C4) of channel 0 has no duration, and the first note of a "
+       "3:1: note 1 (C4) of channel 0 has no duration, and the first note of a "
        "title-screen channel needs one"},
       {main + "C4.4\nn0.4\n",
-       "Line 4: note 1 (n0.4) of channel 1 is a noise sound, which only channel 3 plays"},
+       "4:1: note 1 (n0.4) of channel 1 is a noise sound, which only channel 3 plays"},
       {main + "C4.4\n\n\nr.4\n",
-       "Line 6: note 1 (r.4) of channel 3 is not one of the noise channel's five sounds, n0 "
+       "6:1: note 1 (r.4) of channel 3 is not one of the noise channel's five sounds, n0 "
        "to n4: the title engine's noise channel plays no pitches and no rests"},
       // The one-byte offset of channel 1: channel 0 takes 1 + 300 + 1 bytes.
       {"song TitleThemeMain\n" + long_pattern(300) + "sequence 1\n",
@@ -239,7 +239,9 @@ TEST_F(TitleScreenTest, RefusalsAtTheirLines) {
   for (const Case& c : kCases) {
     const test::RunResult r = modder(c.text, saved_);
     EXPECT_EQ(r.exit_code, 1) << c.text;
-    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.fatal)) << c.text;
+    const bool placed = c.fatal[0] >= '0' && c.fatal[0] <= '9';
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre((placed ? music_ + ":" : "") + c.fatal))
+        << c.text;
     EXPECT_FALSE(file_exists(saved_)) << c.text;
   }
 }
@@ -248,12 +250,12 @@ TEST_F(TitleScreenTest, Warnings) {
   const std::string listed = scorelist(rom_, {}).out;
   struct Case {
     std::string text;
-    std::string warning;
+    std::string warning;  // after "<music text>:" when it names a line
   };
   const Case kCases[] = {
       // Channel 1 of the intro as long as channel 0: accepted, never played.
       {replaced(kTitleSongs, "C4.4 E4 G4 C5.8\n\n", "C4.4 E4 G4 C5.8\nC4.4 E4 G4 C5.8\n"),
-       "Line 4: TitleIntro's channel 1 is never played: the title screen plays its intro with "
+       "4: TitleIntro's channel 1 is never played: the title screen plays its intro with "
        "pulse 1 repeating channel 0's notes 8 frames later"},
       // TitleThemeStart plays its first pattern once more: 96 frames more.
       {replaced(listed, "sequence 1 2\n", "sequence 1 2 1\n"),
@@ -264,7 +266,8 @@ TEST_F(TitleScreenTest, Warnings) {
   for (const Case& c : kCases) {
     const test::RunResult r = modder(c.text, saved_);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_THAT(log_messages(r.err, 'W'), ElementsAre(c.warning));
+    const bool placed = c.warning[0] >= '0' && c.warning[0] <= '9';
+    EXPECT_THAT(log_messages(r.err, 'W'), ElementsAre((placed ? music_ + ":" : "") + c.warning));
     const std::string title_part = c.text.substr(0, c.text.find("song OverworldIntro"));
     EXPECT_EQ(scorelist(saved_, {}).out.substr(0, title_part.size()), title_part);
   }
