@@ -114,8 +114,9 @@ constexpr uint32_t kTitleNoise = 0x1805d;    // three register values at + 2 + 4
 constexpr uint32_t kTitleLengths = 0x18084;  // 11 lengths in frames
 constexpr uint32_t kTitlePeriods = 0x18093;  // 62 periods high byte first, C2 to C#7
 constexpr uint32_t kMainEngineCode = 0x19000;
-// The engine's code runs from the start of the bank to the main engine's; this stands in.
-constexpr uint8_t kCodeByte = 0xea;
+// The engine's code and data run from the start of the bank to the main engine's; this
+// byte stands in for what the stand-in engine (stand_in_engines.h) does not take.
+constexpr uint8_t kCodeByte = 0x02;
 
 constexpr std::array<uint8_t, 11> kTitleLengthFrames = {8, 24, 16, 32, 48, 64, 96, 128,
                                                         11, 10, 80};
@@ -192,7 +193,8 @@ std::vector<PatternBytes> title_patterns() {
 
 // The title screen's part of the bank: the engine's code (a stand-in) up to the main
 // engine's, its noise, length and period tables, its loader, its song table right after,
-// and 0xff from the end of the songs' data up to the main engine's code.
+// and 0xff from the end of the songs' data up to the main engine's code (whose stand-in
+// put_stand_in_engines lays at 0x19000).
 void put_title_screen(RomBuilder& b, GameLikeLayout& l) {
   b.fill(kMusicStart, kMainEngineCode - kMusicStart, kCodeByte);
   for (int k = 0; k < 5; ++k) {
@@ -235,7 +237,6 @@ void put_title_screen(RomBuilder& b, GameLikeLayout& l) {
   table.slots = {0, 1, 2, 3, 4, 5, 5, 5};
   l.title_end = put_table(b, kTitleTable, table).end;
   b.fill(l.title_end, kMainEngineCode - l.title_end, 0xff);
-  b.fill(kMainEngineCode, 16, kCodeByte);  // where the main engine's code begins
   l.title_room_end = kMainEngineCode;
 }
 
@@ -245,7 +246,8 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
   GameLikeLayout l;
   RomBuilder b;
   b.fill(kMusicStart, kBankEnd - kMusicStart, 0xff);  // the game's free space is 0xff
-  put_stand_in_engines(b);
+  put_title_screen(b, l);
+  put_stand_in_engines(b);  // over the title engine's stand-in code, at its entry point
 
   // The loader code: ASL A, TAY, LDA table,Y, STA $0700, JMP to the music reset code.
   for (uint32_t loader : kMainLoaders) {
@@ -268,7 +270,6 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
     b.byte(a, static_cast<uint8_t>(0xa0 + (a - kGameLikeLengthTableEnd) * 7));
   }
 
-  put_title_screen(b, l);
   int patterns = 0;
 
   // The main engine's four tables: 4, 4, 5 and 7 songs, in the slots of their loaders.

@@ -13,8 +13,9 @@
 //                 patterns hold length commands (some that change nothing, some carried
 //                 to the next note), rests, C2 on the triangle (0x00), a looping noise
 //                 channel, and an intro without channel 1; then 0xff up to the main
-//                 engine's code at 0x19000. The bank up to there is a stand-in for the
-//                 title engine's code, none of it 0xff
+//                 engine's code at 0x19000 (its stand-in). The bank up to there is the
+//                 title engine's code and data (its stand-in engine, then other bytes),
+//                 none of it 0xff
 //   pitch table   slot 0 holds a sounding pitch (C7) that only channel 3's offset-0 bytes
 //                 use; slot 1 one (D7) that only the title-screen bytes reach when read as
 //                 the main engine's (0x02, 0x82, 0x83); slot 2 the rest; slots 3 to 31

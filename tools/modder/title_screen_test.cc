@@ -312,7 +312,7 @@ TEST_F(TitleScreenTest, GrowsIntoItsRoomAndNoFurther) {
   EXPECT_THAT(log_messages(big.err, 'F'),
               ElementsAre("Song table Title at 0x0184da grows past the bytes that its songs took "
                           "when the image was loaded (0x0184da-0x01859d) into bytes that are not "
-                          "free: it needs 2952 bytes, and 2854 are available; 0x019000 held 0xea "
+                          "free: it needs 2952 bytes, and 2854 are available; 0x019000 held 0xa5 "
                           "when the image was loaded"));
   EXPECT_FALSE(file_exists(saved_ + ".big"));
 }
@@ -341,7 +341,7 @@ TEST_F(TitleScreenTest, LoaderTitleMovesTheTableAndEveryOperand) {
               ElementsAre("Song table Title at 0x018f80 grows past the bytes that its songs "
                           "took when the image was loaded (0x0184da-0x01859d) into bytes that "
                           "are not free: it needs 196 bytes, and 128 are available; 0x019000 "
-                          "held 0xea when the image was loaded"));
+                          "held 0xa5 when the image was loaded"));
 }
 
 // An image whose songs 2 to 5 played nothing when loaded saves an edit of the title screen
