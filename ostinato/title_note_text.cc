@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ostinato/note_text_scan.h"
 #include "ostinato/title_format.h"
 
 namespace ostinato {
@@ -21,20 +22,6 @@ struct Written {
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The step of a note letter in semitones above C; -1 for any other character.
-int step_of(char c) {
-  switch (c) {
-    case 'C': case 'c': return 0;
-    case 'D': case 'd': return 2;
-    case 'E': case 'e': return 4;
-    case 'F': case 'f': return 5;
-    case 'G': case 'g': return 7;
-    case 'A': case 'a': return 9;
-    case 'B': case 'b': return 11;
-    default: return -1;
-  }
-}
 
 // Splits token into name and duration; false when it is not note text.
 bool split(const std::string& token, Written* w) {
@@ -55,9 +42,9 @@ bool split(const std::string& token, Written* w) {
     }
     if (i == 1) return false;
   } else {
-    const int step = step_of(c);
-    if (step < 0) return false;
-    w->number = step;
+    const int step = note_letter_step(c);
+    if (step == 0) return false;
+    w->number = step - 1;
     i = 1;
     if (i < token.size() && (token[i] == '#' || token[i] == 's')) {
       ++w->number;
