@@ -63,15 +63,30 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   return read;
 }
 
-Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
-  const Address start = table + image_.getc(table + slot.value()).value();
+SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
+                                Region* touched) {
+  SlotSequence sequence;
+  sequence.start = table + image.getc(table + slot.value()).value();
   bool ended = false;
-  const std::vector<Byte> offsets =
-      decode_sequence(image_, start, kMaxSequenceEntries, &ended, touched);
+  sequence.offsets = decode_sequence(image, sequence.start, kMaxSequenceEntries, &ended, touched);
+  sequence.unended =
+      !ended && image.getc(sequence.start + kMaxSequenceEntries).value() != 0;
+  return sequence;
+}
+
+void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot) {
+  if (!sequence.unended) return;
+  LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
+               << " of the song table at " << table << " has no end byte after "
+               << kMaxSequenceEntries << " entries; it ends there";
+}
+
+Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
+  const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
   Song song;
   std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
   Byte next_index(0);
-  for (const Byte offset : offsets) {
+  for (const Byte offset : sequence.offsets) {
     auto found = pattern_index.find(offset);
     if (found == pattern_index.end()) {
       found = pattern_index.emplace(offset, next_index).first;
@@ -80,11 +95,7 @@ Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
     }
     song.append_sequence(found->second);
   }
-  if (!ended && image_.getc(start + kMaxSequenceEntries).value() != 0) {
-    LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
-                 << " of the song table at " << table << " has no end byte after "
-                 << kMaxSequenceEntries << " entries; it ends there";
-  }
+  warn_if_unended(sequence, table, slot);
   return song;
 }
 

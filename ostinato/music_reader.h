@@ -42,6 +42,18 @@ struct MusicRead {
   std::array<Footprint, kSongTableCount> footprints;
 };
 
+// The sequence that slot of the song table at table names, as read_song reads it: its
+// metadata offsets up to its 0 byte, at most 255 of them.
+struct SlotSequence {
+  Address start;             // the sequence's first byte
+  std::vector<Byte> offsets;
+  bool unended = false;      // 255 entries and no 0 byte after them
+};
+// Reads it, adding the bytes read to *touched when touched is not null.
+SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot, Region* touched);
+// Logs the WARNING that a sequence without an end byte gets, when it has none.
+void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot);
+
 class MusicReader {
  public:
   // Reads image through lut as dialect says; both must outlive the reader, unchanged.

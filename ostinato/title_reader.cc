@@ -5,30 +5,25 @@
 #include <utility>
 #include <vector>
 
-#include "absl/log/log.h"
 #include "ostinato/music_format.h"
+#include "ostinato/music_reader.h"
 
 namespace ostinato {
 namespace {
 
-// The most entries a sequence holds: its positions are counted in one byte.
-constexpr int kMaxSequenceEntries = 255;
 // A title record's size: always the 8-byte form.
 constexpr int kRecordSize = 8;
 
 }  // namespace
 
 Song TitleReader::read_song(Address table, Byte slot, Region* touched) const {
-  const Address start = table + image_.getc(table + slot.value()).value();
-  bool ended = false;
-  const std::vector<Byte> offsets =
-      decode_sequence(image_, start, kMaxSequenceEntries, &ended, touched);
+  const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
   Song song;
   std::array<int, 4> lengths = {};  // each channel's length in frames; 0: none set yet
   // Per record offset: its pattern number, and the lengths that playing it leaves.
   std::unordered_map<Byte, std::pair<Byte, std::array<int, 4>>> patterns;
   Byte next_index(0);
-  for (const Byte offset : offsets) {
+  for (const Byte offset : sequence.offsets) {
     auto found = patterns.find(offset);
     if (found == patterns.end()) {
       std::array<int, 4> after = lengths;
@@ -39,11 +34,7 @@ Song TitleReader::read_song(Address table, Byte slot, Region* touched) const {
     song.append_sequence(found->second.first);
     lengths = found->second.second;
   }
-  if (!ended && image_.getc(start + kMaxSequenceEntries).value() != 0) {
-    LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
-                 << " of the title-screen song table at " << table << " has no end byte after "
-                 << kMaxSequenceEntries << " entries; it ends there";
-  }
+  warn_if_unended(sequence, table, slot);
   return song;
 }
 
