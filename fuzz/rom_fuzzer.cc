@@ -50,12 +50,13 @@ void check_nsf(const Rom& rom) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostinato;
   fuzz::install_fatal_trap();
-  Rom rom = Rom::from_file_bytes(fuzz::rom_file_with_loaders(data, size));
+  const std::string file = fuzz::rom_file_with_loaders(data, size);
+  Rom rom = Rom::from_file_bytes(file);
   fuzz::check(rom.loaded(), "cannot decode the input");
   fuzz::print_all(rom);
   check_nsf(rom);
   // Read as the game's own image too: the title-screen table in the title engine's format.
-  print_all(Rom::from_file_bytes(file, Rom::Options{true}));
+  fuzz::print_all(Rom::from_file_bytes(file, Rom::Options{true}));
   if (fuzz::save_would_be_fatal(rom)) return 0;
 
   const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
