@@ -3,12 +3,15 @@
 // LDA absolute,Y (0xb9) so that decoding gets past the loader check. The Rom is decoded,
 // printed in all three text forms (music text, pitch grid, credits listing) and made into
 // an NSF (whose program must be the image's banks 6 and 7 but for the init code), saved,
-// and the saved file decoded and printed again. Loading and saving happen in memory
+// and the saved file decoded and printed again: once by the one layout of the main engine,
+// once as the game's own image (Rom::Options::game_engine), which makes no second NSF.
+// Loading and saving happen in memory
 // (Rom::from_file_bytes, fuzz::saved_file_bytes), as the tools do through files.
 //
 // FATAL reactions by design, skipped before they happen: none while loading (the loader
-// opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
-// layout that the save's check refuses (see fuzz::save_would_be_fatal), in which case the
+// opcodes are forced); at saving, more than 30 distinct pitches in all songs (but for the
+// game's own image, where that is a refusal of the check) and every layout that the save's
+// check refuses (see fuzz::save_would_be_fatal), in which case the
 // input ends before the save.
 #include <algorithm>
 #include <cstddef>
@@ -70,14 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::copy(data, data + size, file.begin());
   for (const Address loader : Rom::kLoaders) file[Rom::kHeaderSize + loader.value()] = '\xb9';
 
-  Rom rom = Rom::from_file_bytes(file);
-  fuzz::check(rom.loaded(), "cannot decode the input");
-  print_all(rom);
-  check_nsf(rom);
-  if (fuzz::save_would_be_fatal(rom)) return 0;
+  // Read and written by the one layout of the main engine, then as the game's own image.
+  for (const bool game_engine : {false, true}) {
+    Rom::Options options;
+    options.game_engine = game_engine;
+    Rom rom = Rom::from_file_bytes(file, options);
+    fuzz::check(rom.loaded(), "cannot decode the input");
+    print_all(rom);
+    if (!game_engine) check_nsf(rom);
+    if (fuzz::save_would_be_fatal(rom)) continue;
 
-  const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
-  fuzz::check(saved.loaded(), "cannot decode the saved image");
-  print_all(saved);
+    const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom), options);
+    fuzz::check(saved.loaded(), "cannot decode the saved image");
+    print_all(saved);
+  }
   return 0;
 }

@@ -1,11 +1,13 @@
 // Tests of reading and writing the music the game's own way (Rom::Options::game_engine),
 // against the game-like image and small images built for one rule each.
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/credits_builder.h"
 #include "testing/game_like_rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
@@ -85,12 +87,13 @@ TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
 TEST_F(GameLikeTest, ChannelThreeReadsRestsAndOneNoiseHit) {
   const Rom game(path_, kGameEngine);
   const Rom plain(path_);
-  // OverworldIntro's one pattern: channel 3 holds 0x80 (offset 0), 0x86 (slot 3), 0x40,
-  // 0x14 (slot 10), then its end byte.
+  // OverworldIntro's one pattern: channel 3 holds 0x80 (offset 0), a hit of code 0x80 at
+  // G#3's slot, 0x40, a hit of code 0x00 at that slot, then its end byte. (Hits at slots
+  // that hold other pitches: NoiseNoteTest.)
   const Pattern& g = game.song(SongTitle::kOverworldIntro).patterns()[0];
   const Pattern& p = plain.song(SongTitle::kOverworldIntro).patterns()[0];
   EXPECT_EQ(g.dump_notes(Pattern::kChannel3), "r.2 G#3 r.3 G#3.1");
-  EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "C7.2 C2 C7.3 F3.1");
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "C7.2 G#3 C7.3 G#3.1");
   // The other channels read alike, the rests of code 0x00 at slot 2 included.
   for (Pattern::Channel channel : {Pattern::kChannel0, Pattern::kChannel1, Pattern::kChannel2}) {
     EXPECT_EQ(g.dump_notes(channel), p.dump_notes(channel));
@@ -226,6 +229,27 @@ TEST_F(GameLikeTest, TitleScreenSongsAreNotCounted) {
   const uint32_t title_size = layout_.title_periods_end - layout_.title_table;
   EXPECT_EQ(image_bytes(rom, layout_.title_table, title_size),
             builder_bytes(builder_, layout_.title_table, title_size));
+}
+
+// No tool changes the credits: the game's own image keeps every byte of them, though its
+// entries share a title group and are not laid out in entry order, which writing them anew
+// changes.
+TEST_F(GameLikeTest, CommitLeavesTheCreditsAsLoaded) {
+  const uint32_t begin = test::kCreditsTable;
+  const uint32_t size = layout_.credits_end + 32 - begin;
+  Rom game(path_, kGameEngine);
+  game.commit();
+  EXPECT_EQ(image_bytes(game, begin, size), builder_bytes(builder_, begin, size));
+
+  Rom plain(path_);
+  plain.commit_credits(Rom::kCreditsTableAddress);
+  const std::vector<uint8_t> written = image_bytes(plain, begin, size);
+  const std::vector<uint8_t> loaded = builder_bytes(builder_, begin, size);
+  size_t changed = 0;
+  for (size_t i = 0; i < size; ++i) changed += written[i] != loaded[i];
+  std::cout << "credits written anew: " << changed << " of " << size << " bytes change\n";
+  EXPECT_GT(changed, 0u);
+  EXPECT_EQ(Rom::from_file_bytes(plain.file_bytes()).credits(), plain.credits());
 }
 
 }  // namespace

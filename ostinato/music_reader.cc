@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 
 namespace ostinato {
 namespace {
@@ -15,7 +16,7 @@ constexpr int kMaxSequenceEntries = 255;
 constexpr uint32_t kMaxChannelBytes = 256;
 
 // Adds the count bytes from a on to *touched, when there is one.
-void touch(Region* touched, Address a, uint64_t count = 1) {
+void touch(ByteSet* touched, Address a, uint64_t count = 1) {
   if (touched != nullptr) touched->add(a, count);
 }
 
@@ -37,7 +38,10 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   }
   // The slots that no title uses play their sequences too (the empty one, in the game's
   // layout): they belong to the footprint, though no song is kept of them. A sequence
-  // that a title's slot names has been read already.
+  // that another slot names has been read already. What they hold is no song of the
+  // music text, so reading them warns of nothing; one INFO line says where they were.
+  MusicReader quiet = *this;
+  quiet.quiet_ = true;
   for (int i = 0; i < kSongTableCount; ++i) {
     const Address table = tables[i];
     for (int slot = 0; slot < 8; ++slot) {
@@ -45,16 +49,19 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
       for (int other = 0; other < 8 && !known; ++other) {
         known = slot_read[i][other] && image_.getc(table + other) == image_.getc(table + slot);
       }
-      if (!known) read_song(table, Byte(slot), &read.footprints[i].bytes);
+      slot_read[i][slot] = true;
+      if (known) continue;
+      LOG_IF(INFO, info_logged()) << "Reading the sequence in slot " << slot
+                                  << " of the song table at " << table
+                                  << ", which no title plays, for its footprint";
+      quiet.read_song(table, Byte(slot), &read.footprints[i].bytes);
     }
   }
-  for (Footprint& footprint : read.footprints) {
-    if (footprint.bytes.end.value() > Image::kSize) footprint.bytes.end = Address(Image::kSize);
-  }
+  for (Footprint& footprint : read.footprints) footprint.bytes.clip(Address(Image::kSize));
   return read;
 }
 
-Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
+Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
   const Address start = table + image_.getc(table + slot.value()).value();
   bool ended = false;
   const std::vector<Byte> offsets =
@@ -71,7 +78,7 @@ Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
     }
     song.append_sequence(found->second);
   }
-  if (!ended && image_.getc(start + kMaxSequenceEntries).value() != 0) {
+  if (!ended && !quiet_ && image_.getc(start + kMaxSequenceEntries).value() != 0) {
     LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
                  << " of the song table at " << table << " has no end byte after "
                  << kMaxSequenceEntries << " entries; it ends there";
@@ -79,7 +86,7 @@ Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
   return song;
 }
 
-Pattern MusicReader::read_pattern(Address address, Region* touched) const {
+Pattern MusicReader::read_pattern(Address address, ByteSet* touched) const {
   const Metadata metadata = decode_metadata(image_, address);
   Pattern pattern;
   pattern.set_tempo(metadata.tempo);
@@ -97,14 +104,14 @@ Pattern MusicReader::read_pattern(Address address, Region* touched) const {
   return pattern;
 }
 
-std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Region* touched,
+std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, ByteSet* touched,
                                           Pattern::Channel channel) const {
   std::vector<Note> notes;
   notes.reserve(16);  // room for a usual phrase without growing
   uint64_t total = 0;
   for (Address a = address; a.value() < Image::kSize; a = a + 1) {
     if (a.value() - address.value() == kMaxChannelBytes) {
-      LOG(WARNING) << "The notes at " << address << " hold no end byte within "
+      LOG_IF(WARNING, !quiet_) << "The notes at " << address << " hold no end byte within "
                    << kMaxChannelBytes << " bytes; they end there";
       return notes;
     }
@@ -115,6 +122,7 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Regi
     total += static_cast<uint64_t>(notes.back().length());
     if (length != 0 && total >= length) return notes;
   }
+  if (quiet_) return notes;
   if (length == 0) {
     LOG(WARNING) << "The notes at " << address
                  << " run to the end of the image without an end byte; they end there";
