@@ -6,6 +6,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/layout.h"
 #include "ostinato/rom.h"
 #include "testing/credits_builder.h"
 #include "testing/game_like_rom.h"
@@ -250,6 +251,45 @@ TEST_F(GameLikeTest, CommitLeavesTheCreditsAsLoaded) {
   std::cout << "credits written anew: " << changed << " of " << size << " bytes change\n";
   EXPECT_GT(changed, 0u);
   EXPECT_EQ(Rom::from_file_bytes(plain.file_bytes()).credits(), plain.credits());
+}
+
+// A pitch kept at slot 0 whose note of code 0x00 cannot be stored there takes a second
+// slot; when none is free, the check refuses the layout and names the pitch.
+TEST(StablePitchLimitTest, ASecondSlotThatIsNotFreeIsRefused) {
+  TempDir dir;
+  std::vector<uint16_t> periods;  // slot 1 the rest, the others 31 distinct periods
+  for (int i = 0; i < 32; ++i) {
+    periods.push_back(i == 1 ? 0 : static_cast<uint16_t>(900 - 20 * i));
+  }
+  RomBuilder().standard_loaders().jumps_after_loaders().pitch_table(periods).write(
+      dir.file("a.nes"));
+  Rom rom(dir.file("a.nes"), kGameEngine);
+  std::vector<Note> notes;
+  for (int i = 0; i < 32; ++i) {
+    if (i != 1) notes.emplace_back(Pitch(periods[i]), i == 0 ? Note::kOne : Note::kFour);
+  }
+  Song& song = rom.song(SongTitle::kTownTheme);
+  song.clear();
+  song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
+  song.append_sequence(Byte(0));
+  const LayoutCheck check = check_commit(rom);
+  ASSERT_FALSE(check.problems.empty());
+  EXPECT_TRUE(check.problems[0].refuses);
+  EXPECT_EQ(check.problems[0].message,
+            "Found 31 unique pitches used, and the pitch table has slots for 30: no slot is "
+            "free for a second slot of " + Pitch(900).to_string() +
+                ", whose notes cannot be stored at slot 0 (first used by TownTheme pattern 1)");
+  // With one period fewer in the songs, its slot takes the second one.
+  notes.pop_back();
+  song.clear();
+  song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
+  song.append_sequence(Byte(0));
+  // (The tables of this all-zero image do not fit; the pitches do.)
+  const LayoutCheck fits = check_commit(rom);
+  for (const LayoutProblem& problem : fits.problems) {
+    EXPECT_EQ(problem.message.find("Found "), std::string::npos) << problem.message;
+  }
+  EXPECT_EQ(fits.pitch_table.entries()[31], Pitch(900));
 }
 
 }  // namespace

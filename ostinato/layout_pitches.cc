@@ -49,7 +49,15 @@ std::string pitch_limit_refusal(const MusicState& state, const StablePitchTable&
   if (table.unplaced.empty()) return "";
   std::ostringstream out;
   out << "Found " << table.count << " unique pitches used, and the pitch table has slots for "
-      << table.slots << ": the image's pitch table does not hold ";
+      << table.slots;
+  if (table.added.empty()) {
+    // Only pitches kept at slot 0 whose note bytes need a second slot found none.
+    out << ": no slot is free for a second slot of " << table.unplaced.front()
+        << ", whose notes cannot be stored at slot 0"
+        << first_use(state, table.unplaced.front());
+    return out.str();
+  }
+  out << ": the image's pitch table does not hold ";
   for (size_t i = 0; i < table.added.size(); ++i) {
     if (i != 0) out << (i + 1 == table.added.size() ? " and " : ", ");
     out << table.added[i] << first_use(state, table.added[i]);

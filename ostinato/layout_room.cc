@@ -1,6 +1,6 @@
-// The footprint rule of each table of a planned layout (a warning when a table is written over bytes that its songs did not take
-// when the image was loaded, or, for the game's own image, a refusal unless those bytes
-// are free room).
+// The footprint rule of each table of a planned layout: a warning when a table is written
+// over bytes that its songs did not take when the image was loaded, or, for the game's own
+// image, a refusal unless those bytes are free room.
 //
 // Example: the game's overworld table grown by one byte, packed between others, with a
 // loader line that keeps it where it is, gives
@@ -48,10 +48,11 @@ void check_footprints(const MusicState& state, const Layout& layout,
                       std::vector<LayoutProblem>* problems) {
   for (const TablePlan& plan : layout.tables) {
     const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
+    const std::string table = table_text(*plan.owner, plan.table);
     if (state.dialect.grows_into_free_space_only()) {
       const std::vector<UsedBytes> used = used_by_others(state, layout, &plan);
       const std::string refusal =
-          room_refusal(state.image, table_text(*plan.owner, plan.table), plan.region, footprint.bytes, used);
+          room_refusal(state.image, table, plan.region, footprint.bytes, used);
       if (!refusal.empty()) {
         problems->push_back({true, refusal + no_free_run(state, plan, used)});
       }
@@ -63,12 +64,12 @@ void check_footprints(const MusicState& state, const Layout& layout,
     const Region span = footprint.bytes.span();
     std::ostringstream out;
     if (outside.span().begin >= span.end) {
-      out << table_text(*plan.owner, plan.table) << " grows past its footprint: its songs took the bytes up to "
+      out << table << " grows past its footprint: its songs took the bytes up to "
           << (span.end - 1) << " when the image was loaded, and now take them up to "
           << (plan.region.end - 1) << ", " << bytes_text(outside.size())
           << " beyond, which may hold other data of the game";
     } else {
-      out << table_text(*plan.owner, plan.table) << " is written over " << bytes_text(outside.size())
+      out << table << " is written over " << bytes_text(outside.size())
           << " that its songs did not take when the image was loaded, from "
           << outside.span().begin << " on, which may hold other data of the game";
     }
