@@ -8,17 +8,27 @@ namespace ostinato {
 
 void ByteSet::add(Address a, uint64_t count) {
   if (count == 0) return;
-  uint64_t begin = a.value();
-  uint64_t end = begin + count;
-  // Merge with every run that overlaps or touches [begin, end).
-  auto it = runs_.upper_bound(begin);
-  if (it != runs_.begin() && std::prev(it)->second >= begin) --it;
-  while (it != runs_.end() && it->first <= end) {
-    if (it->first < begin) begin = it->first;
-    if (it->second > end) end = it->second;
-    it = runs_.erase(it);
+  const uint64_t begin = a.value();
+  const uint64_t end = begin + count;
+  auto next = runs_.upper_bound(begin);  // the first run that starts after begin
+  // A run that the bytes overlap or touch from its end grows in place (reading adds byte
+  // after byte, so this is the usual case); the runs it then reaches merge into it.
+  if (next != runs_.begin() && std::prev(next)->second >= begin) {
+    const auto run = std::prev(next);
+    if (run->second >= end) return;
+    run->second = end;
+    while (next != runs_.end() && next->first <= run->second) {
+      run->second = std::max(run->second, next->second);
+      next = runs_.erase(next);
+    }
+    return;
   }
-  runs_.emplace(begin, end);
+  uint64_t run_end = end;
+  while (next != runs_.end() && next->first <= run_end) {
+    run_end = std::max(run_end, next->second);
+    next = runs_.erase(next);
+  }
+  runs_.emplace_hint(next, begin, run_end);
 }
 
 void ByteSet::add(const ByteSet& other) {
