@@ -9,25 +9,44 @@
 
 namespace ostinato {
 
+namespace {
+
+// The bytes of used, as one set.
+ByteSet taken_bytes(const std::vector<UsedBytes>& used) {
+  ByteSet taken;
+  for (const UsedBytes& other : used) taken.add(Region{other.begin, other.end});
+  return taken;
+}
+
+// "0x01a000-0x01a087": a footprint's runs, or for more than three its span and how many.
+std::string footprint_text(const ByteSet& footprint) {
+  const std::vector<Region> runs = footprint.runs();
+  if (runs.size() <= 3) return footprint.to_string();
+  return range_text(footprint.span()) + " in " + std::to_string(runs.size()) + " runs";
+}
+
+}  // namespace
+
 std::string room_refusal(const Image& image, const std::string& table_text,
                          const Region& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used) {
+  const ByteSet taken = taken_bytes(used);
   for (Address a = written.begin; a < written.end; a = a + 1) {
     if (footprint.contains(a)) continue;  // its own old bytes
+    const bool in_use = taken.contains(a);
+    if (!in_use && image.was_free(a)) continue;
     std::ostringstream why;
     for (const UsedBytes& other : used) {
+      if (!in_use) break;
       if (other.begin <= a && a < other.end) {
         why << a << " is used by " << other.name;
         break;
       }
     }
-    if (why.str().empty()) {
-      if (image.was_free(a)) continue;
-      why << a << " held " << image.getc(a) << " when the image was loaded";
-    }
+    if (!in_use) why << a << " held " << image.getc(a) << " when the image was loaded";
     std::ostringstream out;
     out << table_text << " grows past the bytes that its songs took when the image was loaded";
-    if (!footprint.empty()) out << " (" << footprint.to_string() << ")";
+    if (!footprint.empty()) out << " (" << footprint_text(footprint) << ")";
     out << " into bytes that are not free: it needs " << written.size() << " bytes, and "
         << a.value() - written.begin.value() << " are available; " << why.str();
     return out.str();
@@ -64,8 +83,7 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
 
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
                    const ByteSet& own) {
-  ByteSet taken;
-  for (const UsedBytes& other : used) taken.add(Region{other.begin, other.end});
+  const ByteSet taken = taken_bytes(used);
   ByteSet free;
   Address run_begin = bank.begin;
   bool in_run = false;

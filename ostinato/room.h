@@ -38,7 +38,8 @@ struct UsedBytes {
 // written over written, does not fit the room of image, footprint being the bytes its
 // songs took when the image was loaded: each of its bytes outside the footprint must have
 // held 0xff at load (Image::was_free) and lie in none of used. Empty when it fits;
-// otherwise the figures and the first byte that is not room.
+// otherwise the figures and the first byte that is not room. The footprint is named by its
+// runs, or, for more than three, by its span and their number.
 std::string room_refusal(const Image& image, const std::string& table_text,
                          const Region& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
 #include "ostinato/room.h"
@@ -110,6 +111,12 @@ TEST(RoomTest, OnlyTheBytesOfAFootprintAreATablesOwn) {
   footprint.add(Address(l.tables[0] + 16), 16);
   EXPECT_EQ(room_refusal(rom.image(), "Song table Overworld at 0x01a000", written, footprint, {}),
             "");
+  // Of more than three runs, the span and their number.
+  ByteSet scattered;
+  for (uint32_t k = 0; k < 4; ++k) scattered.add(Address(l.tables[0] + 32 * k), 16);
+  EXPECT_THAT(room_refusal(rom.image(), "Song table Overworld at 0x01a000", written, scattered,
+                           {}),
+              ::testing::HasSubstr("(0x01a000-0x01a06f in 4 runs)"));
 }
 
 // The free runs of the game-like image's music bank: 0xff at load, used by nothing, or the
