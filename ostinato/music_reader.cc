@@ -112,7 +112,7 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Byte
   for (Address a = address; a.value() < Image::kSize; a = a + 1) {
     if (a.value() - address.value() == kMaxChannelBytes) {
       LOG_IF(WARNING, !quiet_) << "The notes at " << address << " hold no end byte within "
-                   << kMaxChannelBytes << " bytes; they end there";
+                               << kMaxChannelBytes << " bytes; they end there";
       return notes;
     }
     const Byte b = image_.getc(a);
