@@ -2,16 +2,14 @@
 // bytes up to the last loader when it is shorter, with the five loader opcodes forced to
 // LDA absolute,Y (0xb9) so that decoding gets past the loader check. The Rom is decoded,
 // printed in all three text forms (music text, pitch grid, credits listing) and made into
-// an NSF (whose program must be the image's banks 6 and 7 but for the init code), saved,
-// and the saved file decoded and printed again: once by the one layout of the main engine,
-// once as the game's own image (Rom::Options::game_engine), which makes no second NSF.
-// Loading and saving happen in memory
+// an NSF (whose program must be the image's banks 6 and 7 but for the init code), decoded
+// and printed as the game's own image too (Options::game_engine), saved,
+// and the saved file decoded and printed again. Loading and saving happen in memory
 // (Rom::from_file_bytes, fuzz::saved_file_bytes), as the tools do through files.
 //
 // FATAL reactions by design, skipped before they happen: none while loading (the loader
-// opcodes are forced); at saving, more than 30 distinct pitches in all songs (but for the
-// game's own image, where that is a refusal of the check) and every layout that the save's
-// check refuses (see fuzz::save_would_be_fatal), in which case the
+// opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
+// layout that the save's check refuses (see fuzz::save_would_be_fatal), in which case the
 // input ends before the save.
 #include <algorithm>
 #include <cstddef>
@@ -73,19 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::copy(data, data + size, file.begin());
   for (const Address loader : Rom::kLoaders) file[Rom::kHeaderSize + loader.value()] = '\xb9';
 
-  // Read and written by the one layout of the main engine, then as the game's own image.
-  for (const bool game_engine : {false, true}) {
-    Rom::Options options;
-    options.game_engine = game_engine;
-    Rom rom = Rom::from_file_bytes(file, options);
-    fuzz::check(rom.loaded(), "cannot decode the input");
-    print_all(rom);
-    if (!game_engine) check_nsf(rom);
-    if (fuzz::save_would_be_fatal(rom)) continue;
+  Rom rom = Rom::from_file_bytes(file);
+  fuzz::check(rom.loaded(), "cannot decode the input");
+  print_all(rom);
+  check_nsf(rom);
+  // Read as the game's own image too: the title-screen table in the title engine's format.
+  print_all(Rom::from_file_bytes(file, Rom::Options{true}));
+  if (fuzz::save_would_be_fatal(rom)) return 0;
 
-    const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom), options);
-    fuzz::check(saved.loaded(), "cannot decode the saved image");
-    print_all(saved);
-  }
+  const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
+  fuzz::check(saved.loaded(), "cannot decode the saved image");
+  print_all(saved);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "ostinato/pitch_table.h"
 #include "ostinato/rom.h"
 #include "ostinato/room.h"
+#include "ostinato/title_format.h"
 
 namespace ostinato {
 
@@ -43,10 +44,20 @@ MusicState music_state(const Rom& rom) {
       rom.dialect().keeps_credits()
           ? Region{kCreditsTableAddress, kCreditsTableAddress}
           : Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)};
-  return MusicState{rom.image(),   rom.songs(),       tables,
-                    footprints,    rom.pitch_lut(),   rom.dialect(),
-                    rom.loaded(),  credits,           rom.credits_room(),
-                    placed,        rom.text_lines()};
+  return MusicState{rom.image(),
+                    rom.songs(),
+                    tables,
+                    footprints,
+                    rom.pitch_lut(),
+                    rom.dialect(),
+                    rom.loaded(),
+                    credits,
+                    rom.credits_room(),
+                    placed,
+                    rom.text_lines(),
+                    rom.title_tables(),
+                    rom.title_times_at_load(),
+                    rom.title_songs_as_loaded()};
 }
 
 std::string range_text(const Region& region) {
@@ -83,10 +94,16 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
     }
   }
   if (info == nullptr) return std::nullopt;
-  // A table of another engine than the dialect's is not written: it stays as loaded.
+  // A table of another engine than the dialect's is not written: it stays as loaded. The
+  // songs are written in the dialect of their own table, wherever it lies.
+  const Dialect dialect =
+      titles.empty() ? state.dialect.for_table(*info) : state.dialect.for_title(titles.front());
   for (SongTitle title : titles) {
-    if (!state.dialect.handles(title)) return std::nullopt;
+    if (!dialect.handles(title)) return std::nullopt;
   }
+  // Title-screen songs as loaded stay as loaded, byte for byte, whatever the title engine
+  // makes of them.
+  if (dialect.is_title_engine() && state.title_songs_as_loaded) return std::nullopt;
 
   TablePlan plan;
   plan.owner = info;
@@ -121,23 +138,25 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   }
   plan.head_size = head_size;
 
-  const NoteCodec codec(state.pitch_lut, state.dialect);
+  const NoteCodec codec(state.pitch_lut, dialect);
   Address note_data = table + metadata.value();
   metadata = plan.empty_sequence + 1;
   plan.patterns.reserve(pattern_count);
   for (SongTitle title : titles) {
     const std::vector<Pattern>& patterns = song_of(state, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {
-      PatternPlan pattern{title,
-                          p,
-                          metadata,
-                          encode_metadata(metadata_of(patterns[p], note_data)),
-                          note_data,
-                          encode_note_data(codec, patterns[p]),
-                          {}};
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        pattern.channel_bytes[channel] = patterns[p].note_data_length(channel);
+      PatternPlan pattern{title, p, metadata, {}, note_data, {}, {}};
+      if (dialect.is_title_engine()) {
+        pattern.note_data =
+            encode_title_note_data(patterns[p], state.title_tables, &pattern.channel_bytes);
+      } else {
+        pattern.note_data = encode_note_data(codec, patterns[p]);
+        for (Pattern::Channel channel : Pattern::kChannels) {
+          pattern.channel_bytes[channel] = patterns[p].note_data_length(channel);
+        }
       }
+      pattern.metadata =
+          encode_metadata(metadata_of(patterns[p], note_data, pattern.channel_bytes));
       metadata = metadata + static_cast<int64_t>(pattern.metadata.size());
       note_data = note_data + static_cast<int64_t>(pattern.note_data.size());
       plan.patterns.push_back(std::move(pattern));
@@ -232,7 +251,8 @@ LayoutCheck check_commit(const Rom& rom) {
   MusicState state{as_is.image,        as_is.songs,          as_is.tables,
                    as_is.footprints,   check.pitch_table,    as_is.dialect,
                    as_is.loaded,       as_is.credits,        as_is.credits_room,
-                   as_is.placed_by_user, as_is.text_lines};
+                   as_is.placed_by_user, as_is.text_lines,   as_is.title_tables,
+                   as_is.title_times_at_load, as_is.title_songs_as_loaded};
   check.layout = plan_layout(state);
   if (state.dialect.grows_into_free_space_only()) {
     place_tables(&state, &check.layout, &check.moves);

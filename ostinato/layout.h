@@ -31,6 +31,8 @@
 #include "ostinato/rom.h"
 #include "ostinato/song_tables.h"
 #include "ostinato/text_lines.h"
+#include "ostinato/title_format.h"
+#include "ostinato/title_tables.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -122,6 +124,12 @@ struct MusicState {
   // Per row of kSongTables, whether a loader line placed the table (Rom::placed_by_user).
   std::array<bool, kSongTableCount> placed_by_user;
   const TextLines& text_lines;  // where the music text gave the notes
+  // The title engine's tables, which the title-screen songs are encoded through when the
+  // dialect reads them as the title engine's, and what their chain lasted when the image
+  // was loaded.
+  const TitleTables& title_tables;
+  TitleTimes title_times_at_load;
+  bool title_songs_as_loaded;  // Rom::title_songs_as_loaded: the title table is not written
 };
 // The state of rom's music; valid while rom lives, unchanged.
 MusicState music_state(const Rom& rom);
@@ -141,6 +149,11 @@ std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& l
 // largest free run when no loader line placed the table. Adds the problems to *problems.
 void check_footprints(const MusicState& state, const Layout& layout,
                       std::vector<LayoutProblem>* problems);
+// The title engine's rules for plan, the title-screen table of state (title_check.cc):
+// notes it cannot store, envelope bases, channel lengths, a chain with no frame to play
+// (refusals), and a changed length of the chain's first two songs (a warning).
+void check_title_table(const MusicState& state, const TablePlan& plan,
+                       std::vector<LayoutProblem>* problems);
 // The same three for rom's state.
 std::optional<TablePlan> plan_table(const Rom& rom, Address table,
                                     const std::vector<SongTitle>& titles);

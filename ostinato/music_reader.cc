@@ -5,6 +5,8 @@
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
+#include "ostinato/title_reader.h"
+#include "ostinato/title_tables.h"
 
 namespace ostinato {
 namespace {
@@ -23,6 +25,17 @@ void touch(ByteSet* touched, Address a, uint64_t count = 1) {
 }  // namespace
 
 MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables) const {
+  // The song of slot of table i, read in the dialect of its table.
+  const TitleTables title_tables = TitleTables::read(image_);
+  const TitleReader title_reader(image_, title_tables);
+  MusicReader quiet = *this;
+  quiet.quiet_ = true;
+  const auto read_slot = [&](int i, Byte slot, ByteSet* touched, const MusicReader& reader) {
+    if (dialect_.for_table(kSongTables[i]).is_title_engine()) {
+      return title_reader.read_song(tables[i], slot, touched);
+    }
+    return reader.read_song(tables[i], slot, touched);
+  };
   MusicRead read;
   for (int i = 0; i < kSongTableCount; ++i) {
     read.footprints[i].table = tables[i];
@@ -31,17 +44,13 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
   for (const TitleInfo& info : kTitles) {
     const int i = song_table_index(info.loader);
-    Song song = read_song(tables[i], Byte(info.slot), &read.footprints[i].bytes);
-    // A table of another engine: only its bytes count.
-    if (dialect_.handles(kSongTables[i])) read.songs[info.title] = std::move(song);
+    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i].bytes, *this);
     slot_read[i][info.slot] = true;
   }
   // The slots that no title uses play their sequences too (the empty one, in the game's
   // layout): they belong to the footprint, though no song is kept of them. A sequence
   // that another slot names has been read already. What they hold is no song of the
   // music text, so reading them warns of nothing; one INFO line says where they were.
-  MusicReader quiet = *this;
-  quiet.quiet_ = true;
   for (int i = 0; i < kSongTableCount; ++i) {
     const Address table = tables[i];
     for (int slot = 0; slot < 8; ++slot) {
@@ -54,22 +63,37 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
       LOG_IF(INFO, info_logged()) << "Reading the sequence in slot " << slot
                                   << " of the song table at " << table
                                   << ", which no title plays, for its footprint";
-      quiet.read_song(table, Byte(slot), &read.footprints[i].bytes);
+      read_slot(i, Byte(slot), &read.footprints[i].bytes, quiet);
     }
   }
   for (Footprint& footprint : read.footprints) footprint.bytes.clip(Address(Image::kSize));
   return read;
 }
 
-Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
-  const Address start = table + image_.getc(table + slot.value()).value();
+SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
+                                ByteSet* touched) {
+  SlotSequence sequence;
+  sequence.start = table + image.getc(table + slot.value()).value();
   bool ended = false;
-  const std::vector<Byte> offsets =
-      decode_sequence(image_, start, kMaxSequenceEntries, &ended, touched);
+  sequence.offsets = decode_sequence(image, sequence.start, kMaxSequenceEntries, &ended, touched);
+  sequence.unended =
+      !ended && image.getc(sequence.start + kMaxSequenceEntries).value() != 0;
+  return sequence;
+}
+
+void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot) {
+  if (!sequence.unended) return;
+  LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
+               << " of the song table at " << table << " has no end byte after "
+               << kMaxSequenceEntries << " entries; it ends there";
+}
+
+Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
+  const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
   Song song;
   std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
   Byte next_index(0);
-  for (const Byte offset : offsets) {
+  for (const Byte offset : sequence.offsets) {
     auto found = pattern_index.find(offset);
     if (found == pattern_index.end()) {
       found = pattern_index.emplace(offset, next_index).first;
@@ -78,11 +102,7 @@ Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
     }
     song.append_sequence(found->second);
   }
-  if (!ended && !quiet_ && image_.getc(start + kMaxSequenceEntries).value() != 0) {
-    LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
-                 << " of the song table at " << table << " has no end byte after "
-                 << kMaxSequenceEntries << " entries; it ends there";
-  }
+  if (!quiet_) warn_if_unended(sequence, table, slot);
   return song;
 }
 

@@ -137,7 +137,7 @@ TEST(RoomTest, FreeRunsOfTheMusicBank) {
     if (run.size() >= 16) runs.push_back(run);
   }
   ASSERT_EQ(runs.size(), 4u);
-  EXPECT_EQ(runs[0].begin, a(l.title_periods_end));
+  EXPECT_EQ(runs[0].begin, a(l.title_end));
   EXPECT_EQ(runs[0].end, a(0x19000));
   EXPECT_EQ(runs[1].begin, a(l.tables[3]));  // its own bytes and the free ones behind
   EXPECT_EQ(runs[1].end, a(l.free_end));

@@ -153,7 +153,7 @@ class GameImageTest : public ::testing::Test {
   // The free runs of the game-like image as loaded: behind the title screen's data, right
   // behind the great-palace table, and the large one further on.
   std::vector<std::pair<uint32_t, uint32_t>> loaded_runs() const {
-    return {{layout_.title_periods_end, 0x19000},
+    return {{layout_.title_end, layout_.title_room_end},
             {layout_.ends[3], layout_.free_end},
             {layout_.room_begin, layout_.room_end}};
   }
@@ -185,9 +185,9 @@ struct Edit {
 TEST_F(GameImageTest, EachTextSavesOnlyTheBytesItChanges) {
   const std::string whole = scorelist(rom_);
   std::vector<Edit> edits;
-  // Every song's own text, and the whole text, go back unchanged: not one byte changes.
+  // Every song's own text (the title screen's too), and the whole text, go back unchanged:
+  // not one byte changes.
   for (const Rom::TitleInfo& info : Rom::kTitles) {
-    if (info.loader == Rom::kTitleScreenLoader) continue;
     edits.push_back({info.name, song_text(rom_, info.name), {}, {}, {}, "", info.name,
                      loaded_runs()});
   }
@@ -441,7 +441,10 @@ TEST(SpreadTablesTest, OnlyTheBytesReadAreATablesOwn) {
 
   const test::RunResult listed = run({SCORELIST_PATH, "--game_engine", "--rom", rom});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
-  write_file(music, listed.out);
+  // The main engine's songs: the title table here holds no songs of the title engine's
+  // format, so its songs stay as loaded.
+  const std::string main_songs = listed.out.substr(listed.out.find("song OverworldIntro"));
+  write_file(music, main_songs);
   const std::string saved = dir.file("saved.nes");
   const test::RunResult r =
       run({TOOL_PATH, music, "--rom", rom, "--game_engine", "--output", saved});
