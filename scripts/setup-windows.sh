@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs what the Windows cross build needs and is missing (MinGW-w64, Wine), fetches the
+# dependencies' Debian source packages with scripts/fetch-source.sh and cross-builds them
+# as static libraries into .cache/windows/x86_64, where cmake/mingw-w64-x86_64.cmake looks
+# for them. Abseil is built by our own build from its source, as on Linux. Safe to run
+# again: a library is built once, and again only when its source version changes.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+cache="$top/.cache"
+windows="$cache/windows"
+prefix="$windows/x86_64"
+toolchain="$top/cmake/mingw-w64-x86_64.cmake"
+
+log() { echo "setup-windows: $*" >&2; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in cmake make dpkg-dev xz-utils ca-certificates pkg-config g++-mingw-w64-x86-64-posix \
+  wine64; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Abseil's source, shared with the Linux build when that one uses it.
+if [ ! -f "$cache/abseil-src/CMakeLists.txt" ]; then
+  log "fetching Abseil's source package"
+  bash "$top/scripts/fetch-source.sh" abseil "$cache/abseil-src" trixie
+fi
+
+# cross_build PACKAGE [CMAKE_OPTION...]: fetches Debian's source of PACKAGE (the
+# machine's own release, the version the Linux build links) unless it is in the cache,
+# then builds and installs it into the prefix unless that version is installed already.
+cross_build() {
+  local package=$1
+  shift
+  local src="$windows/$package-src"
+  local stamp="$prefix/.built-$package"
+  if [ ! -f "$src/debian/changelog" ]; then
+    log "fetching $package's source package"
+    bash "$top/scripts/fetch-source.sh" "$package" "$src"
+  fi
+  local version
+  version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then return; fi
+  log "cross-building $package $version"
+  local build="$windows/build-$package"
+  rm -rf "$build"
+  cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    "$@" >"$build.log" 2>&1 || { cat "$build.log" >&2; exit 1; }
+  cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
+  cmake --install "$build" >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
+  rm -rf "$build" "$build.log"
+  echo "$version" > "$stamp"
+}
+
+mkdir -p "$prefix"
+cross_build googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+# WAV is all soundcheck writes: no FLAC, Ogg, Opus or MP3 codecs, no programs.
+cross_build libsndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+  -DBUILD_REGTEST=OFF -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF \
+  -DINSTALL_MANPAGES=OFF
