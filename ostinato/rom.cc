@@ -1,9 +1,7 @@
 // The Rom's storage: loading, byte and word access, saving, and the song title table.
 #include "ostinato/rom.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/file_io.h"
 #include "ostinato/logging.h"
 
 namespace ostinato {
@@ -177,70 +176,14 @@ void Rom::write(Address a, const std::vector<Byte>& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
 }
 
-namespace {
-
-// Writes all of data to fd; false with errno set when that fails.
-bool write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool Rom::save(const std::string& filename) {
   commit();
-
-  // Write a temporary file in the target's folder, then rename it over the target, so
-  // that a failed or interrupted save never leaves a truncated image behind. A target
-  // that is a symbolic link is written through: the file it names is replaced.
-  std::string target = filename;
-  mode_t mode = 0;
-  struct stat st;
-  if (::stat(filename.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(EISDIR);
-      return false;
-    }
-    mode = st.st_mode & 07777;
-    if (char* resolved = ::realpath(filename.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) {
-    LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, header_.data(), header_.size()) &&
-            write_all(fd, data_.data(), data_.size()) && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    LOG(ERROR) << "Cannot write " << filename << ": " << std::strerror(error);
-  }
-  return ok;
+  // file_io writes a temporary file beside the target and renames it into place, so a
+  // failed or interrupted save never leaves a truncated image behind.
+  const std::string error = save_file(filename, file_bytes());
+  if (error.empty()) return true;
+  LOG(ERROR) << "Cannot write " << filename << ": " << error;
+  return false;
 }
 
 Song& Rom::song(SongTitle title) { return songs_[title]; }

@@ -2,10 +2,12 @@
 // end, and saving through a temporary file.
 #include "ostinato/rom.h"
 
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -223,6 +225,9 @@ TEST_F(RomTest, SaveOverTheLoadedFile) {
 }
 
 TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits, umask and symbolic links";
+#else
   std::unique_ptr<Rom> rom = load(marked_image());
   ASSERT_EQ(::mkdir(dir_.file("real").c_str(), 0755), 0);
   write_file(dir_.file("real/target.nes"), "old");
@@ -242,12 +247,13 @@ TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
   ::umask(old_mask);
   ASSERT_EQ(::stat(dir_.file("new.nes").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
+#endif
 }
 
 TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
   std::unique_ptr<Rom> rom = load(marked_image());
   write_file(dir_.file("plain"), "x");
-  ASSERT_EQ(::mkdir(dir_.file("folder").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.file("folder")));
   struct Case {
     std::string target;
     std::string reason;
@@ -275,6 +281,7 @@ TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
   EXPECT_EQ(read_file(dir_.file("plain")), "x");
 }
 
+#ifndef _WIN32
 // Saves rom to target under a file size limit that stops the write half-way, and exits
 // with 0 when the save failed, target kept its contents and folder holds only its
 // entries of before.
@@ -287,16 +294,21 @@ void save_under_size_limit(Rom& rom, const std::string& target, const std::strin
   const bool saved = rom.save(target);
   std::exit(!saved && read_file(target) == before && entries(folder) == names ? 0 : 2);
 }
+#endif
 
 // A write that fails half-way keeps the old target and removes the temporary file. It
 // runs in a child process so that the limit ends with it.
 TEST_F(RomTest, SaveThatFailsHalfWayKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file size limit (setrlimit) is POSIX; see SaveOverALockedFileKeepsIt";
+#else
   std::unique_ptr<Rom> rom = load(marked_image());
   const std::string target = dir_.file("out.nes");
   write_file(target, "old contents");
   EXPECT_EXIT(save_under_size_limit(*rom, target, dir_.path()), ::testing::ExitedWithCode(0),
               "Cannot write " + target + ": File too large");
   EXPECT_EQ(read_file(target), "old contents");
+#endif
 }
 
 }  // namespace

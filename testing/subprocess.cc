@@ -1,8 +1,11 @@
 #include "testing/subprocess.h"
 
+// run() on POSIX systems; subprocess_windows.cc has it for Windows.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 namespace ostinato {
 namespace test {
 
+#ifndef _WIN32
 RunResult run(const std::vector<std::string>& argv, const std::string& input) {
   TempDir dir;
   const std::string in_path = dir.file("stdin");
@@ -52,6 +56,7 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
   result.err = read_file(err_path);
   return result;
 }
+#endif  // _WIN32
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;

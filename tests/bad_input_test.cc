@@ -1,9 +1,12 @@
 // The bad-input catalogue: every case runs the built tools on a damaged ROM file, a bad
 // music text or a bad output path, and checks the exit status, a fragment of the message,
 // that standard output stays empty on error and that no output file is left or changed.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -146,7 +149,7 @@ TEST(RomFileTest, DirectoryAsRom) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("Cannot read ROM image " + dir.path() + ": Is a directory"));
-    EXPECT_NE(access((dir.path() + "/o.nes").c_str(), F_OK), 0);
+    EXPECT_FALSE(test::file_exists(dir.path() + "/o.nes"));
   }
 }
 
@@ -224,7 +227,7 @@ TEST_P(MusicTextTest, ModderEndsInADefinedWay) {
   EXPECT_EQ(r.out, "");
   if (c.exit_code != 0) {
     EXPECT_THAT(r.err, HasSubstr(c.fragment));
-    EXPECT_NE(access(out.c_str(), F_OK), 0);
+    EXPECT_FALSE(test::file_exists(out));
   } else {
     EXPECT_EQ(read_file(out).size(), kFileSize);
   }
@@ -239,7 +242,7 @@ TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
   const std::string rom = dir.path() + "/in.nes";
   write_file(rom, sample_bytes());
   write_file(dir.path() + "/file", "x");
-  mkdir((dir.path() + "/adir").c_str(), 0755);
+  std::filesystem::create_directory(dir.path() + "/adir");
   const std::vector<std::string> outputs = {dir.path() + "/missing/out.nes",
                                             dir.path() + "/file/out.nes", dir.path() + "/adir"};
   for (const std::string& out : outputs) {
@@ -253,6 +256,9 @@ TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
 }
 
 TEST(OutputPathTest, ReadOnlyFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a read-only POSIX folder (Windows ignores a folder's read-only flag)";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test::TempDir dir;
   const std::string rom = dir.path() + "/in.nes";
@@ -263,6 +269,7 @@ TEST(OutputPathTest, ReadOnlyFolder) {
       test::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("Cannot write " + ro + "/out.nes: Permission denied"));
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "tools/common/init.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "absl/flags/parse.h"
@@ -13,6 +10,7 @@
 #include "absl/log/log_entry.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
+#include "ostinato/file_io.h"
 
 namespace ostinato {
 namespace {
@@ -28,15 +26,6 @@ class FlushStderrAtWarning final : public absl::LogSink {
   void Flush() override { std::fflush(stderr); }
 };
 
-// Whether standard output and standard error are the same open file (2>&1, or both a
-// pipe to one reader).
-bool stderr_is_stdout() {
-  struct stat out;
-  struct stat err;
-  return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
-         out.st_ino == err.st_ino;
-}
-
 // Abseil writes each message with one fwrite to standard error, which is unbuffered: one
 // write(2) per line. A 64 KiB buffer makes that a few writes; the sink above keeps every
 // warning, error and FATAL message from waiting in it, and exit flushes the rest. A
@@ -47,7 +36,8 @@ void buffer_stderr() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (::isatty(2) || stderr_is_stdout()) return;
+  use_binary_stdio();
+  if (stderr_is_terminal() || stderr_is_stdout()) return;
   static char buffer[1 << 16];
   std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
   absl::AddLogSink(new FlushStderrAtWarning());  // never removed: messages at exit use it

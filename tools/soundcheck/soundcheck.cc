@@ -1,14 +1,13 @@
 // The soundcheck run, from the options to the written files.
 #include "tools/soundcheck/soundcheck.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "absl/log/log.h"
+#include "ostinato/file_io.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
 #include "tools/modder/modfile.h"
@@ -22,13 +21,6 @@ namespace {
 
 // The longest song rendered: an hour's WAV takes 318 MB, and its mix twice that.
 constexpr double kMaxSeconds = 3600.0;
-
-// Whether paths a and b name one existing file.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // Refuses an output path (of flag) that names the image.
 void check_not_rom(const char* flag, const std::string& path, const std::string& rom) {
