@@ -309,4 +309,9 @@ void use_binary_stdio() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+namespace {
+// The standard streams pass bytes as they are from the start, before main writes a word.
+const bool g_binary_stdio = (use_binary_stdio(), true);
+}  // namespace
+
 }  // namespace ostinato

@@ -3,7 +3,9 @@
 #include "ostinato/rom.h"
 
 #include <sys/stat.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -247,6 +249,47 @@ TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
   ::umask(old_mask);
   ASSERT_EQ(::stat(dir_.file("new.nes").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
+#endif
+}
+
+// A name outside ASCII, given as UTF-8 on both systems, saves and loads as it is.
+TEST_F(RomTest, SaveAndLoadANameOutsideAscii) {
+  std::unique_ptr<Rom> rom = load(marked_image());
+  rom->putc(Address(0x1234), Byte(0x77));
+  const std::string path = dir_.file("Übung – ✓ 音楽.nes");
+  ASSERT_TRUE(rom->save(path));
+  EXPECT_TRUE(test::file_exists(path));
+  const Rom back(path);
+  ASSERT_TRUE(back.loaded()) << back.load_error();
+  EXPECT_EQ(image_of(back), image_of(*rom));
+  EXPECT_EQ(entries(dir_.path()).size(), 2u);  // in.nes and the new file, nothing else
+}
+
+// A target that another program holds open without sharing (as some editors and
+// emulators do on Windows) cannot be replaced: the save fails, the old file stays as it
+// was and the temporary file is removed.
+TEST_F(RomTest, SaveOverAFileHeldOpenKeepsIt) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows' share modes; POSIX systems have no such lock (the failed-write "
+                  "case there is SaveThatFailsHalfWayKeepsTheOldFile)";
+#else
+  std::unique_ptr<Rom> rom = load(marked_image());
+  const std::string target = dir_.file("out.nes");
+  write_file(target, "old contents");
+  HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(::testing::Ne(absl::LogSeverity::kError), _, _))
+      .Times(::testing::AnyNumber());
+  EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
+                       "Cannot write " + target + ": Permission denied"));
+  log.StartCapturingLogs();
+  EXPECT_FALSE(rom->save(target));
+  log.StopCapturingLogs();
+  CloseHandle(held);
+  EXPECT_EQ(read_file(target), "old contents");
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"in.nes", "out.nes"}));
 #endif
 }
 

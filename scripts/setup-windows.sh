@@ -35,12 +35,13 @@ if [ ! -f "$cache/abseil-src/CMakeLists.txt" ]; then
   bash "$top/scripts/fetch-source.sh" abseil "$cache/abseil-src" trixie
 fi
 
-# cross_build PACKAGE [CMAKE_OPTION...]: fetches Debian's source of PACKAGE (the
-# machine's own release, the version the Linux build links) unless it is in the cache,
-# then builds and installs it into the prefix unless that version is installed already.
+# cross_build PACKAGE KIND [OPTION...]: fetches Debian's source of PACKAGE (the machine's
+# own release, the version the Linux build links) unless it is in the cache, then builds
+# and installs it into the prefix unless that version is installed already. KIND is
+# cmake or autotools; the options go to CMake's or configure's command line.
 cross_build() {
-  local package=$1
-  shift
+  local package=$1 kind=$2
+  shift 2
   local src="$windows/$package-src"
   local stamp="$prefix/.built-$package"
   if [ ! -f "$src/debian/changelog" ]; then
@@ -52,19 +53,37 @@ cross_build() {
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then return; fi
   log "cross-building $package $version"
   local build="$windows/build-$package"
+  local build_log="$windows/build-$package.log"
   rm -rf "$build"
-  cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-    "$@" >"$build.log" 2>&1 || { cat "$build.log" >&2; exit 1; }
-  cmake --build "$build" -j "$(nproc)" >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
-  cmake --install "$build" >>"$build.log" 2>&1 || { tail -n 50 "$build.log" >&2; exit 1; }
-  rm -rf "$build" "$build.log"
+  if ! case "$kind" in
+    cmake)
+      cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        "$@" && cmake --build "$build" -j "$(nproc)" && cmake --install "$build"
+      ;;
+    autotools)
+      # A copy that keeps the time stamps, so that make does not run autoconf again.
+      cp -a "$src" "$build" && (cd "$build" &&
+        ./configure --build="$(gcc -dumpmachine)" --host=x86_64-w64-mingw32 \
+          CC=x86_64-w64-mingw32-gcc-posix --prefix="$prefix" --disable-shared \
+          --enable-static "$@" && make -j "$(nproc)" && make install)
+      ;;
+  esac >"$build_log" 2>&1; then
+    tail -n 50 "$build_log" >&2
+    log "cross-building $package failed; the whole log is $build_log"
+    exit 1
+  fi
+  rm -rf "$build" "$build_log"
   echo "$version" > "$stamp"
 }
 
 mkdir -p "$prefix"
-cross_build googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+# POSIX regular expressions for GoogleTest (death tests, MatchesRegex): MinGW has none,
+# and GoogleTest's own fallback knows no brackets or repetition counts.
+cross_build tre autotools --disable-nls --disable-agrep --disable-approx
+cross_build googletest cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+  "-DCMAKE_CXX_FLAGS=-DGTEST_HAS_POSIX_RE=1 -I$prefix/include/tre"
 # WAV is all soundcheck writes: no FLAC, Ogg, Opus or MP3 codecs, no programs.
-cross_build libsndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+cross_build libsndfile cmake -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
   -DBUILD_REGTEST=OFF -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF \
   -DINSTALL_MANPAGES=OFF

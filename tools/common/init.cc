@@ -52,7 +52,16 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
                                example_arguments);
   // Every message to standard error by default; --stderrthreshold still overrides it.
   absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
-  std::vector<char*> positional = absl::ParseCommandLine(argc, argv);
+  // Abseil names the program after argv[0]; without Windows' ".exe", so that messages
+  // and help name it alike on both systems.
+  std::string name = argv[0];
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) {
+    name.resize(name.size() - 4);
+  }
+  std::vector<char*> args(argv, argv + argc);
+  args[0] = &name[0];
+  std::vector<char*> positional = absl::ParseCommandLine(argc, args.data());
+  positional[0] = argv[0];
   absl::InitializeLog();
   return positional;
 }

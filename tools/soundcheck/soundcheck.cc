@@ -1,6 +1,8 @@
 // The soundcheck run, from the options to the written files.
 #include "tools/soundcheck/soundcheck.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -67,6 +69,10 @@ const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
 
 // Writes bytes to path; FATAL when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    LOG(QFATAL) << "Cannot write " << path << ": " << std::strerror(EISDIR);
+  }
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out.is_open()) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -2,6 +2,7 @@
 #include "tools/soundcheck/wav_renderer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -127,7 +128,13 @@ std::vector<int16_t> render_samples(const SongEvents& events, Progress* progress
 
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
                std::string* error) {
-  // Opening the file here gives the system's reason when it cannot be written.
+  // Opening the file here gives the system's reason when it cannot be written; a folder
+  // is named as such on every system (Windows' open says only "Permission denied").
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = std::strerror(EISDIR);
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) {
     *error = std::strerror(errno);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and tests into build-windows/ (or $BUILD_DIR) with
+# MinGW-w64 and runs every test under Wine. Sets up what is missing first
+# (scripts/setup-windows.sh). When Wine cannot start a program on this machine, the
+# build still happens and the tests are skipped with a line that says so (exit status 0).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build-windows}
+bash "$top/scripts/setup-windows.sh"
+
+# Wine's own folder inside the cache, never the user's ~/.wine; no debug chatter.
+export WINEPREFIX="$top/.cache/windows/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or Gecko
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
+
+if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTINATO_BENCHMARKS=OFF "$@" >/dev/null
+fi
+# The first Wine start creates the prefix (some seconds); a server kept running between
+# the many short test processes saves starting one each time.
+wine_ok=false
+if [ -n "$wine" ] && "$wine" cmd /c exit 0 >/dev/null 2>&1; then
+  wine_ok=true
+  wineserver -p 2>/dev/null || /usr/lib/wine/wineserver64 -p 2>/dev/null || true
+  trap 'wineserver -k 2>/dev/null || /usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
+fi
+if ! $wine_ok; then
+  # Without Wine, test discovery cannot run the test programs: build only the tools.
+  cmake --build "$build" -j "$(nproc)" --target modder scorelist tonelist rollcall soundcheck \
+    -- --no-print-directory >/dev/null
+  echo "test-windows: SKIPPED: Wine cannot start a Windows program on this machine" \
+    "(is wine64 installed?); the tools were built, no test ran"
+  exit 0
+fi
+cmake --build "$build" -j "$(nproc)" -- --no-print-directory >/dev/null
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
