@@ -35,18 +35,20 @@ if [ ! -f "$cache/abseil-src/CMakeLists.txt" ]; then
   bash "$top/scripts/fetch-source.sh" abseil "$cache/abseil-src" trixie
 fi
 
-# cross_build PACKAGE KIND [OPTION...]: fetches Debian's source of PACKAGE (the machine's
-# own release, the version the Linux build links) unless it is in the cache, then builds
-# and installs it into the prefix unless that version is installed already. KIND is
-# cmake or autotools; the options go to CMake's or configure's command line.
+# cross_build PACKAGE SUITE KIND [OPTION...]: fetches Debian's source of PACKAGE, of the
+# release SUITE ("-": the machine's own, whose version the Linux build links), unless it
+# is in the cache, then builds and installs it into the prefix unless that version is
+# installed already. KIND is cmake or autotools; the options go to CMake's or configure's
+# command line.
 cross_build() {
-  local package=$1 kind=$2
-  shift 2
+  local package=$1 suite=$2 kind=$3
+  shift 3
+  [ "$suite" != - ] || suite=""
   local src="$windows/$package-src"
   local stamp="$prefix/.built-$package"
   if [ ! -f "$src/debian/changelog" ]; then
     log "fetching $package's source package"
-    bash "$top/scripts/fetch-source.sh" "$package" "$src"
+    bash "$top/scripts/fetch-source.sh" "$package" "$src" $suite
   fi
   local version
   version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
@@ -80,10 +82,15 @@ cross_build() {
 mkdir -p "$prefix"
 # POSIX regular expressions for GoogleTest (death tests, MatchesRegex): MinGW has none,
 # and GoogleTest's own fallback knows no brackets or repetition counts.
-cross_build tre autotools --disable-nls --disable-agrep --disable-approx
-cross_build googletest cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+cross_build tre - autotools --disable-nls --disable-agrep --disable-approx
+cross_build googletest - cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
   "-DCMAKE_CXX_FLAGS=-DGTEST_HAS_POSIX_RE=1 -I$prefix/include/tre"
 # WAV is all soundcheck writes: no FLAC, Ogg, Opus or MP3 codecs, no programs.
-cross_build libsndfile cmake -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+cross_build libsndfile - cmake -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
   -DBUILD_REGTEST=OFF -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF \
   -DINSTALL_MANPAGES=OFF
+# libgme plays the image's own sound code (a 6502 and the NES sound chip): its NSF player
+# alone. The next release's source, the same upstream version (0.6.3) as Debian 12's.
+cross_build game-music-emu trixie cmake -DENABLE_UBSAN=OFF -DUSE_GME_AY=OFF -DUSE_GME_GBS=OFF \
+  -DUSE_GME_GYM=OFF -DUSE_GME_HES=OFF -DUSE_GME_KSS=OFF -DUSE_GME_SAP=OFF -DUSE_GME_SPC=OFF \
+  -DUSE_GME_VGM=OFF

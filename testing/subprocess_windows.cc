@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -11,14 +12,7 @@ namespace ostinato {
 namespace test {
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-  return out;
-}
+std::wstring wide(const std::string& utf8) { return std::filesystem::u8path(utf8).wstring(); }
 
 // arg quoted for the C runtime's command-line parser: inside quotes, backslashes are
 // doubled where a quote follows them, and a quote is escaped.
