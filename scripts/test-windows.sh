@@ -12,17 +12,18 @@ bash "$top/scripts/setup-windows.sh"
 export WINEPREFIX="$top/.cache/windows/wine"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or Gecko
-wine=$(command -v wine64 || true)
-[ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
+# Debian's wine64 lives in /usr/lib/wine; OSTINATO_WINE names another one.
+wine=${OSTINATO_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
   cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTINATO_BENCHMARKS=OFF "$@" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTINATO_BENCHMARKS=OFF -DOSTINATO_WINE="$wine" \
+    "$@" >/dev/null
 fi
 # The first Wine start creates the prefix (some seconds); a server kept running between
 # the many short test processes saves starting one each time.
 wine_ok=false
-if [ -n "$wine" ] && "$wine" cmd /c exit 0 >/dev/null 2>&1; then
+if "$wine" cmd /c exit 0 >/dev/null 2>&1; then
   wine_ok=true
   wineserver -p 2>/dev/null || /usr/lib/wine/wineserver64 -p 2>/dev/null || true
   trap 'wineserver -k 2>/dev/null || /usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
