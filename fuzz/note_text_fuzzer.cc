@@ -5,6 +5,8 @@
 // Besides surviving, the notes must print and read back: when every note has a duration
 // code and a pitch whose name has an octave from 1 to 8 (or is a rest), the text that
 // dump_notes prints reads back, with transpose 0, into notes that print the same text.
+// scan_notes reads the same notes, places each finding inside the text, and finds nothing
+// in the printed text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "ostinato/note.h"
+#include "ostinato/note_text_scan.h"
 #include "ostinato/pattern.h"
 
 namespace ostinato {
@@ -56,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::vector<Note> notes = Pattern::parse_notes(text, transpose);
+  const ScannedNotes scan = scan_notes(text, transpose);
+  fuzz::check(scan.notes == notes, "scan_notes reads other notes than parse_notes");
+  fuzz::check(scan.sources.size() == notes.size(), "a note without its source");
+  for (const NoteTextFinding& finding : scan.findings) {
+    fuzz::check(finding.column >= 1 && finding.column <= text.size(), "a finding off the text");
+  }
 
   for (const Note& note : notes) {
     if (!reads_back(note)) return 0;
@@ -64,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Note> again = Pattern::parse_notes(printed, 0);
   fuzz::check(again.size() == notes.size(), "note count changed reading back: " + printed);
   fuzz::check(dump(again) == printed, "text changed reading back: " + printed);
+  fuzz::check(scan_notes(printed, 0).findings.empty(), "a finding in printed text: " + printed);
   return 0;
 }

@@ -12,22 +12,10 @@
 #include <cstring>
 #include <iostream>
 
+#include "ostinato/special_file.h"
+
 namespace ostinato {
 namespace {
-
-// Writes all of data to fd; false with errno set when that fails.
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The folder part of path ("." when it has none) and the name part.
 std::string folder_of(const std::string& path) {
@@ -38,19 +26,6 @@ std::string folder_of(const std::string& path) {
 std::string name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes contents into the existing file at path without creating or truncating it.
-std::string write_in_place(const std::string& path, absl::string_view contents) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  bool ok = write_all(fd, contents.data(), contents.size());
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  return ok ? "" : std::strerror(error);
 }
 
 // Makes the last rename in folder durable; a folder that cannot be opened or synced (some
@@ -65,13 +40,18 @@ void sync_folder(const std::string& folder) {
 }  // namespace
 
 std::string save_file(const std::string& path, absl::string_view contents) {
+  // A device, FIFO or socket (special_file.h), asked of path itself: stat follows links
+  // that only the kernel can, such as /dev/stdout to /proc/self/fd/1 to a pipe.
+  if (is_special_file(path)) {
+    std::string error;
+    return write_in_place(path, std::string(contents), &error) ? "" : error;
+  }
   const std::string target = resolve_links(path);
   if (target.empty()) return std::strerror(errno);
   mode_t mode = 0;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(st.st_mode)) return write_in_place(target, contents);
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -141,7 +121,15 @@ std::string stdin_error() {
   return std::strerror(errno != 0 ? errno : EIO);
 }
 
-bool stderr_is_terminal() { return ::isatty(2); }
+int open_for_reading(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool is_terminal(int fd) { return ::isatty(fd); }
 
 bool stderr_is_stdout() {
   struct stat out;
@@ -149,7 +137,5 @@ bool stderr_is_stdout() {
   return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
          out.st_ino == err.st_ino;
 }
-
-void use_binary_stdio() {}  // POSIX streams pass bytes as they are
 
 }  // namespace ostinato

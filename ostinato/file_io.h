@@ -50,17 +50,18 @@ std::string close_stdout();
 // For after the input was read to its end through std::cin.
 std::string stdin_error();
 
-// Whether standard error is a terminal (a console window on Windows).
-bool stderr_is_terminal();
+// Opens the existing file at path for reading its bytes as they are (no text mode on
+// Windows). The descriptor, to be closed with close(); -1 with errno set when it cannot
+// be opened, EISDIR for a folder on Windows (POSIX systems open one and fail its read).
+int open_for_reading(const std::string& path);
+
+// Whether the open descriptor fd (0, 1 or 2: the standard streams) is a terminal; on
+// Windows a console, which the NUL device is not.
+bool is_terminal(int fd);
 
 // Whether standard output and standard error are the same open file (2>&1, or both a
 // pipe to one reader).
 bool stderr_is_stdout();
-
-// Makes standard input, output and error pass bytes as they are: on Windows, no CR added
-// before each LF written and none taken away when read, so that text output ends its lines
-// with "\n" alone on both systems. Call before anything is read or written.
-void use_binary_stdio();
 
 }  // namespace ostinato
 

@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <iostream>
 #include <random>
+
+#include "ostinato/special_file.h"
 
 namespace ostinato {
 namespace {
@@ -159,29 +162,33 @@ HANDLE create_temp(const std::wstring& target, std::wstring* temp, DWORD* error)
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes contents into the existing file that is not on disk (NUL, a console, a pipe).
-std::string write_in_place(HANDLE file, absl::string_view contents) {
-  const bool ok = write_all(file, contents);
-  const DWORD error = GetLastError();
-  CloseHandle(file);
-  return ok ? "" : reason(error);
+// Whether name (without its folder) is one of the DOS device names that every folder
+// holds: NUL, CON, PRN, AUX, COM1-9, LPT1-9, CONIN$, CONOUT$, with any extension.
+bool is_dos_device(std::wstring name) {
+  const size_t dot = name.find(L'.');
+  if (dot != std::wstring::npos) name.resize(dot);
+  while (!name.empty() && (name.back() == L' ' || name.back() == L':')) name.pop_back();
+  for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
+  if (name == L"NUL" || name == L"CON" || name == L"PRN" || name == L"AUX" ||
+      name == L"CONIN$" || name == L"CONOUT$") {
+    return true;
+  }
+  return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
+         name[3] >= L'1' && name[3] <= L'9';
 }
 
 }  // namespace
 
 std::string save_file(const std::string& path, absl::string_view contents) {
-  const std::wstring target = wide(resolve_links(path));
+  const std::string resolved = resolve_links(path);
+  if (is_special_file(resolved)) {
+    std::string error;
+    return write_in_place(resolved, std::string(contents), &error) ? "" : error;
+  }
+  const std::wstring target = wide(resolved);
   DWORD attributes;
   const bool exists = attributes_of(target, &attributes);
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::strerror(EISDIR);
-  // A device (NUL, CON) or a named pipe is opened as it is and written into.
-  HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (existing != INVALID_HANDLE_VALUE) {
-    if (GetFileType(existing) != FILE_TYPE_DISK) return write_in_place(existing, contents);
-    CloseHandle(existing);
-  }
 
   std::wstring temp;
   DWORD error = 0;
@@ -283,9 +290,55 @@ std::string stdin_error() {
   return std::strerror(errno != 0 ? errno : EIO);
 }
 
-bool stderr_is_terminal() {
+int open_for_reading(const std::string& path) {
+  const std::wstring name = wide(path);
+  DWORD attributes;
+  if (attributes_of(name, &attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+    return -1;
+  }
+  return _wopen(name.c_str(), _O_RDONLY | _O_BINARY);
+}
+
+// special_file.h on Windows: devices are the DOS device names and the \\.\ namespace
+// (named pipes among them), recognised by name so that no pipe is connected to by asking.
+bool is_special_file(const std::string& path) {
+  const std::wstring name = wide(path);
+  if (name.size() > 4 && is_separator(name[0]) && is_separator(name[1]) && name[2] == L'.' &&
+      is_separator(name[3])) {
+    return true;
+  }
+  return is_dos_device(name_of(name));
+}
+
+bool write_all(int fd, const void* data, size_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const int n = _write(fd, next, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+    if (n < 0) return false;
+    next += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool write_in_place(const std::string& path, const std::string& bytes, std::string* error) {
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = reason(GetLastError());
+    return false;
+  }
+  const bool ok = write_all(file, bytes);
+  if (!ok) *error = reason(GetLastError());
+  CloseHandle(file);
+  return ok;
+}
+
+bool is_terminal(int fd) {
   DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
 }
 
 bool stderr_is_stdout() {
@@ -302,16 +355,5 @@ bool stderr_is_stdout() {
          io.dwVolumeSerialNumber == ie.dwVolumeSerialNumber &&
          io.nFileIndexHigh == ie.nFileIndexHigh && io.nFileIndexLow == ie.nFileIndexLow;
 }
-
-void use_binary_stdio() {
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-}
-
-namespace {
-// The standard streams pass bytes as they are from the start, before main writes a word.
-const bool g_binary_stdio = (use_binary_stdio(), true);
-}  // namespace
 
 }  // namespace ostinato

@@ -66,7 +66,8 @@ class Pattern {
   std::string dump_notes(Channel channel) const;
 
   // The notes that text describes, transpose semitones added to every sounding note.
-  // Unknown bytes are logged at WARNING and skipped.
+  // Unknown bytes are logged at WARNING and skipped; "|" (a bar line) is skipped silently.
+  // scan_notes (note_text_scan.h) reads the same and says where each note came from.
   static std::vector<Note> parse_notes(const std::string& text, int transpose = 0);
 
   // Layout in the image (see rom.h for the format).

@@ -2,13 +2,13 @@
 #include "ostinato/rom.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -79,20 +79,92 @@ Rom::Rom(Options options)
 Rom::Rom(const std::string& filename) : Rom(filename, Options()) {}
 
 Rom::Rom(const std::string& filename, Options options) : Rom(options) {
+  const int fd = open_for_reading(filename);
+  if (fd < 0) {
+    load_error_ = std::strerror(errno);
+    return;
+  }
+  load(fd, filename);
+  ::close(fd);
+}
+
+Rom Rom::from_descriptor(int fd, const std::string& name, Options options) {
+  Rom rom(options);
+  rom.load(fd, name);
+  return rom;
+}
+
+namespace {
+
+constexpr uint64_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;
+
+// Reads up to size bytes from fd into destination, to the end of the input; the number
+// read, or -1 with errno set on a read error.
+int64_t read_up_to(int fd, uint8_t* destination, uint64_t size) {
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, destination + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// The bytes left in fd: its size past the current offset for a regular file, otherwise
+// what reading to the end gives; -1 with errno set on a read error.
+int64_t remaining_bytes(int fd) {
   struct stat st;
-  if (::stat(filename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    load_error_ = std::strerror(EISDIR);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) return st.st_size - at;
+  std::vector<uint8_t> scratch(1 << 16);
+  int64_t total = 0;
+  for (;;) {
+    const int64_t n = read_up_to(fd, scratch.data(), scratch.size());
+    if (n < 0) return -1;
+    if (n == 0) return total;
+    total += n;
+  }
+}
+
+// Says, before anything is decoded, that a file of size bytes is not a ROM file's size,
+// and what that means for the image read from it.
+void warn_of_size(const std::string& name, uint64_t size) {
+  if (size == kFileSize) return;
+  if (size == Rom::kImageSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file: its " << Rom::kHeaderSize
+                 << "-byte header seems missing";
+  } else if (size < kFileSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file (a " << Rom::kHeaderSize << "-byte header and a "
+                 << Rom::kImageSize << "-byte image): the missing bytes read as 0x00";
+  } else {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << size - kFileSize << " more than the " << kFileSize
+                 << " bytes of a ROM file (a " << Rom::kHeaderSize << "-byte header and a "
+                 << Rom::kImageSize << "-byte image): the bytes after them are ignored";
+  }
+}
+
+}  // namespace
+
+void Rom::load(int fd, const std::string& name) {
+  std::vector<uint8_t> bytes(kFileSize);
+  const int64_t read = read_up_to(fd, bytes.data(), kFileSize);
+  const int64_t rest = read == static_cast<int64_t>(kFileSize) ? remaining_bytes(fd) : 0;
+  if (read < 0 || rest < 0) {
+    load_error_ = std::strerror(errno);
     return;
   }
-  errno = 0;
-  std::ifstream in(filename, std::ios::binary);
-  if (!in.is_open()) {
-    load_error_ = errno != 0 ? std::strerror(errno) : "cannot be opened";
-    return;
-  }
-  // A short file leaves the rest zero; bytes past the image are never read.
-  in.read(reinterpret_cast<char*>(header_.data()), kHeaderSize);
-  if (in) in.read(reinterpret_cast<char*>(data_.data()), kImageSize);
+  warn_of_size(name, static_cast<uint64_t>(read + rest));
+  // A short file leaves the rest zero.
+  const size_t header = std::min<size_t>(static_cast<size_t>(read), kHeaderSize);
+  std::memcpy(header_.data(), bytes.data(), header);
+  std::memcpy(data_.data(), bytes.data() + header, static_cast<size_t>(read) - header);
   decode();
 }
 
@@ -178,8 +250,9 @@ void Rom::write(Address a, const std::vector<Byte>& bytes) {
 
 bool Rom::save(const std::string& filename) {
   commit();
-  // file_io writes a temporary file beside the target and renames it into place, so a
-  // failed or interrupted save never leaves a truncated image behind.
+  // file_io writes a device, FIFO or socket in place and anything else through a
+  // temporary file renamed into place, so a failed or interrupted save never leaves a
+  // truncated image behind.
   const std::string error = save_file(filename, file_bytes());
   if (error.empty()) return true;
   LOG(ERROR) << "Cannot write " << filename << ": " << error;

@@ -129,13 +129,18 @@ class Rom {
   };
 
   // Loads filename: header and image, the song table addresses from the loaders, the
-  // pitch table, the 25 songs and the credits. A file that does not open leaves an empty
-  // Rom (no songs, empty credits and pitch table) and says so through loaded(); nothing
-  // is logged for that. An image whose loaders are not LDA absolute,Y is refused with a
-  // FATAL message.
+  // pitch table, the 25 songs and the credits. A file that does not open or read leaves
+  // an empty Rom (no songs, empty credits and pitch table) and says so through loaded();
+  // nothing is logged for that. A file that is not kHeaderSize + kImageSize bytes long
+  // gets a WARNING first, with its size and what was expected (a short file leaves the
+  // rest of the image zero; bytes past the image are ignored). An image whose loaders are
+  // not LDA absolute,Y is refused with a FATAL message.
   explicit Rom(const std::string& filename);
   // The same, reading and writing as options say.
   Rom(const std::string& filename, Options options);
+  // The same from the open descriptor fd, read to its end (standard input is 0); name
+  // stands for the file in messages.
+  static Rom from_descriptor(int fd, const std::string& name, Options options);
   // Loads a ROM file's contents from memory, as the constructor does from a file: header
   // and image (a short input leaves the rest zero), then everything decoded from them.
   static Rom from_file_bytes(const std::string& file_bytes);
@@ -178,8 +183,10 @@ class Rom {
   }
 
   // Commits everything into the image and writes header and image to filename, through a
-  // temporary file beside it that replaces it only when complete. Logs an ERROR naming the
-  // file and the reason and returns false when the file cannot be written.
+  // temporary file beside it that replaces it only when complete; a device, FIFO or
+  // socket (special_file.h) is written into as it is instead, never replaced. Logs an
+  // ERROR naming the file and the reason and returns false when the file cannot be
+  // written.
   bool save(const std::string& filename);
   // Encodes the songs, the credits and the rebuilt pitch table into the image. True. The
   // whole layout is planned and checked first (rom_layout.h): a layout that the game
@@ -313,6 +320,9 @@ class Rom {
   Rom(FileBytes file, Options options);
   // An all-zero header and image, with the song tables of the game.
   explicit Rom(Options options);
+  // Reads header and image from fd (name: its name in messages), then decodes them; on a
+  // read error only sets load_error_.
+  void load(int fd, const std::string& name);
   // Decodes the song table addresses, the pitch table, the songs and the credits from the
   // image.
   void decode();

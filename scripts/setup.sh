@@ -28,6 +28,8 @@ done
 # soundcheck writes WAV files through libsndfile, which CMake finds with pkg-config.
 need pkg-config
 need libsndfile1-dev
+# groff checks the manual pages in the install test.
+need groff-base
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
 need clang
 need libclang-rt-14-dev

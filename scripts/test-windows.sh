@@ -20,14 +20,18 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTINATO_BENCHMARKS=OFF -DOSTINATO_WINE="$wine" \
     "$@" >/dev/null
 fi
-# The first Wine start creates the prefix (some seconds); a server kept running between
-# the many short test processes saves starting one each time.
+# One Wine server for the whole run, started before any program: the many short test
+# processes then never meet a server that is shutting down. The first Wine start creates
+# the prefix (some seconds) and Wine's own services, which keep their standard files
+# open: /dev/null here, not a test's output that CTest waits on.
+mkdir -p "$WINEPREFIX"
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 wine_ok=false
-if "$wine" cmd /c exit 0 >/dev/null 2>&1; then
+if "$server" -k 2>/dev/null; "$server" -p 2>/dev/null &&
+  "$wine" cmd /c exit 0 >/dev/null 2>&1; then
   wine_ok=true
-  wineserver -p 2>/dev/null || /usr/lib/wine/wineserver64 -p 2>/dev/null || true
-  trap 'wineserver -k 2>/dev/null || /usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
 fi
+trap '"$server" -k 2>/dev/null || true' EXIT
 if ! $wine_ok; then
   # Without Wine, test discovery cannot run the test programs: build only the tools.
   cmake --build "$build" -j "$(nproc)" --target modder scorelist tonelist rollcall soundcheck \

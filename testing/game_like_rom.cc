@@ -9,6 +9,7 @@
 #include "ostinato/credits.h"
 #include "testing/credits_builder.h"
 #include "testing/music_builder.h"
+#include "testing/note_lengths.h"
 
 namespace ostinato {
 namespace test {
@@ -49,13 +50,14 @@ int slot_of(const std::array<int, N>& notes, int first_slot, int k) {
   return first_slot + k % static_cast<int>(notes.size());
 }
 
-// Main-engine pattern number p (counted over all 20 songs) of song s. Channel 0 lasts 240
+// Main-engine pattern number p (counted over all 20 songs) of song s. Its tempo byte
+// starts a row of the length table: 0 (with voicing bytes), or 0x08 to 0x28. Channel 0 lasts 240
 // ticks and holds a rest of code 0x00 at the rest slot (byte 0x04); channels 1 and 2 last
 // as long; channel 3 has offset-0 rests and noise hits at varying slots, and lasts 192
 // ticks (with its end byte) or, every third pattern, 240.
 PatternBytes main_pattern(int s, int p) {
   PatternBytes b;
-  b.tempo = static_cast<uint8_t>(s % 5 == 0 && p % 2 == 0 ? 0 : 0x10 + s);
+  b.tempo = static_cast<uint8_t>(s % 5 == 0 && p % 2 == 0 ? 0 : 8 * (1 + s % 5));
   b.voicing1 = static_cast<uint8_t>(0x80 + s);
   b.voicing2 = static_cast<uint8_t>(p);
   b.channel0 = {note_byte(0x80, slot_of(kHigh, kHighSlot, 4 * p)),
@@ -135,6 +137,13 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
   for (int n : kHigh) periods.push_back(period(n));
   for (int n = 84; periods.size() < 61; ++n) periods.push_back(period(n));
   b.pitch_table(periods);
+
+  // The note length table's six rows, then other data of the sound code up to the pitch
+  // table (made-up bytes, none of them a length).
+  put_note_lengths(b, 6);
+  for (uint32_t a = kGameLikeLengthTableEnd; a < 0x1918f; ++a) {
+    b.byte(a, static_cast<uint8_t>(0xa0 + (a - kGameLikeLengthTableEnd) * 7));
+  }
 
   // The title screen: its table, then its own period table (low byte first, C2 upward).
   int patterns = 0;

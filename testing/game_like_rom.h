@@ -12,6 +12,10 @@
 //   channel 3     rests at offset 0 and noise hits at varying slots
 //   pitches       read the game's way the 20 main-engine songs use exactly 30 distinct
 //                 pitches, rests included; read by the one layout, 32
+//   lengths       the note length table has six rows of eight, for the tempo bytes 0x00,
+//                 0x08, ..., 0x28 (0x1914d-0x1917c); other data follows it up to the pitch
+//                 table (0x1917d-0x1918e); every main-engine pattern's tempo byte is one of
+//                 the six
 //   room          the overworld, town and palace tables packed back to back (each one's
 //                 data ends where the next begins); eight 0x00 bytes, then the
 //                 great-palace table, then 0xff up to 0x1c000
@@ -42,6 +46,9 @@ struct GameLikeLayout {
   // The end of the 0xff bytes after the great-palace table.
   uint32_t free_end = 0;
 };
+
+// The first byte after the note length table's six rows.
+constexpr uint32_t kGameLikeLengthTableEnd = 0x1917d;
 
 // The distinct pitches of the 20 main-engine songs read the game's way, rests included.
 constexpr int kGameLikePitches = 30;

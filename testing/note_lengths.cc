@@ -6,8 +6,8 @@
 namespace ostinato {
 namespace test {
 
-void put_note_lengths(RomBuilder& b) {
-  for (int row = 0; row < 8; ++row) {
+void put_note_lengths(RomBuilder& b, int rows) {
+  for (int row = 0; row < rows; ++row) {
     const int tempo = 8 * row;
     for (int i = 0; i < 8; ++i) {
       // Rounded to the nearest frame, halves up, in integers.

@@ -23,8 +23,9 @@ constexpr uint32_t kNoteLengthTable = 0x1914d;
 // 0x81, 0xc1).
 constexpr int kIndexTicks[8] = {24, 72, 48, 96, 144, 192, 32, 64};
 
-// Lays the 64 bytes of the eight rows from kNoteLengthTable on.
-void put_note_lengths(RomBuilder& b);
+// Lays the bytes of the first rows rows (eight by default: 64 bytes) from kNoteLengthTable
+// on.
+void put_note_lengths(RomBuilder& b, int rows = 8);
 
 }  // namespace test
 }  // namespace ostinato

@@ -19,6 +19,17 @@ struct RunResult {
 // waits for it.
 RunResult run(const std::vector<std::string>& argv, const std::string& input = "");
 
+// Where a child's standard input and output are, other than the files of run.
+struct RunOptions {
+  // Standard output is a pipe that this process reads while the child runs.
+  bool stdout_pipe = false;
+  // Standard input is a terminal (the child's controlling one), where input is typed and
+  // then Ctrl-D at the start of a line; what the terminal shows is not kept.
+  bool stdin_terminal = false;
+};
+RunResult run(const std::vector<std::string>& argv, const std::string& input,
+              const RunOptions& options);
+
 // The lines of text, without their line feeds; a last line without one counts too.
 std::vector<std::string> split_lines(const std::string& text);
 

@@ -44,6 +44,15 @@ HANDLE open_inheritable(const std::string& path, bool write) {
 }  // namespace
 
 RunResult run(const std::vector<std::string>& argv, const std::string& input) {
+  return run(argv, input, RunOptions());
+}
+
+RunResult run(const std::vector<std::string>& argv, const std::string& input,
+              const RunOptions& options) {
+  if (options.stdin_terminal) {
+    std::fprintf(stderr, "run: no terminal as standard input on Windows\n");
+    std::abort();
+  }
   TempDir dir;
   const std::string in_path = dir.file("stdin");
   const std::string out_path = dir.file("stdout");
@@ -56,7 +65,18 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
     command_line += quoted(wide(a));
   }
   HANDLE in = open_inheritable(in_path, false);
-  HANDLE out = open_inheritable(out_path, true);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  HANDLE out_reader = INVALID_HANDLE_VALUE;
+  if (options.stdout_pipe) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&out_reader, &out, &inherit, 0) ||
+        !SetHandleInformation(out_reader, HANDLE_FLAG_INHERIT, 0)) {
+      std::fprintf(stderr, "run: cannot make a pipe\n");
+      std::abort();
+    }
+  } else {
+    out = open_inheritable(out_path, true);
+  }
   HANDLE err = open_inheritable(err_path, true);
   if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "run: cannot open the child's standard files in %s\n",
@@ -73,6 +93,15 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
   RunResult result;
   if (CreateProcessW(wide(argv[0]).c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
                      nullptr, nullptr, &startup, &process)) {
+    if (options.stdout_pipe) {
+      CloseHandle(out);  // the child's copy is the only writer left
+      out = INVALID_HANDLE_VALUE;
+      char buffer[1 << 16];
+      DWORD n = 0;
+      while (ReadFile(out_reader, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        result.out.append(buffer, n);
+      }
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -83,9 +112,10 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
     result.exit_code = 127;  // as a shell says of a program it cannot start
   }
   CloseHandle(in);
-  CloseHandle(out);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (out_reader != INVALID_HANDLE_VALUE) CloseHandle(out_reader);
   CloseHandle(err);
-  result.out = read_file(out_path);
+  if (!options.stdout_pipe) result.out = read_file(out_path);
   result.err = read_file(err_path);
   return result;
 }

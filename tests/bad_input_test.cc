@@ -175,7 +175,42 @@ const std::vector<TextCase>& text_cases() {
       {"high_bytes_in_notes", [] { return song_with("pattern 0x18\nC4.1 \xff\n\n\n\nsequence 1\n"); }, 0, ""},
       {"number_above_32_bits", [] { return song_with("pattern 4294967296\n\n\n\n\n"); }, 1,
        "Pattern requires tempo"},
-      {"transpose_at_limit", [] { return song_with("transpose 2147483647\npattern 0x18\nC4.1\n\n\n\nsequence 1\n"); }, 0, ""},
+      // A transposed note outside C1 to B8 would not read back as its name.
+      {"transpose_at_limit", [] { return song_with("transpose 2147483647\npattern 0x18\nC4.1\n\n\n\nsequence 1\n"); }, 1,
+       "<stdin>:4:1: note 1 is G178956974 after transpose 2147483647, outside the notes that the"
+       " note text writes (C1 to B8): the save would not read back as written"},
+      {"transpose_at_lower_limit", [] { return song_with("transpose -2147483648\npattern 0x18\nr.2 x.1\n\n\n\nsequence 1\n"); }, 1,
+       "<stdin>:4:5: note 2 is C-178956967 after transpose -2147483648, outside the notes that"
+       " the note text writes (C1 to B8): the save would not read back as written"},
+      {"transpose_to_octave_0", [] { return song_with("transpose -40\npattern 0x18\nC4.1\n\n\n\nsequence 1\n"); }, 1,
+       "<stdin>:4:1: note 1 is G#0 after transpose -40, outside the notes"},
+      {"note_above_B8", [] { return song_with("pattern 0x18\nC4.1 B#8\n\n\n\nsequence 1\n"); }, 1,
+       "<stdin>:3:6: note 2 is C9, outside the notes that the note text writes (C1 to B8): the"
+       " save would not read back as written"},
+      {"note_duration", [] { return song_with("pattern 0x18\nC4.1 D4.5\n\n\n\nsequence 1\n"); }, 1,
+       "<stdin>:3:6: note 2 (D4.??) has a duration that the game cannot store; the durations are"
+       " 1, 2, 3, 4, 6, 8, t2 and t4"},
+      // Channels 1 and 2 have no end byte: shorter than channel 0, they would run on.
+      {"channel_1_shorter", [] { return song_with("pattern 0x18\nC4.4\nC4.2\n\n\nsequence 1\n"); }, 1,
+       "<stdin>:4: channel 1 of TownTheme pattern 1 lasts 48 ticks, and channel 0 96: the game"
+       " would read on past its last note into the notes stored after it; give channels 1 and 2"
+       " the length of channel 0"},
+      {"channel_2_shorter", [] { return song_with("# a comment first\npattern 0x18\nC4.4\n\nr.2\nC4.1\n"); }, 1,
+       "<stdin>:6: channel 2 of TownTheme pattern 1 lasts 48 ticks, and channel 0 96"},
+      // Wide encodings, by their byte-order marks or by NUL bytes in the first line.
+      {"utf16_little_endian", [] { return std::string("\xff\xfes\0o\0n\0g\0\n\0", 12); }, 1,
+       "<stdin>:1: the music text is UTF-16 (little-endian), which modder cannot read: save it"
+       " as UTF-8 or ASCII"},
+      {"utf16_big_endian", [] { return std::string("\xfe\xff\0s\0o\0n\0g\0\n", 12); }, 1,
+       "<stdin>:1: the music text is UTF-16 (big-endian), which modder cannot read"},
+      {"utf32_little_endian", [] { return std::string("\xff\xfe\0\0s\0\0\0\n\0\0\0", 12); }, 1,
+       "<stdin>:1: the music text is UTF-32 (little-endian), which modder cannot read"},
+      {"utf32_big_endian", [] { return std::string("\0\0\xfe\xff\0\0\0s\0\0\0\n", 12); }, 1,
+       "<stdin>:1: the music text is UTF-32 (big-endian), which modder cannot read"},
+      {"utf16_without_mark", [] { return std::string("s\0o\0n\0g\0\n\0", 10); }, 1,
+       "<stdin>:1: the music text has NUL bytes in its first line, as UTF-16 and UTF-32 text has,"
+       " which modder cannot read: save it as UTF-8 or ASCII"},
+      {"utf8_byte_order_mark", [] { return "\xef\xbb\xbf" + song_with("pattern 0x18\nC4.1\n\n\n\nsequence 1\n"); }, 0, ""},
       {"transpose_above_32_bits", [] { return song_with("transpose 2147483648\n"); }, 1,
        "Transpose requires offset"},
       {"sequence_of_1000", [] {
@@ -185,13 +220,13 @@ const std::vector<TextCase>& text_cases() {
        }, 1, "Song table Town at 0x01a3ca: the sequence of TownTheme has 1000 entries, and a"
              " sequence holds at most 255"},
       {"crlf", [] { return "song TownTheme\r\npattern 0x18\r\nC4.1\r\n\r\n\r\n\r\nsequence 1\r\n"; }, 0, ""},
-      {"song_alone", [] { return std::string("song\n"); }, 1, "Song requires name"},
-      {"loader_alone", [] { return std::string("loader\n"); }, 1, "Loader requires name and address"},
-      {"transpose_alone", [] { return std::string("transpose\n"); }, 1, "Transpose requires offset"},
-      {"pattern_alone", [] { return song_with("pattern\n"); }, 1, "Pattern requires tempo"},
+      {"song_alone", [] { return std::string("song\n"); }, 1, "<stdin>:1:5: Song requires name"},
+      {"loader_alone", [] { return std::string("loader\n"); }, 1, "<stdin>:1:7: Loader requires name and address"},
+      {"transpose_alone", [] { return std::string("transpose\n"); }, 1, "<stdin>:1:10: Transpose requires offset"},
+      {"pattern_alone", [] { return song_with("pattern\n"); }, 1, "<stdin>:2:8: Pattern requires tempo"},
       {"sequence_alone", [] { return song_with("sequence\n"); }, 0, ""},
-      {"pattern_without_song", [] { return std::string("pattern 0x18\n"); }, 1, "Pattern set with no song"},
-      {"sequence_without_song", [] { return std::string("sequence 1\n"); }, 1, "Sequence set with no song"},
+      {"pattern_without_song", [] { return std::string("pattern 0x18\n"); }, 1, "<stdin>:1:1: Pattern set with no song"},
+      {"sequence_without_song", [] { return std::string("sequence 1\n"); }, 1, "<stdin>:1:1: Sequence set with no song"},
       // A table moved to just below the loaders, where its songs would overwrite them.
       {"table_over_loader_code", [] { return std::string("loader Town 0x9b60\n"); }, 1,
        "Song table Town at 0x019b60 runs into the Overworld loader code (0x019b85-0x019b96):"

@@ -122,9 +122,18 @@ void check_save_round_trip(uint32_t seed) {
   EXPECT_TRUE(saved(again) == committed.file_bytes());
 }
 
+// Whether message is one of the warnings that the music text of a random image may give
+// by design: a tempo byte between the rows of the length table, a period beyond the
+// console's timers. They say what the game plays; the text still reads back unchanged.
+bool is_playing_warning(const std::string& message) {
+  return message.find(": tempo byte ") != std::string::npos ||
+         message.find("is more than the console's 11-bit timer holds") != std::string::npos;
+}
+
 // Property 2 for the image of seed; false when its pitches are not all note names.
-// messages holds what was logged; a last song without patterns is printed as its song
-// line alone, and modder warns about it (and about nothing else).
+// messages holds what was logged; modder warns about each song without sequence entries,
+// which scorelist prints as its song line and an empty sequence line (the last song as its
+// song line alone), and about nothing else but the playing warnings.
 bool check_text_round_trip(uint32_t seed, std::vector<std::string>* messages) {
   const Rom rom = Rom::from_file_bytes(test::random_image(seed, names_only(seed)).file_bytes);
   if (!pitches_are_names(rom)) return false;
@@ -133,10 +142,21 @@ bool check_text_round_trip(uint32_t seed, std::vector<std::string>* messages) {
   std::istringstream input(text);
   process_modfile(modded, input);
   std::vector<std::string> expected;
-  if (rom.song(Rom::SongTitle::kFinalBossTheme).pattern_count() == 0) {
-    expected.push_back("Reached end of file with unsequenced song");
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    if (!rom.song(info.title).sequence().empty()) continue;
+    expected.push_back(std::string(info.title == Rom::SongTitle::kFinalBossTheme
+                                       ? "Reached end of file with unsequenced song: "
+                                       : "Song changed without setting sequence: ") +
+                       info.name + " has no sequence entries, and the game plays nothing for it");
   }
-  EXPECT_EQ(*messages, expected);
+  std::vector<std::string> found;
+  for (const std::string& message : *messages) {
+    if (is_playing_warning(message)) continue;
+    const size_t place_end = message.find(": ", message.find(':', message.find(':') + 1));
+    EXPECT_EQ(message.rfind("<stdin>:", 0), 0u) << message;
+    found.push_back(place_end == std::string::npos ? message : message.substr(place_end + 2));
+  }
+  EXPECT_EQ(found, expected);
   messages->clear();
   EXPECT_EQ(music_text(Rom::from_file_bytes(saved(modded))), text);
   return true;

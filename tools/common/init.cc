@@ -1,16 +1,25 @@
 #include "tools/common/init.h"
 
 #include <cstdio>
+#include <cstring>
+#include <deque>
 
+#include "absl/flags/commandlineflag.h"
 #include "absl/flags/parse.h"
+#include "absl/flags/reflection.h"
 #include "absl/flags/usage.h"
+#include "absl/flags/usage_config.h"
 #include "absl/log/globals.h"
 #include "absl/log/initialize.h"
 #include "absl/log/log.h"
 #include "absl/log/log_entry.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
+#include "absl/strings/match.h"
+#include "absl/strings/string_view.h"
+#include "absl/strings/strip.h"
 #include "ostinato/file_io.h"
+#include "tools/common/version.h"
 
 namespace ostinato {
 namespace {
@@ -36,31 +45,86 @@ void buffer_stderr() {
   static bool done = false;
   if (done) return;
   done = true;
-  use_binary_stdio();
-  if (stderr_is_terminal() || stderr_is_stdout()) return;
+  if (is_terminal(2) || stderr_is_stdout()) return;
   static char buffer[1 << 16];
   std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
   absl::AddLogSink(new FlushStderrAtWarning());  // never removed: messages at exit use it
 }
 
+// The program's name: argv[0] without its folder, nor Windows' ".exe", so that messages
+// and help name it alike on both systems.
+std::string program_name(const char* argv0) {
+  absl::string_view path(argv0);
+  const size_t slash = path.find_last_of("/\\");
+  if (slash != absl::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(absl::StripSuffix(path, ".exe"));
+}
+
+// argv[0] without ".exe", for Abseil's name of the program.
+std::string without_exe(const char* argv0) {
+  return std::string(absl::StripSuffix(argv0, ".exe"));
+}
+
+// --help, --helpshort and --helppackage list the flags defined under tools/, which are
+// the tool's own: each program links only its own folder's main.cc with flags. Abseil's
+// default looks for a file named after the program. --version gives the tool's name, the
+// project's version and the commit it was built from.
+void configure_usage(const std::string& program) {
+  absl::FlagsUsageConfig usage;
+  usage.contains_help_flags = [](absl::string_view file) {
+    return absl::StartsWith(file, "tools/");
+  };
+  usage.contains_helpshort_flags = usage.contains_help_flags;
+  usage.contains_helppackage_flags = usage.contains_help_flags;
+  usage.version_string = [program] { return version_text(program); };
+  absl::SetFlagsUsageConfig(usage);
+}
+
+// argv with every "--flag" "-" pair of a string flag joined into "--flag=-". Abseil asks
+// "Did you really mean to set flag 'output' to the value '-'?" of the separate form, but
+// "-" is the usual name of standard input and output. The strings live to the end.
+std::vector<char*> join_dash_values(int argc, char** argv) {
+  static std::deque<std::string>* joined = new std::deque<std::string>();  // stays put
+  std::vector<char*> result(argv, argv + argc);
+  for (size_t i = 1; i + 1 < result.size(); ++i) {
+    const absl::string_view arg = result[i];
+    if (arg == "--") break;
+    if (std::strcmp(result[i + 1], "-") != 0 || !absl::StartsWith(arg, "-") ||
+        absl::StrContains(arg, '=')) {
+      continue;
+    }
+    const absl::CommandLineFlag* flag =
+        absl::FindCommandLineFlag(absl::StripPrefix(absl::StripPrefix(arg, "-"), "-"));
+    if (flag == nullptr || !flag->IsOfType<std::string>()) continue;
+    joined->push_back(std::string(arg) + "=-");
+    result[i] = &joined->back()[0];
+    result.erase(result.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+  result.push_back(nullptr);
+  return result;
+}
+
 }  // namespace
+
+std::string version_text(const std::string& program) {
+  std::string text = program + " (ostinato) " + kVersion + "\n";
+  if (kGitCommit[0] != '\0') text += std::string("git commit ") + kGitCommit + "\n";
+  return text;
+}
 
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
                              const std::string& example_arguments) {
   buffer_stderr();
+  configure_usage(program_name(argv[0]));
   absl::SetProgramUsageMessage(description + "\nExample usage:\n" + argv[0] +
                                example_arguments);
   // Every message to standard error by default; --stderrthreshold still overrides it.
   absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
-  // Abseil names the program after argv[0]; without Windows' ".exe", so that messages
-  // and help name it alike on both systems.
-  std::string name = argv[0];
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) {
-    name.resize(name.size() - 4);
-  }
-  std::vector<char*> args(argv, argv + argc);
-  args[0] = &name[0];
-  std::vector<char*> positional = absl::ParseCommandLine(argc, args.data());
+  std::vector<char*> args = join_dash_values(argc, argv);
+  std::string invocation = without_exe(argv[0]);
+  args[0] = &invocation[0];
+  std::vector<char*> positional =
+      absl::ParseCommandLine(static_cast<int>(args.size()) - 1, args.data());
   positional[0] = argv[0];
   absl::InitializeLog();
   return positional;
@@ -70,6 +134,15 @@ void init_logging() {
   buffer_stderr();
   absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
   absl::InitializeLog();
+}
+
+Rom load_rom(const std::string& path, Rom::Options options) {
+  if (path != "-") return Rom(path, options);
+  if (is_terminal(0)) {
+    LOG(QFATAL) << "Cannot read ROM image -: standard input is a terminal; redirect it from "
+                << "the image";
+  }
+  return Rom::from_descriptor(0, "-", options);
 }
 
 bool check_loaded(const Rom& rom, const std::string& path) {

@@ -13,15 +13,24 @@
 namespace ostinato {
 
 // Registers the usage message (its three lines: description, "Example usage:", and the
-// program path followed by example_arguments), parses the command line and starts
-// logging with standard error as the default destination of every message. Returns the
-// positional arguments, the program path first.
+// program path followed by example_arguments) and the usage configuration (--help lists
+// the flags defined under tools/; --version prints version_text), parses the command line
+// and starts logging with standard error as the default destination of every message.
+// Returns the positional arguments, the program path first.
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
                              const std::string& example_arguments);
+
+// What --version prints for program: "<program> (ostinato) <version>", then, when built
+// from a git checkout, "git commit <commit>"; each line ends with a line feed.
+std::string version_text(const std::string& program);
 
 // Starts logging with standard error as the destination of every message, for a tool that
 // parses its command line itself.
 void init_logging();
+
+// The ROM image at path, read as options say; "-" is standard input, which is FATAL when
+// it is a terminal.
+Rom load_rom(const std::string& path, Rom::Options options = Rom::Options());
 
 // Logs "Cannot read ROM image <path>: <reason>" at ERROR and returns false when rom did
 // not load; true otherwise.

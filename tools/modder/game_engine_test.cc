@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/game_like_rom.h"
+#include "testing/note_lengths.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
 
@@ -109,29 +110,67 @@ TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
   EXPECT_EQ(read_file(second), read_file(saved_));
 }
 
+// The image's note length table has six rows, for the tempo bytes 0x00 to 0x28, and other
+// data behind them; every main-engine pattern's tempo byte starts one of the rows.
+TEST_F(GameEngineTest, LengthTableHasSixRowsAndTheTemposStartThem) {
+  const std::string table = image_part(rom_, test::kNoteLengthTable, test::kGameLikeLengthTableEnd);
+  ASSERT_EQ(table.size(), 6u * 8u);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_NE(table[i], '\0') << i;  // every length
+  // Behind them lies other data, not the row that tempo 0x30 would need: its first byte
+  // would be the frames of 24 ticks.
+  const int seventh = (test::kIndexTicks[0] * (0x30 + 8) + 64) / 128;
+  EXPECT_NE(static_cast<uint8_t>(read_file(rom_)[16 + test::kGameLikeLengthTableEnd]), seventh);
+  const test::RunResult listed = scorelist(rom_, {"--game_engine"});
+  int patterns = 0;
+  for (const std::string& line : test::split_lines(listed.out)) {
+    if (line.rfind("pattern ", 0) != 0) continue;
+    ++patterns;
+    const unsigned long tempo = std::stoul(line.substr(8), nullptr, 0);
+    const bool voicing = line.find(' ', 8) != std::string::npos;
+    EXPECT_TRUE(voicing || (tempo % 8 == 0 && tempo <= 0x28)) << line;
+  }
+  EXPECT_GT(patterns, 20);
+}
+
 TEST_F(GameEngineTest, Refusals) {
   struct Case {
     const char* text;
-    const char* fatal;
+    const char* fatal;  // after the place, "<music text>:"
   };
   const Case kCases[] = {
       {"song TownTheme\nsong TitleThemeMain\n",
-       "Line 2 (song TitleThemeMain): TitleThemeMain is a title-screen song, which the title "
+       "2:6: TitleThemeMain is a title-screen song, which the title "
        "screen plays with a sound engine of its own: --game_engine keeps the title-screen songs "
        "as loaded and does not change them"},
       {"\nloader Title 0x84da\n",
-       "Line 2 (loader Title 0x84da): the title-screen song table belongs to the title screen's "
+       "2:8: the title-screen song table belongs to the title screen's "
        "own sound engine: --game_engine keeps it, and its loader, as loaded"},
       // The second note of channel 3 would be the byte 0x00.
       {"song TownTheme\npattern 0x18\nC4.4\n\n\nx.2 r.1\nsequence 1\n",
-       "Line 6: note 2 (r.1) of channel 3 is a rest of one unit, which the noise channel cannot "
+       "6:5: note 2 (r.1) of channel 3 is a rest of one unit, which the noise channel cannot "
        "store: it keeps its rests at pitch offset 0, and with the duration 1 that is the byte "
        "0x00, which ends the channel"},
+      // The length table's rows start at 0x00, 0x08, ..., 0x28; other data follows.
+      {"song TownTheme\npattern 0x21\nC4.4\n\n\n\nsequence 1\n",
+       "2:9: tempo byte 0x21 is not the start of a row of the game's note length table, whose "
+       "six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: its notes would take "
+       "their lengths from two rows"},
+      {"song TownTheme\npattern 0x30\nC4.4\n\n\n\nsequence 1\n",
+       "2:9: tempo byte 0x30 is not the start of a row of the game's note length table, whose "
+       "six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: its notes would take "
+       "their lengths from the bytes after the table"},
+      // The console's timers take 11 bits.
+      {"song TownTheme\npattern 0x18\nr.2 C1.2\n\n\n\nsequence 1\n",
+       "3:5: note 2 (C1.2): its period 0xd5b is more than the console's 11-bit timer holds (up "
+       "to 0x7ff): channel 0 cannot sound it; A1 is the lowest note it plays"},
+      {"song TownTheme\npattern 0x18\nC4.4\n\nG#1.4\n\nsequence 1\n",
+       "5:1: note 1 (G#1.4): its period 0x86a is more than the console's 11-bit timer holds (up "
+       "to 0x7ff): channel 2 cannot sound it; A1 is the lowest note it plays"},
   };
   for (const Case& c : kCases) {
     const test::RunResult r = modder(rom_, c.text, saved_, {"--game_engine"});
     EXPECT_EQ(r.exit_code, 1) << c.text;
-    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(c.fatal));
+    EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(music_ + ":" + c.fatal));
     EXPECT_FALSE(file_exists(saved_));
   }
   // Without the flag the same lines are accepted (the pitch limit aside).
@@ -141,15 +180,44 @@ TEST_F(GameEngineTest, Refusals) {
               ElementsAre("There are only slots for 30 unique pitches."));
 }
 
+// Without the flag, a tempo byte between rows and a period beyond the timers are warnings
+// at their place; a tempo byte past the game's six rows is no problem then, since images
+// other than the game's may have more rows.
+TEST_F(GameEngineTest, WithoutTheFlagPlayingProblemsAreWarnings) {
+  const test::RunResult r = modder(
+      rom_, "song TownTheme\npattern 0x21\nC1.4\n\n\n\npattern 0x30\nC4.4\n\n\n\nsequence 1 2\n",
+      saved_, {});
+  EXPECT_THAT(log_messages(r.err, 'W'),
+              ElementsAre(music_ + ":2:9: tempo byte 0x21 is not a multiple of 8: its notes take "
+                                   "their lengths across two rows of the note length table",
+                          music_ + ":3:1: note 1 (C1.4): its period 0xd5b is more than the "
+                                   "console's 11-bit timer holds (up to 0x7ff): channel 0 cannot "
+                                   "sound it; A1 is the lowest note it plays"));
+}
+
 TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
   const test::RunResult listed = scorelist(rom_, {});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_EQ(count_lines(listed.out, "song "), 25);
 
-  const test::RunResult r = modder(rom_, listed.out, saved_, {});
+  // Read by the main engine's layout, the title screen's songs have channels shorter than
+  // channel 0, which that layout cannot store: refused, with the hint.
+  const test::RunResult all = modder(rom_, listed.out, saved_, {});
+  EXPECT_EQ(all.exit_code, 1);
+  EXPECT_THAT(log_messages(all.err, 'F'),
+              ElementsAre(music_ + ":4: channel 1 of TitleIntro pattern 1 lasts 192 ticks, and "
+                                   "channel 0 216: the game would read on past its last note "
+                                   "into the notes stored after it; give channels 1 and 2 the "
+                                   "length of channel 0; the title screen plays its songs with "
+                                   "a sound engine of its own: for the game's own image, run "
+                                   "scorelist and modder with --game_engine"));
+
+  // Without them, the text runs into the pitch limit, and the hint comes first.
+  const std::string main_songs = listed.out.substr(listed.out.find("song OverworldIntro"));
+  const test::RunResult r = modder(rom_, main_songs, saved_, {});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(log_messages(r.err, 'W'),
-              ElementsAre("The songs use 32 distinct pitches, more than the 30 slots; read as "
+              ElementsAre("The songs use 33 distinct pitches, more than the 30 slots; read as "
                           "the game's own sound engines play them, without the title-screen "
                           "songs and with channel 3's notes of pitch offset 0 as rests, they use "
                           "30: for the game's own image, run scorelist and modder with "
@@ -157,9 +225,9 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
   EXPECT_THAT(log_messages(r.err, 'F'),
               ElementsAre("There are only slots for 30 unique pitches."));
   // The hint comes first, before the save begins.
-  const std::vector<std::string> all = log_messages(r.err);
-  const auto hint = std::find(all.begin(), all.end(), log_messages(r.err, 'W')[0]);
-  const auto rebuild = std::find(all.begin(), all.end(), "Rebuilding pitch LUT");
+  const std::vector<std::string> lines = log_messages(r.err);
+  const auto hint = std::find(lines.begin(), lines.end(), log_messages(r.err, 'W')[0]);
+  const auto rebuild = std::find(lines.begin(), lines.end(), "Rebuilding pitch LUT");
   EXPECT_LT(hint, rebuild);
   EXPECT_FALSE(file_exists(saved_));
 }

@@ -1,5 +1,5 @@
 // modder: applies a music text (a file, or standard input) to a ROM image and saves the
-// changed image.
+// changed image ("-" as --output: to standard output).
 
 #include <fstream>
 #include <iostream>
@@ -12,11 +12,15 @@
 #include "ostinato/logging.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
+#include "tools/common/output.h"
 #include "tools/modder/layout_report.h"
 #include "tools/modder/modfile.h"
+#include "tools/modder/music_input.h"
 
-ABSL_FLAG(std::string, rom, "", "Path to the rom file to modify.");
-ABSL_FLAG(std::string, output, "", "Path where modified rom should be saved.");
+ABSL_FLAG(std::string, rom, "",
+          "Path to the rom file to modify; - reads it from standard input.");
+ABSL_FLAG(std::string, output, "",
+          "Path where modified rom should be saved; - writes it to standard output.");
 ABSL_FLAG(bool, dry_run, false,
           "Check the layout that saving would write and print a report instead of saving; "
           "exit status 1 when the save would be refused.");
@@ -50,27 +54,36 @@ int main(int argc, char** argv) {
   const std::string rom_path = absl::GetFlag(FLAGS_rom);
   const std::string output_path = absl::GetFlag(FLAGS_output);
   const bool dry_run = absl::GetFlag(FLAGS_dry_run);
+  // Without a music text, standard input is the music text.
+  const std::string music_path = args.size() < 2 ? "-" : args[1];
   if (rom_path.empty() || (output_path.empty() && !dry_run)) {
     std::cerr << absl::ProgramUsageMessage() << "\n";
     return 1;
   }
 
+  if (ostinato::is_standard_input(rom_path) && ostinato::is_standard_input(music_path)) {
+    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+  }
+  if (!dry_run && ostinato::writes_to_terminal(output_path)) {
+    LOG(ERROR) << ostinato::kTerminalOutputRefusal;
+    return 1;
+  }
+
   ostinato::Rom::Options options;
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
-  ostinato::Rom rom(rom_path, options);
+  ostinato::Rom rom = ostinato::load_rom(rom_path, options);
   if (!ostinato::check_loaded(rom, rom_path)) return 1;
 
-  if (args.size() < 2) {
+  if (ostinato::is_standard_input(music_path)) {
     LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from STDIN";
-    ostinato::process_modfile(rom, std::cin);
   } else {
-    const std::string music_path = args[1];
     LOG_IF(INFO, ostinato::info_logged()) << "Parsing data from given filename: " << music_path;
-    std::ifstream music = ostinato::open_music_text(music_path);
-    ostinato::process_modfile(rom, music);
   }
+  std::ifstream file;
+  ostinato::process_modfile(rom, ostinato::open_music_input(music_path, &file),
+                           ostinato::music_input_name(music_path));
 
   hint_game_engine(rom);
   if (dry_run) return ostinato::dry_run(rom, std::cout) ? 0 : 1;
-  return rom.save(output_path) ? 0 : 1;
+  return ostinato::save_rom(rom, output_path) ? 0 : 1;
 }

@@ -135,12 +135,16 @@ TEST_F(ModderTest, WarningsDoNotStop) {
       "song HouseTheme\n",
       out_path_);
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string at = music_path_ + ":";
   EXPECT_THAT(log_messages(r.err, 'W'),
-              ElementsAre("Song changed without setting sequence", "Song already sequenced",
-                          "Song already sequenced", "Song already sequenced",
-                          "Unknown keyword 'Pattern'",
-                          "Reached end of file with unsequenced song"));
-  EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre("No such pattern: 0x03 (2)"));
+              ElementsAre(at + "1: Song changed without setting sequence: TownIntro has no "
+                               "sequence entries, and the game plays nothing for it",
+                          at + "14:1: Song already sequenced", at + "19:1: Song already sequenced",
+                          at + "20:1: Song already sequenced",
+                          at + "21:1: Unknown keyword 'Pattern'",
+                          at + "22: Reached end of file with unsequenced song: HouseTheme has no "
+                               "sequence entries, and the game plays nothing for it"));
+  EXPECT_THAT(log_messages(r.err, 'E'), ElementsAre(at + "19:10: No such pattern: 0x03 (2)"));
   const auto out = load(out_path_);
   // The image reaches patterns only through the sequence: TownIntro's is gone.
   EXPECT_EQ(out->song(Rom::SongTitle::kTownIntro).pattern_count(), 0u);
@@ -149,6 +153,24 @@ TEST_F(ModderTest, WarningsDoNotStop) {
   EXPECT_EQ(town.at(Byte(0))->dump_notes(Pattern::kChannel0), "D4.4");
   EXPECT_EQ(town.at(Byte(1))->dump_notes(Pattern::kChannel0), "C4.4");
   EXPECT_EQ(out->song(Rom::SongTitle::kHouseTheme).pattern_count(), 0u);
+}
+
+// A song left without sequence entries plays nothing in the game: the save and the dry run
+// both warn, naming it, and go ahead (soundcheck gives the same verdict).
+TEST_F(ModderTest, SongWithoutSequenceSameVerdictInSaveAndDryRun) {
+  const std::string text = "song TownTheme\npattern 0x18\nC4.4\n\n\n\n";
+  const std::string warning = music_path_ + ":1: Reached end of file with unsequenced song: "
+                              "TownTheme has no sequence entries, and the game plays nothing "
+                              "for it";
+  const test::RunResult saved = modder(text, out_path_);
+  EXPECT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_THAT(log_messages(saved.err, 'W'), ElementsAre(warning));
+  EXPECT_TRUE(file_exists(out_path_));
+  const test::RunResult dry =
+      run({TOOL_PATH, music_path_, "--rom", rom_path_, "--dry_run"});
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_THAT(log_messages(dry.err, 'W'), ElementsAre(warning));
+  EXPECT_THAT(dry.out, ::testing::EndsWith("\nThe save would go ahead.\n"));
 }
 
 // Each FATAL stops the program before the save: no output file, an existing one kept.
@@ -166,11 +188,11 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
   }
   many += "\n\n\n\nsequence 1\n";
   const Case cases[] = {
-      {"song TownTheme\nsong Nope\n", "Unknown song name Nope"},
-      {"pattern 0x18\n\n\n\n\n", "Pattern set with no song"},
+      {"song TownTheme\nsong Nope\n", music_path_ + ":2:6: Unknown song name Nope"},
+      {"pattern 0x18\n\n\n\n\n", music_path_ + ":1:1: Pattern set with no song"},
       {"song TownTheme\npattern 0x18\nC4.4 D4.5\n\n\n\nsequence 1\n",
-       "Line 3: note 2 (D4.\?\?) has a duration that the game cannot store; the durations are "
-       "1, 2, 3, 4, 6, 8, t2 and t4"},
+       music_path_ + ":3:6: note 2 (D4.\?\?) has a duration that the game cannot store; the "
+                     "durations are 1, 2, 3, 4, 6, 8, t2 and t4"},
       {many, "There are only slots for 30 unique pitches."},
       // A sequence number that names no pattern is an ERROR, and the save refuses it.
       {"song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 2\n",
@@ -380,6 +402,15 @@ TEST_F(ModderTest, ScorelistRoundTrip) {
           run({TOOL_PATH, music_path_, "--rom", target, "--output", out_path_});
       ASSERT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(scorelist(out_path_), text);
+      // The text reads as written: no line gives a warning but for what the image itself
+      // holds, songs without sequence entries and tempo bytes between the length rows.
+      for (const std::string& warning : log_messages(r.err, 'W')) {
+        if (warning.rfind(music_path_, 0) != 0) continue;
+        EXPECT_THAT(warning, ::testing::AnyOf(
+                                 ::testing::HasSubstr(" has no sequence entries, and the game "
+                                                      "plays nothing for it"),
+                                 ::testing::HasSubstr(" is not a multiple of 8: its notes take")));
+      }
     }
   }
   // The second image's music, to see that the round trip has something to carry.
@@ -446,11 +477,15 @@ TEST_F(ModderTest, DryRunReportOfTheSample) {
 TEST_F(ModderTest, LayoutLimitsMetAndCrossed) {
   const std::string blank = dir_.file("blank.nes");
   test::RomBuilder().standard_loaders().jumps_after_loaders().write(blank);
-  // A song of one pattern whose channel 0 holds count notes, and channel 1 one note.
+  // A song of one pattern whose channel 0 holds count notes of one unit, and channel 1 as
+  // long in notes of eight units and one.
   auto long_pattern = [](const std::string& song, int count, bool channel1) {
     std::string notes;
     for (int i = 0; i < count; ++i) notes += "C4.1 ";
-    return "song " + song + "\npattern 0x18\n" + notes + "\n" + (channel1 ? "C4.1" : "") +
+    std::string ones;
+    for (int i = 0; i < count / 8; ++i) ones += "C4.8 ";
+    for (int i = 0; i < count % 8; ++i) ones += "C4.1 ";
+    return "song " + song + "\npattern 0x18\n" + notes + "\n" + (channel1 ? ones : "") +
            "\n\n\nsequence 1\n";
   };
   // TownTheme with forty patterns (240 bytes of metadata) and a sequence of entries.

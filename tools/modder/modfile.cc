@@ -1,10 +1,11 @@
 // The music text reader: a line-by-line state machine over the keywords "song",
-// "loader", "transpose", "pattern" and "sequence".
+// "loader", "transpose", "pattern" and "sequence", which checks each line as it reads it.
 #include "tools/modder/modfile.h"
 
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -14,10 +15,19 @@
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 #include "ostinato/note.h"
+#include "ostinato/note_text_scan.h"
 #include "ostinato/pattern.h"
+#include "tools/modder/play_checks.h"
+#include "tools/modder/text_encoding.h"
 
 namespace ostinato {
 namespace {
+
+// Whether line is a comment: its first character other than a space or a tab is '#'.
+bool is_comment(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == '#';
+}
 
 // The loader names of the music text and the loaders they name.
 struct LoaderName {
@@ -32,137 +42,187 @@ constexpr std::array<LoaderName, 5> kLoaderNames = {{
     {"GreatPalace", Rom::kGreatPalaceLoader},
 }};
 
-// The reader's state for one music text.
+// The reader's state for one music text. Each step returns false after a refusal, which
+// it keeps in refusal_.
 class Parser {
  public:
-  Parser(Rom& rom, std::istream& input) : rom_(rom), input_(input) {}
+  Parser(Rom& rom, std::istream& input, const std::string& name)
+      : rom_(rom), input_(input), name_(name) {}
 
-  // Reads and carries out every line, then logs the closing messages.
-  void run();
+  // Reads and carries out every line, then logs the closing messages; the refusal, or
+  // the empty string.
+  std::string run();
 
  private:
-  // The next physical line into *line; false at the end of the input.
+  // The next physical line into *line, its carriage return at the end dropped; false at
+  // the end of the input and after a refusal of its encoding.
   bool next_line(std::string* line);
   // Carries out one command line that is not empty after trimming.
-  void command(const std::string& line);
+  bool command(const std::string& line);
 
-  void song(std::istream& words);
-  void loader(std::istream& words);
-  void transpose(std::istream& words);
-  void pattern(std::istream& words);
-  void sequence(std::istream& words);
-  // Reads the next note line, of channel, and parses it with the transpose in force; a
-  // note whose duration the game cannot store is FATAL, and so is, for the game's engine, a
-  // channel-3 rest of one unit.
-  std::vector<Note> note_line(Pattern::Channel channel);
-  // How FATAL messages about the current command line begin: "Line <n> (<text>): ".
-  std::string where() const;
+  bool song(std::istream& words);
+  bool loader(std::istream& words);
+  bool transpose(std::istream& words);
+  bool pattern(std::istream& words);
+  bool sequence(std::istream& words);
+  // Reads the next note line of channel (comment lines skipped) into *notes with the
+  // transpose in force, warns at every token that does not read as written, and checks
+  // each note; *line_number is its line, 0 when the input ended first.
+  bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
+  // For a refusal of the current song's notes without game_engine, when it is one of the
+  // title screen's, which the main engine's layout reads wrongly: the hint at the option.
+  std::string title_screen_hint() const;
+  // Warns when the song being left plays nothing: when sequence lines gave it no entry.
+  void leave_song(const char* what);
+
+  // "<name>:<line>:<column>: ", without the column when it is 0.
+  std::string place(uint64_t line, size_t column = 0) const;
+  // The place of the next word of words on the current command line (its end when none).
+  std::string next_word(std::istream& words) const;
+  // Keeps message as the refusal; false.
+  bool refuse(const std::string& where, const std::string& message);
 
   Rom& rom_;
   std::istream& input_;
+  const std::string name_;
+  std::string refusal_;
   Song* song_ = nullptr;          // the current song, held by rom_; null before any
+  std::string song_name_;         // its name
+  uint64_t song_line_ = 0;        // the line of its song line
   bool sequenced_ = false;        // whether a sequence line has named a pattern
   uint64_t pattern_count_ = 0;    // patterns appended since the song line
   int32_t transpose_ = 0;         // semitones added to the notes of later patterns
   uint64_t line_count_ = 0;       // command lines read, empty ones included
   uint64_t line_number_ = 0;      // physical lines read, note lines included
   std::string line_;              // the current command line, trimmed
+  std::string keyword_;           // the place of its keyword
 };
 
-void Parser::run() {
+std::string Parser::run() {
   std::string line;
-  while (next_line(&line)) {
+  while (refusal_.empty() && next_line(&line)) {
     ++line_count_;
     rtrim(line);
-    if (line.empty()) continue;
-    command(line);
+    if (line.empty() || is_comment(line)) continue;
+    if (!command(line)) break;
   }
+  if (!refusal_.empty()) return refusal_;
   LOG_IF(INFO, info_logged()) << "Parsed " << line_count_ << " lines of music data";
-  if (song_ != nullptr && !sequenced_) {
-    LOG(WARNING) << "Reached end of file with unsequenced song";
-  }
+  if (song_ != nullptr) leave_song("Reached end of file with unsequenced song");
+  return "";
 }
 
 bool Parser::next_line(std::string* line) {
   *line = read_line(input_);
   if (input_.fail()) return false;  // nothing was left to read
   ++line_number_;
+  if (line_number_ == 1) {
+    const std::string problem = check_encoding(line);
+    if (!problem.empty()) return refuse(place(1), problem);
+  }
+  // A file saved on Windows keeps a carriage return before each line feed.
+  if (!line->empty() && line->back() == '\r') line->pop_back();
   return true;
 }
 
-void Parser::command(const std::string& line) {
+bool Parser::command(const std::string& line) {
   line_ = line;
   std::istringstream words(line);
+  keyword_ = next_word(words);
   std::string keyword;
-  if (!(words >> keyword)) LOG(QFATAL) << "Could not parse line: " << line;
-  if (keyword == "song") {
-    song(words);
-  } else if (keyword == "loader") {
-    loader(words);
-  } else if (keyword == "transpose") {
-    transpose(words);
-  } else if (keyword == "pattern") {
-    pattern(words);
-  } else if (keyword == "sequence") {
-    sequence(words);
-  } else {
-    LOG(WARNING) << "Unknown keyword '" << keyword << "'";
-  }
+  if (!(words >> keyword)) return refuse(keyword_, "Could not parse line: " + line);
+  if (keyword == "song") return song(words);
+  if (keyword == "loader") return loader(words);
+  if (keyword == "transpose") return transpose(words);
+  if (keyword == "pattern") return pattern(words);
+  if (keyword == "sequence") return sequence(words);
+  LOG(WARNING) << keyword_ << "Unknown keyword '" << keyword << "'";
+  return true;
 }
 
-void Parser::song(std::istream& words) {
+bool Parser::song(std::istream& words) {
+  const std::string where = next_word(words);
   std::string name;
-  if (!(words >> name)) LOG(QFATAL) << "Song requires name";
-  if (song_ != nullptr && !sequenced_ && pattern_count_ != 0) {
-    LOG(WARNING) << "Song changed without setting sequence";
-  }
+  if (!(words >> name)) return refuse(where, "Song requires name");
   const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title != Rom::SongTitle::kNone && !rom_.handles_song(title)) {
-    LOG(QFATAL) << where() << name << " is a title-screen song, which the title screen plays"
-                << " with a sound engine of its own: --game_engine keeps the title-screen"
-                << " songs as loaded and does not change them";
+  if (title == Rom::SongTitle::kNone) return refuse(where, "Unknown song name " + name);
+  if (!rom_.handles_song(title)) {
+    return refuse(where, name + " is a title-screen song, which the title screen plays with "
+                                "a sound engine of its own: --game_engine keeps the "
+                                "title-screen songs as loaded and does not change them");
   }
+  if (song_ != nullptr) leave_song("Song changed without setting sequence");
   song_ = get_song_by_name(rom_, name);
   song_->clear();
+  song_name_ = name;
+  song_line_ = line_number_;
   transpose_ = 0;
   LOG_IF(INFO, info_logged()) << "Clearing song " << name;
   sequenced_ = false;
   pattern_count_ = 0;
+  return true;
 }
 
-void Parser::loader(std::istream& words) {
+void Parser::leave_song(const char* what) {
+  if (!song_->sequence().empty()) return;
+  LOG(WARNING) << place(song_line_) << what << ": " << song_name_
+               << " has no sequence entries, and the game plays nothing for it";
+}
+
+bool Parser::loader(std::istream& words) {
+  const std::string where = next_word(words);
   std::string name;
   Address address;
-  if (!(words >> name) || !(words >> address)) {
-    LOG(QFATAL) << "Loader requires name and address";
-  }
+  if (!(words >> name)) return refuse(where, "Loader requires name and address");
+  const std::string address_place = next_word(words);
+  if (!(words >> address)) return refuse(address_place, "Loader requires name and address");
   const Address loader = get_loader_by_name(rom_, name);
-  if (loader == Address(0)) LOG(QFATAL) << "Unknown loader name: " << name;
+  if (loader == Address(0)) return refuse(where, "Unknown loader name: " + name);
   if (loader == Rom::kTitleScreenLoader && rom_.options().game_engine) {
-    LOG(QFATAL) << where() << "the title-screen song table belongs to the title screen's own"
-                << " sound engine: --game_engine keeps it, and its loader, as loaded";
+    return refuse(where, "the title-screen song table belongs to the title screen's own"
+                         " sound engine: --game_engine keeps it, and its loader, as loaded");
   }
   rom_.move_song_table(loader, address);
   LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
+  return true;
 }
 
-void Parser::transpose(std::istream& words) {
+bool Parser::transpose(std::istream& words) {
+  const std::string where = next_word(words);
   int32_t offset = 0;
-  if (!(words >> std::dec >> offset)) LOG(QFATAL) << "Transpose requires offset";
+  if (!(words >> std::dec >> offset)) return refuse(where, "Transpose requires offset");
   transpose_ = offset;
   LOG_IF(INFO, info_logged()) << "Transpose set to " << transpose_;
+  return true;
 }
 
-void Parser::pattern(std::istream& words) {
-  if (song_ == nullptr) LOG(QFATAL) << "Pattern set with no song";
-  if (sequenced_) LOG(WARNING) << "Song already sequenced";
+bool Parser::pattern(std::istream& words) {
+  const std::string where = next_word(words);
+  if (song_ == nullptr) return refuse(keyword_, "Pattern set with no song");
+  if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
   Byte first;
   Byte second;
-  if (!(words >> first)) LOG(QFATAL) << "Pattern requires tempo";
+  if (!(words >> first)) return refuse(where, "Pattern requires tempo");
   const bool voicing = static_cast<bool>(words >> second);
+  const bool game_engine = rom_.options().game_engine;
+  const std::string tempo = tempo_problem(voicing ? Byte(0) : first, game_engine);
+  if (!tempo.empty() && game_engine) return refuse(where, tempo);
+  if (!tempo.empty()) LOG(WARNING) << where << tempo;
 
   std::array<std::vector<Note>, 4> channels;
-  for (Pattern::Channel channel : Pattern::kChannels) channels[channel] = note_line(channel);
+  std::array<uint64_t, 4> lines = {};
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    if (!note_line(channel, &channels[channel], &lines[channel])) return false;
+  }
+  uint64_t length0 = 0;
+  for (const Note& note : channels[0]) length0 += static_cast<uint64_t>(note.length());
+  for (Pattern::Channel channel : {Pattern::kChannel1, Pattern::kChannel2, Pattern::kChannel3}) {
+    bool refused = false;
+    const std::string problem = length_problem(channel, channels[channel], length0, song_name_,
+                                               pattern_count_ + 1, &refused);
+    if (refused) return refuse(place(lines[channel]), problem + title_screen_hint());
+    if (!problem.empty()) LOG(WARNING) << place(lines[channel]) << problem;
+  }
   if (voicing) {
     song_->add_pattern(
         Pattern(first, second, channels[0], channels[1], channels[2], channels[3]));
@@ -171,54 +231,87 @@ void Parser::pattern(std::istream& words) {
   }
   ++pattern_count_;
   LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
+  return true;
 }
 
-std::vector<Note> Parser::note_line(Pattern::Channel channel) {
+bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
+                       uint64_t* line_number) {
   std::string line;
-  if (!next_line(&line)) return {};  // missing note lines are empty channels
-  // A file saved on Windows keeps a carriage return before each line feed.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  std::vector<Note> notes = Pattern::parse_notes(line, transpose_);
-  for (size_t i = 0; i < notes.size(); ++i) {
-    if (!notes[i].has_duration_code()) {
-      LOG(QFATAL) << "Line " << line_number_ << ": note " << i + 1 << " (" << notes[i]
-                  << ") has a duration that the game cannot store; the durations are 1, "
-                     "2, 3, 4, 6, 8, t2 and t4";
-    }
-    if (rom_.options().game_engine && channel == Pattern::kChannel3 &&
-        notes[i].pitch().is_rest() && notes[i].duration() == 0x00) {
-      LOG(QFATAL) << "Line " << line_number_ << ": note " << i + 1 << " (" << notes[i]
-                  << ") of channel 3 is a rest of one unit, which the noise channel cannot"
-                     " store: it keeps its rests at pitch offset 0, and with the duration 1"
-                     " that is the byte 0x00, which ends the channel";
-    }
+  *line_number = 0;
+  do {
+    if (!next_line(&line)) return refusal_.empty();  // missing note lines are empty channels
+  } while (is_comment(line));
+  *line_number = line_number_;
+  ScannedNotes scan = scan_notes(line, transpose_);
+  for (const NoteTextFinding& finding : scan.findings) {
+    LOG(WARNING) << place(line_number_, finding.column) << finding.message;
   }
-  return notes;
+  for (size_t k = 0; k < scan.notes.size(); ++k) {
+    const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
+                                           transpose_, rom_.options().game_engine);
+    const std::string where = place(line_number_, scan.sources[k].column);
+    if (verdict.refused) return refuse(where, verdict.message);
+    if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;
+  }
+  *notes = std::move(scan.notes);
+  return true;
 }
 
-std::string Parser::where() const {
-  return "Line " + std::to_string(line_number_) + " (" + line_ + "): ";
+std::string Parser::title_screen_hint() const {
+  if (rom_.options().game_engine) return "";
+  const Rom::TitleInfo& info = Rom::title_info(Rom::title_by_name(song_name_));
+  if (info.loader != Rom::kTitleScreenLoader) return "";
+  return "; the title screen plays its songs with a sound engine of its own: for the game's "
+         "own image, run scorelist and modder with --game_engine";
 }
 
-void Parser::sequence(std::istream& words) {
-  if (song_ == nullptr) LOG(QFATAL) << "Sequence set with no song";
-  if (sequenced_) LOG(WARNING) << "Song already sequenced";
+std::string Parser::place(uint64_t line, size_t column) const {
+  std::string text = name_ + ":" + std::to_string(line) + ":";
+  if (column != 0) text += std::to_string(column) + ":";
+  return text + " ";
+}
+
+std::string Parser::next_word(std::istream& words) const {
+  const std::streampos at = words.tellg();
+  size_t column = at == std::streampos(-1) ? line_.size() : static_cast<size_t>(at);
+  while (column < line_.size() && std::isspace(static_cast<unsigned char>(line_[column]))) {
+    ++column;
+  }
+  return place(line_number_, column + 1);
+}
+
+bool Parser::refuse(const std::string& where, const std::string& message) {
+  if (refusal_.empty()) refusal_ = where + message;
+  return false;
+}
+
+bool Parser::sequence(std::istream& words) {
+  if (song_ == nullptr) return refuse(keyword_, "Sequence set with no song");
+  if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
   std::vector<Byte> entries;
   Byte number;
-  while (words >> number) {
+  for (std::string where = next_word(words); words >> number; where = next_word(words)) {
     if (number.value() == 0 || number.value() > pattern_count_) {
-      LOG(ERROR) << "No such pattern: " << number << " (" << pattern_count_ << ")";
+      LOG(ERROR) << where << "No such pattern: " << number << " (" << pattern_count_ << ")";
     }
     entries.push_back(number + -1);  // pattern numbers count from 1, entries from 0
     sequenced_ = true;
   }
   song_->set_sequence(entries);
   LOG_IF(INFO, info_logged()) << "Sequence set";
+  return true;
 }
 
 }  // namespace
 
-void process_modfile(Rom& rom, std::istream& input) { Parser(rom, input).run(); }
+std::string apply_music_text(Rom& rom, std::istream& input, const std::string& name) {
+  return Parser(rom, input, name).run();
+}
+
+void process_modfile(Rom& rom, std::istream& input, const std::string& name) {
+  const std::string refusal = apply_music_text(rom, input, name);
+  if (!refusal.empty()) LOG(QFATAL) << refusal;
+}
 
 std::ifstream open_music_text(const std::string& path) {
   std::ifstream music;

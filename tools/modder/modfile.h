@@ -13,7 +13,9 @@
 //   sequence 1 1            plays pattern 1 twice
 //   loader Town 0xa3ca      moves the town song table to CPU address 0xa3ca
 //
-// Input that cannot be carried out is FATAL (the program stops; nothing is saved).
+// Lines whose first non-blank character is '#' are comments. Every message about a line
+// starts with its place, "<music text>:<line>:<column>: " (the column where one is known),
+// as compilers write it.
 #ifndef TOOLS_MODDER_MODFILE_H_
 #define TOOLS_MODDER_MODFILE_H_
 
@@ -27,12 +29,20 @@
 
 namespace ostinato {
 
-// Reads the whole music text from input and applies it to rom: "song" lines empty songs,
-// "pattern" lines append patterns, "sequence" lines set play orders, "loader" lines move
-// song tables at once, "transpose" lines shift later patterns. Logs progress at INFO,
-// doubtful input at WARNING and ERROR; stops the program with a FATAL message on input
-// it cannot carry out. Returns when the input ends.
-void process_modfile(Rom& rom, std::istream& input);
+// The name that places give a music text read from standard input.
+inline constexpr char kStdinName[] = "<stdin>";
+
+// Reads the whole music text from input, called name in messages, and applies it to rom:
+// "song" lines empty songs, "pattern" lines append patterns, "sequence" lines set play
+// orders, "loader" lines move song tables at once, "transpose" lines shift later patterns.
+// Logs progress at INFO, doubtful input at WARNING and ERROR. Stops at the first line it
+// cannot carry out and returns that refusal's message, place first (rom is then partly
+// changed); returns the empty string when the whole text was carried out.
+std::string apply_music_text(Rom& rom, std::istream& input, const std::string& name);
+
+// apply_music_text, with its refusal logged as FATAL: the program stops and nothing is
+// saved.
+void process_modfile(Rom& rom, std::istream& input, const std::string& name = kStdinName);
 
 // Opens the music text at path for reading; a file that cannot be opened, or a folder
 // (which opens as a stream but reads as nothing), is FATAL with the path and the reason.

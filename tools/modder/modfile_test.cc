@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
+#include "tools/modder/text_encoding.h"
 
 namespace ostinato {
 namespace {
@@ -114,18 +115,27 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> songs;  // name, describe()
 };
 
-const char kEnd[] = "Reached end of file with unsequenced song";
+// The warnings about a song without sequence entries, left by a song line or by the end
+// of the text; line is that of its song line.
+Message changed(int line, const std::string& song) {
+  return {'W', "<stdin>:" + std::to_string(line) + ": Song changed without setting sequence: " +
+                   song + " has no sequence entries, and the game plays nothing for it"};
+}
+Message end(int line, const std::string& song) {
+  return {'W', "<stdin>:" + std::to_string(line) + ": Reached end of file with unsequenced song: " +
+                   song + " has no sequence entries, and the game plays nothing for it"};
+}
 
 // Three patterns with one note each in channel 0, for the sequence cases.
 const std::string kThree =
-    "song TownTheme\npattern 1\nC4.1\n\n\n\npattern 2\nD4.1\n\n\n\npattern 3\nE4.1\n\n\n\n";
+    "song TownTheme\npattern 8\nC4.1\n\n\n\npattern 16\nD4.1\n\n\n\npattern 24\nE4.1\n\n\n\n";
 const std::vector<Message> kThreeMessages = {{'I', "Clearing song TownTheme"},
                                              {'I', "Added pattern 1"},
                                              {'I', "Added pattern 2"},
                                              {'I', "Added pattern 3"}};
 const std::string kThreePatterns =
-    "0x01 0x00 0x00 [C4.1] [] [] []\n0x02 0x00 0x00 [D4.1] [] [] []\n"
-    "0x03 0x00 0x00 [E4.1] [] [] []\n";
+    "0x08 0x00 0x00 [C4.1] [] [] []\n0x10 0x00 0x00 [D4.1] [] [] []\n"
+    "0x18 0x00 0x00 [E4.1] [] [] []\n";
 
 std::vector<Message> three_then(std::vector<Message> more) {
   std::vector<Message> all = kThreeMessages;
@@ -140,19 +150,20 @@ const Case kCases[] = {
     {"song then song",
      "song TownTheme\nsong HouseTheme\n",
      {{'I', "Clearing song TownTheme"},
+      changed(1, "TownTheme"),
       {'I', "Clearing song HouseTheme"},
       {'I', "Parsed 2 lines of music data"},
-      {'W', kEnd}},
+      end(2, "HouseTheme")},
      {{"TownTheme", "sequence"}, {"HouseTheme", "sequence"}}},
     {"patterns without a sequence, then another song",
      "song TownTheme\npattern 0x18\nC4.4\n\n\n\nsong HouseTheme\nsequence\n",
      {{'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
-      {'W', "Song changed without setting sequence"},
+      changed(1, "TownTheme"),
       {'I', "Clearing song HouseTheme"},
       {'I', "Sequence set"},
       {'I', "Parsed 4 lines of music data"},
-      {'W', kEnd}},  // a sequence line without numbers does not count
+      end(7, "HouseTheme")},  // a sequence line without numbers gives no entry
      {{"TownTheme", "0x18 0x00 0x00 [C4.4] [] [] []\nsequence"}, {"HouseTheme", "sequence"}}},
     {"sequence numbers in every form",
      kThree + "sequence 1 0x02 03\n",
@@ -168,23 +179,23 @@ const Case kCases[] = {
      {{"TownTheme", kThreePatterns + "sequence 0x00 0x01"}}},
     // Numbers that name no pattern are reported and still stored as n - 1.
     {"sequence names missing patterns", kThree + "sequence 0 4 2\n",
-     three_then({{'E', "No such pattern: 0x00 (3)"},
-                 {'E', "No such pattern: 0x04 (3)"},
+     three_then({{'E', "<stdin>:17:10: No such pattern: 0x00 (3)"},
+                 {'E', "<stdin>:17:12: No such pattern: 0x04 (3)"},
                  {'I', "Sequence set"},
                  {'I', "Parsed 5 lines of music data"}}),
      {{"TownTheme", kThreePatterns + "sequence 0xff 0x03 0x01"}}},
     {"pattern and sequence after the sequence",
-     "song TownTheme\npattern 1\nC4.1\n\n\n\nsequence 1\npattern 2\nD4.1\n\n\n\nsequence 2\n",
+     "song TownTheme\npattern 8\nC4.1\n\n\n\nsequence 1\npattern 16\nD4.1\n\n\n\nsequence 2\n",
      {{'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
       {'I', "Sequence set"},
-      {'W', "Song already sequenced"},
+      {'W', "<stdin>:8:1: Song already sequenced"},
       {'I', "Added pattern 2"},
-      {'W', "Song already sequenced"},
+      {'W', "<stdin>:13:1: Song already sequenced"},
       {'I', "Sequence set"},
       {'I', "Parsed 5 lines of music data"}},
      {{"TownTheme",
-       "0x01 0x00 0x00 [C4.1] [] [] []\n0x02 0x00 0x00 [D4.1] [] [] []\nsequence 0x01"}}},
+       "0x08 0x00 0x00 [C4.1] [] [] []\n0x10 0x00 0x00 [D4.1] [] [] []\nsequence 0x01"}}},
     // Two numbers are the voicing bytes; the tempo byte is then 0.
     {"pattern kinds",
      "song TownTheme\npattern 0x18 0x20\n\n\n\n\npattern 0\n\n\n\n\npattern 0x18 up\n\n\n\n\n"
@@ -198,12 +209,19 @@ const Case kCases[] = {
      {{"TownTheme",
        "0x00 0x18 0x20 [] [] [] []\n0x00 0x00 0x00 [] [] [] []\n"
        "0x18 0x00 0x00 [] [] [] []\nsequence 0x00 0x01 0x02"}}},
-    // The blank line is channel 0; the fourth line of notes is read as a command line.
+    // The blank line is channel 0, so the other channels are never played; the fourth line
+    // of notes is read as a command line.
     {"blank line before the notes",
      "song TownTheme\npattern 0x18\n\nC4.4\nD4.4\nE4.4\nr.4\nsequence 1\n",
      {{'I', "Clearing song TownTheme"},
+      {'W', "<stdin>:4: channel 1 of TownTheme pattern 1 lasts 96 ticks, and channel 0 0: its "
+            "last note is never played, since the pattern ends with channel 0"},
+      {'W', "<stdin>:5: channel 2 of TownTheme pattern 1 lasts 96 ticks, and channel 0 0: its "
+            "last note is never played, since the pattern ends with channel 0"},
+      {'W', "<stdin>:6: channel 3 of TownTheme pattern 1 lasts 96 ticks, and channel 0 0: its "
+            "last note is never played, since the pattern ends with channel 0"},
       {'I', "Added pattern 1"},
-      {'W', "Unknown keyword 'r.4'"},
+      {'W', "<stdin>:7:1: Unknown keyword 'r.4'"},
       {'I', "Sequence set"},
       {'I', "Parsed 4 lines of music data"}},
      {{"TownTheme", "0x18 0x00 0x00 [] [C4.4] [D4.4] [E4.4]\nsequence 0x00"}}},
@@ -211,9 +229,9 @@ const Case kCases[] = {
     {"note lines are not commands",
      "song TownTheme\npattern 0x18\nC4.4\nsequence 1\n\n\nsequence 1\n",
      {{'I', "Clearing song TownTheme"},
-      {'W', "Unknown char 'q' when parsing notes"},
-      {'W', "Unknown char 'u' when parsing notes"},
-      {'W', "Unknown char 'n' when parsing notes"},
+      {'W', "<stdin>:4:3: Unknown char 'q' when parsing notes: 'sequence' is dropped: a note "
+            "is written like C#4.2, r.4 or x.t2"},
+      {'W', "<stdin>:4:10: '1' is dropped: a note is written like C#4.2, r.4 or x.t2"},
       {'I', "Added pattern 1"},
       {'I', "Sequence set"},
       {'I', "Parsed 3 lines of music data"}},
@@ -222,21 +240,21 @@ const Case kCases[] = {
      {{'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
       {'I', "Parsed 2 lines of music data"},
-      {'W', kEnd}},
+      end(1, "TownTheme")},
      {{"TownTheme", "0x18 0x00 0x00 [C4.4] [D4.4] [] []\nsequence"}}},
-    {"leading white space and letter case",
-     "  \tsong TownTheme\nSong HouseTheme\n# comment\nsequence\n",
+    // A line whose first character other than a space or tab is '#' is a comment.
+    {"leading white space, letter case and comments",
+     "  \tsong TownTheme\nSong HouseTheme\n# comment\n \t#sequence 1\nsequence\n",
      {{'I', "Clearing song TownTheme"},
-      {'W', "Unknown keyword 'Song'"},
-      {'W', "Unknown keyword '#'"},
+      {'W', "<stdin>:2:1: Unknown keyword 'Song'"},
       {'I', "Sequence set"},
-      {'I', "Parsed 4 lines of music data"},
-      {'W', kEnd}},
+      {'I', "Parsed 5 lines of music data"},
+      end(1, "TownTheme")},
      {{"TownTheme", "sequence"}}},
     // The transpose is decimal; one before the song line is reset by it.
     {"transpose forms",
-     "transpose 5\nsong TownTheme\npattern 1\nC4.1\n\n\n\ntranspose 0x10\npattern 1\nC4.1\n\n\n\n"
-     "transpose +2\npattern 1\nC4.1\n\n\n\nsequence 1 2 3\n",
+     "transpose 5\nsong TownTheme\npattern 8\nC4.1\n\n\n\ntranspose 0x10\npattern 8\nC4.1\n\n\n\n"
+     "transpose +2\npattern 8\nC4.1\n\n\n\nsequence 1 2 3\n",
      {{'I', "Transpose set to 5"},
       {'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
@@ -247,10 +265,10 @@ const Case kCases[] = {
       {'I', "Sequence set"},
       {'I', "Parsed 8 lines of music data"}},
      {{"TownTheme",
-       "0x01 0x00 0x00 [C4.1] [] [] []\n0x01 0x00 0x00 [C4.1] [] [] []\n"
-       "0x01 0x00 0x00 [D4.1] [] [] []\nsequence 0x00 0x01 0x02"}}},
+       "0x08 0x00 0x00 [C4.1] [] [] []\n0x08 0x00 0x00 [C4.1] [] [] []\n"
+       "0x08 0x00 0x00 [D4.1] [] [] []\nsequence 0x00 0x01 0x02"}}},
     {"the same song twice",
-     "song TownTheme\npattern 1\nC4.1\n\n\n\nsequence 1\nsong TownTheme\npattern 2\nD4.1\n\n\n\n"
+     "song TownTheme\npattern 8\nC4.1\n\n\n\nsequence 1\nsong TownTheme\npattern 16\nD4.1\n\n\n\n"
      "sequence 1 1\n",
      {{'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
@@ -259,15 +277,15 @@ const Case kCases[] = {
       {'I', "Added pattern 1"},
       {'I', "Sequence set"},
       {'I', "Parsed 6 lines of music data"}},
-     {{"TownTheme", "0x02 0x00 0x00 [D4.1] [] [] []\nsequence 0x00 0x00"}}},
+     {{"TownTheme", "0x10 0x00 0x00 [D4.1] [] [] []\nsequence 0x00 0x00"}}},
     // A file saved on Windows: the carriage returns go from both kinds of line.
     {"carriage returns",
-     "song TownTheme\r\npattern 0x18\r\nC4.4 D4\r\n\r\nr.2\r\n\r\nsequence 1\r\n",
+     "song TownTheme\r\npattern 0x18\r\nC4.4 D4\r\n\r\nr.8\r\n\r\nsequence 1\r\n",
      {{'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
       {'I', "Sequence set"},
       {'I', "Parsed 3 lines of music data"}},
-     {{"TownTheme", "0x18 0x00 0x00 [C4.4 D4] [] [r.2] []\nsequence 0x00"}}},
+     {{"TownTheme", "0x18 0x00 0x00 [C4.4 D4] [] [r.8] []\nsequence 0x00"}}},
     // Words after the arguments are ignored.
     {"trailing words",
      "song TownTheme again\npattern 0x18 0x20 0x30\n\n\n\n\nsequence 1 then\n",
@@ -312,27 +330,28 @@ struct FatalCase {
 };
 
 const FatalCase kFatalCases[] = {
-    {"song\n", "Song requires name"},
-    {"song Nope\n", "Unknown song name Nope"},
-    {"song townTheme\n", "Unknown song name townTheme"},
-    {"loader\n", "Loader requires name and address"},
-    {"loader Town\n", "Loader requires name and address"},
-    {"loader Town there\n", "Loader requires name and address"},
-    {"loader town 0xa3ca\n", "Unknown loader name: town"},
-    {"transpose\n", "Transpose requires offset"},
-    {"transpose up\n", "Transpose requires offset"},
-    {"pattern 0x18\nC4.4\n\n\n\n", "Pattern set with no song"},
-    {"transpose 2\nloader Town 0xa3ca\npattern 0x18\n", "Pattern set with no song"},
-    {"song TownTheme\npattern\n", "Pattern requires tempo"},
-    {"song TownTheme\npattern fast\n", "Pattern requires tempo"},
-    {"sequence 1\n", "Sequence set with no song"},
-    // Line numbers count every line of the file, note lines included.
+    // The place is the word at fault, or where the missing word would be.
+    {"song\n", "<stdin>:1:5: Song requires name"},
+    {"song Nope\n", "<stdin>:1:6: Unknown song name Nope"},
+    {"  song townTheme\n", "<stdin>:1:8: Unknown song name townTheme"},
+    {"loader\n", "<stdin>:1:7: Loader requires name and address"},
+    {"loader Town\n", "<stdin>:1:12: Loader requires name and address"},
+    {"loader Town there\n", "<stdin>:1:13: Loader requires name and address"},
+    {"loader town 0xa3ca\n", "<stdin>:1:8: Unknown loader name: town"},
+    {"transpose\n", "<stdin>:1:10: Transpose requires offset"},
+    {"transpose up\n", "<stdin>:1:11: Transpose requires offset"},
+    {"pattern 0x18\nC4.4\n\n\n\n", "<stdin>:1:1: Pattern set with no song"},
+    {"transpose 2\nloader Town 0xa3ca\npattern 0x18\n", "<stdin>:3:1: Pattern set with no song"},
+    {"song TownTheme\npattern\n", "<stdin>:2:8: Pattern requires tempo"},
+    {"song TownTheme\npattern fast\n", "<stdin>:2:9: Pattern requires tempo"},
+    {"sequence 1\n", "<stdin>:1:1: Sequence set with no song"},
+    // Line numbers count every line of the file, note lines and comments included.
     {"song TownTheme\npattern 0x18\nC4.4 D4.5\n",
-     "Line 3: note 2 (D4.\?\?) has a duration that the game cannot store; the durations are "
-     "1, 2, 3, 4, 6, 8, t2 and t4"},
-    {"song TownTheme\n\npattern 0x18\nC4.4\n\n\n\npattern 0x18\nC4.4\nr.2\nC2.t1 D2\n",
-     "Line 11: note 1 (C2.\?\?) has a duration that the game cannot store; the durations are "
-     "1, 2, 3, 4, 6, 8, t2 and t4"},
+     "<stdin>:3:6: note 2 (D4.\?\?) has a duration that the game cannot store; the durations "
+     "are 1, 2, 3, 4, 6, 8, t2 and t4"},
+    {"song TownTheme\n\npattern 0x18\nC4.4\n\n\n\npattern 0x18\nC4.4\n# bass\nr.2\n  C2.t1 D2\n",
+     "<stdin>:12:3: note 1 (C2.\?\?) has a duration that the game cannot store; the durations "
+     "are 1, 2, 3, 4, 6, 8, t2 and t4"},
 };
 
 // The text as a regular expression that matches it exactly.
@@ -365,7 +384,89 @@ TEST_F(ModfileTest, BadNoteStopsAtItsLine) {
         process_modfile(*rom_, input);
       },
       ::testing::ExitedWithCode(1),
-      "Clearing song TownTheme\n[^\n]*\\] Line 3: note 1 \\(C4\\.\\?\\?\\)[^\n]*\n$");
+      "Clearing song TownTheme\n[^\n]*\\] <stdin>:3:1: note 1 \\(C4\\.\\?\\?\\)[^\n]*\n$");
+}
+
+// The value form: the first refusal, place first, and nothing after it carried out; the
+// empty string for a text carried out to its end.
+TEST_F(ModfileTest, FirstRefusalAsValue) {
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _, _)).Times(::testing::AnyNumber());
+  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _, _)).Times(0);
+  EXPECT_CALL(log, Log(absl::LogSeverity::kFatal, _, _)).Times(0);
+  log.StartCapturingLogs();
+  std::istringstream bad("song TownTheme\npattern 0x18\nC4.5\nsong Nope\n");
+  EXPECT_EQ(apply_music_text(*rom_, bad, "town.txt"),
+            "town.txt:3:1: note 1 (C4.??) has a duration that the game cannot store; the "
+            "durations are 1, 2, 3, 4, 6, 8, t2 and t4");
+  EXPECT_EQ(rom_->song(Rom::SongTitle::kTownTheme).pattern_count(), 0u);
+  std::istringstream good("song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n");
+  EXPECT_EQ(apply_music_text(*rom_, good, "town.txt"), "");
+  EXPECT_EQ(rom_->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
+  log.StopCapturingLogs();
+}
+
+// Each note line's findings, at their line and column; comment lines among the note lines
+// are skipped, and bar lines read silently. (Channel 3 may be shorter than channel 0.)
+TEST_F(ModfileTest, NoteLineWarningsAtTheirPlaces) {
+  const std::string text =
+      "song TownTheme\n"
+      "pattern 0x18\n"
+      "# the tune\n"
+      "C4.2 | D4 | E4.12 F4.4.\n"
+      "  # the harmony, after a tab\n"
+      "C4.4\tD4.4 E4.6\n"
+      "R.4\r\n"
+      "C4.4 E G\n"
+      "sequence 1\n";
+  EXPECT_THAT(
+      apply(text),
+      ElementsAre(
+          Message{'I', "Clearing song TownTheme"},
+          Message{'W', "<stdin>:4:13: 'E4.12' reads as E4.2: the durations are 1, 2, 3, 4, 6, "
+                       "8, t2 and t4"},
+          Message{'W', "<stdin>:4:19: 'F4.4.' reads as F4.4: the note text has no dotted "
+                       "notes (that would be .6)"},
+          Message{'W', "<stdin>:6:5: Unknown char '\\t' when parsing notes: 'C4.4\\tD4.4' "
+                       "reads as D4.4: separate notes with spaces"},
+          Message{'W', "<stdin>:7:1: Unknown char 'R' when parsing notes: 'R.4' is dropped: a "
+                       "rest is written r or -"},
+          Message{'W', "<stdin>:8:6: 'E' is dropped: a note needs an octave, 1 to 8"},
+          Message{'W', "<stdin>:8:8: 'G' is dropped: a note needs an octave, 1 to 8"},
+          Message{'I', "Added pattern 1"}, Message{'I', "Sequence set"},
+          Message{'I', "Parsed 3 lines of music data"}));
+}
+
+// A UTF-8 byte-order mark is skipped: the first line is a song line like any other.
+TEST_F(ModfileTest, Utf8ByteOrderMarkIsSkipped) {
+  EXPECT_THAT(apply("\xef\xbb\xbfsong TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n"),
+              ElementsAre(Message{'I', "Clearing song TownTheme"},
+                          Message{'I', "Added pattern 1"}, Message{'I', "Sequence set"},
+                          Message{'I', "Parsed 3 lines of music data"}));
+  EXPECT_EQ(describe("TownTheme"), "0x18 0x00 0x00 [C4.4] [] [] []\nsequence 0x00");
+}
+
+TEST(TextEncodingTest, WideEncodingsAreRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"song x", ""},
+      {"\xef\xbb\xbfsong x", ""},
+      {std::string("\xff\xfes\0", 4), "the music text is UTF-16 (little-endian)"},
+      {std::string("\xfe\xff\0s", 4), "the music text is UTF-16 (big-endian)"},
+      {std::string("\xff\xfe\0\0", 4), "the music text is UTF-32 (little-endian)"},
+      {std::string("\0\0\xfe\xff", 4), "the music text is UTF-32 (big-endian)"},
+      {std::string("s\0o\0", 4), "the music text has NUL bytes in its first line"},
+  };
+  for (const auto& [line, refusal] : cases) {
+    std::string first = line;
+    const std::string problem = check_encoding(&first);
+    EXPECT_EQ(problem.substr(0, refusal.size()), refusal);
+    if (refusal.empty()) {
+      EXPECT_EQ(problem, "");
+      EXPECT_EQ(first, "song x");
+    } else {
+      EXPECT_THAT(problem, ::testing::EndsWith(": save it as UTF-8 or ASCII"));
+    }
+  }
 }
 
 TEST(RtrimTest, RemovesTrailingWhiteSpaceOnly) {

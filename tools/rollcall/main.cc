@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ostinato::init_logging();
-  const ostinato::Rom rom(argv[1]);
+  const ostinato::Rom rom = ostinato::load_rom(argv[1]);
   if (!ostinato::check_loaded(rom, argv[1])) return 1;
   ostinato::print_credits(std::cout, rom.credits());
   return 0;

@@ -8,7 +8,7 @@
 #include "tools/common/init.h"
 #include "tools/scorelist/music_listing.h"
 
-ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump.");
+ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump; - reads it from standard input.");
 ABSL_FLAG(std::optional<std::string>, song, std::nullopt, "Dump only the listed song.");
 ABSL_FLAG(bool, game_engine, false,
           "Read the music as the game's own sound engines play it: leave out the five "
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   const std::string path = absl::GetFlag(FLAGS_rom);
   ostinato::Rom::Options options;
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
-  const ostinato::Rom rom(path, options);
+  const ostinato::Rom rom = ostinato::load_rom(path, options);
   if (!ostinato::check_loaded(rom, path)) return 1;
   ostinato::dump_songs(rom, absl::GetFlag(FLAGS_song));
   return 0;

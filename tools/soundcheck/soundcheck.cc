@@ -1,18 +1,15 @@
 // The soundcheck run, from the options to the written files.
 #include "tools/soundcheck/soundcheck.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <iostream>
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
+#include "tools/common/output.h"
 #include "tools/modder/modfile.h"
+#include "tools/modder/music_input.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/song_midi.h"
@@ -26,14 +23,21 @@ constexpr double kMaxSeconds = 3600.0;
 
 // Refuses an output path (of flag) that names the image.
 void check_not_rom(const char* flag, const std::string& path, const std::string& rom) {
-  if (!path.empty() && (path == rom || same_file(path, rom))) {
+  if (!path.empty() && !is_standard_output(path) && (path == rom || same_file(path, rom))) {
     LOG(QFATAL) << flag << " names the ROM image " << path
                 << ": soundcheck never writes the image";
   }
 }
 
-// Refuses outputs that name the image or each other.
+// Refuses outputs that name the image or each other, and standard output when it is a
+// terminal or named twice.
 void check_outputs(const SoundcheckOptions& options) {
+  if (is_standard_output(options.midi) && is_standard_output(options.wav)) {
+    LOG(QFATAL) << "--midi and --wav cannot both write to standard output";
+  }
+  if (writes_to_terminal(options.midi) || writes_to_terminal(options.wav)) {
+    LOG(QFATAL) << kTerminalOutputRefusal;
+  }
   check_not_rom("--midi", options.midi, options.rom);
   check_not_rom("--wav", options.wav, options.rom);
   if (!options.midi.empty() &&
@@ -44,43 +48,35 @@ void check_outputs(const SoundcheckOptions& options) {
 
 // Applies the music text at path ("-": standard input) to rom.
 void apply_music(Rom& rom, const std::string& path) {
-  if (path == "-") {
+  if (is_standard_input(path)) {
     LOG(INFO) << "Applying music text from STDIN";
-    process_modfile(rom, std::cin);
-    return;
+  } else {
+    LOG(INFO) << "Applying music text " << path;
   }
-  std::ifstream in = open_music_text(path);
-  LOG(INFO) << "Applying music text " << path;
-  process_modfile(rom, in);
+  std::ifstream file;
+  process_modfile(rom, open_music_input(path, &file), music_input_name(path));
 }
 
-// The song to render; refuses one that has nothing to play.
+// The song to render. A song without sequence entries is played as the game plays it,
+// as silence, with a warning (modder saves it with the same warning); one whose sequence
+// names patterns that it does not have is refused.
 const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
-  if (!rom.has_song(title) || rom.song(title).pattern_count() == 0) {
-    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
-  }
-  const Song& song = rom.song(title);
+  static const Song kEmpty;
+  const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
   if (song.sequence().empty()) {
-    LOG(QFATAL) << "Song " << name << " has an empty sequence: nothing to play";
+    LOG(WARNING) << "Song " << name << " has no sequence entries, and the game plays nothing "
+                 << "for it: the output is silent";
+  } else if (song.pattern_count() == 0) {
+    LOG(QFATAL) << "Song " << name << " has no patterns: nothing to play";
   }
   return song;
 }
 
-// Writes bytes to path; FATAL when that fails.
+// Writes bytes to path ("-": standard output); FATAL when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    LOG(QFATAL) << "Cannot write " << path << ": " << std::strerror(EISDIR);
-  }
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out.is_open()) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out.is_open()) out.close();
-  if (!out) {
-    LOG(QFATAL) << "Cannot write " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be written");
-  }
+  std::string error;
+  if (!write_output(path, bytes, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
 }
 
 }  // namespace
@@ -96,10 +92,13 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const Rom::SongTitle title = Rom::title_by_name(options.song);
   if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << options.song;
   check_outputs(options);
+  if (options.rom == "-" && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+  }
 
   Rom::Options rom_options;
   rom_options.game_engine = options.game_engine;  // channel 3 read by the engine's rule
-  Rom rom(options.rom, rom_options);
+  Rom rom = load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
   if (!rom.handles_song(title)) {
     LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
@@ -113,7 +112,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of "
                  << options.song << " that name no pattern";
   }
-  if (events.length == 0) {
+  if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << options.song << " lasts no frame: the note length table at "
                 << kLengthTableAddress << " gives its notes 0 frames";
   }

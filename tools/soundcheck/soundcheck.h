@@ -27,9 +27,11 @@ struct SoundcheckOptions {
 // Renders the song. Returns 0 when everything was written. Every refusal is logged at
 // FATAL and ends the program with status 1: no --rom, no --song, no output, an output
 // that is the image or the other output, an unknown song, a title-screen song with
-// game_engine, a song without patterns, sequence or frames, a song longer than an hour,
-// a music text or an output that cannot be opened. An image that cannot be read is
-// logged at ERROR and gives 1.
+// game_engine, a song whose sequence names patterns it does not have, a song of no frames
+// by the length table, a song longer than an hour, a music text or an output that cannot
+// be opened, a refusal of the music text. A song without sequence entries is rendered as
+// the game plays it, silent, with a WARNING. An image that cannot be read is logged at
+// ERROR and gives 1.
 int run_soundcheck(const SoundcheckOptions& options);
 
 }  // namespace ostinato

@@ -1,6 +1,8 @@
 // End-to-end tests of the soundcheck program on builder images.
 #include <sndfile.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace ostinato {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using test::log_messages;
 using test::note_byte;
@@ -144,7 +147,9 @@ TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
 TEST_F(SoundcheckTest, Refusals) {
   const std::string wav = dir_.file("x.wav");
   const std::string text = dir_.file("t.txt");
-  test::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
+  test::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");
+  const std::string bad_entry = dir_.file("entry.txt");
+  test::write_file(bad_entry, "song TownTheme\nsequence 1\n");  // names no pattern
   // 100 notes of 48 frames, played 200 times: 960000 frames.
   std::string long_song = "song TownTheme\npattern 0x18\nC4.8";
   for (int i = 1; i < 100; ++i) long_song += " C4";
@@ -166,10 +171,8 @@ TEST_F(SoundcheckTest, Refusals) {
       {{"--rom=" + rom_, "--song=TitleIntro", "--wav=" + wav, "--game_engine"},
        "TitleIntro is a title-screen song, which the game plays with another sound engine: "
        "--game_engine renders only the main engine's songs"},
-      {{"--rom=" + rom_, "--song=HouseTheme", "--wav=" + wav},
-       "Song HouseTheme has no patterns: nothing to play"},
-      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, text},
-       "Song TownTheme has an empty sequence: nothing to play"},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, bad_entry},
+       "Song TownTheme has no patterns: nothing to play"},
       {{"--rom=" + rom_, "--song=TownIntro", "--wav=" + wav},
        "Song TownIntro lasts no frame: the note length table at 0x01914d gives its notes 0 "
        "frames"},
@@ -195,6 +198,37 @@ TEST_F(SoundcheckTest, Refusals) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(test::file_exists(wav));
+}
+
+// A song without sequence entries plays nothing in the game; soundcheck says so, as modder
+// does, and writes silence.
+TEST_F(SoundcheckTest, SongWithoutSequenceIsSilent) {
+  const std::string text = dir_.file("t.txt");
+  test::write_file(text, "song TownTheme\npattern 0x18\nC4.1\n\n\n\n");  // no sequence
+  const std::string midi = dir_.file("x.mid");
+  const std::string wav = dir_.file("x.wav");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> warnings;
+  };
+  const std::string silent = "has no sequence entries, and the game plays nothing for it";
+  const Case cases[] = {
+      // HouseTheme has neither patterns nor sequence entries in the image.
+      {{"--rom=" + rom_, "--song=HouseTheme", "--wav=" + wav, "--midi=" + midi},
+       {"Song HouseTheme " + silent + ": the output is silent"}},
+      {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, "--midi=" + midi, text},
+       {text + ":1: Reached end of file with unsequenced song: TownTheme " + silent,
+        "Song TownTheme " + silent + ": the output is silent"}},
+  };
+  for (const Case& c : cases) {
+    std::remove(wav.c_str());
+    std::remove(midi.c_str());
+    const RunResult r = soundcheck(c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(log_messages(r.err, 'W'), ElementsAreArray(c.warnings));
+    EXPECT_TRUE(test::file_exists(midi));
+    EXPECT_EQ(read_file(wav).size(), 44u);  // the header alone: no samples
+  }
 }
 
 TEST_F(SoundcheckTest, UnreadableImage) {

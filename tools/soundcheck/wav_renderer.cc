@@ -1,15 +1,15 @@
 // Synthesis of the four voices and the WAV file.
 #include "tools/soundcheck/wav_renderer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include "tools/common/output.h"
 
 namespace ostinato {
 namespace {
@@ -126,29 +126,64 @@ std::vector<int16_t> render_samples(const SongEvents& events, Progress* progress
   return samples;
 }
 
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
-               std::string* error) {
-  // Opening the file here gives the system's reason when it cannot be written; a folder
-  // is named as such on every system (Windows' open says only "Permission denied").
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    *error = std::strerror(EISDIR);
-    return false;
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
+namespace {
+
+// A growing file in memory for libsndfile's virtual I/O: it seeks back to fill in the
+// header's sizes, which a pipe would not allow.
+struct MemoryFile {
+  std::string bytes;
+  sf_count_t position = 0;
+};
+
+sf_count_t memory_length(void* user) {
+  return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
+
+sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
+  MemoryFile* file = static_cast<MemoryFile*>(user);
+  const sf_count_t base = whence == SEEK_CUR   ? file->position
+                          : whence == SEEK_END ? memory_length(user)
+                                               : 0;
+  if (base + offset < 0) return -1;
+  file->position = base + offset;
+  return file->position;
+}
+
+sf_count_t memory_read(void* destination, sf_count_t count, void* user) {
+  MemoryFile* file = static_cast<MemoryFile*>(user);
+  const sf_count_t size = memory_length(user);
+  if (file->position >= size) return 0;
+  const sf_count_t n = std::min(count, size - file->position);
+  std::memcpy(destination, file->bytes.data() + file->position, static_cast<size_t>(n));
+  file->position += n;
+  return n;
+}
+
+sf_count_t memory_write(const void* source, sf_count_t count, void* user) {
+  MemoryFile* file = static_cast<MemoryFile*>(user);
+  const size_t end = static_cast<size_t>(file->position + count);
+  if (end > file->bytes.size()) file->bytes.resize(end);
+  std::memcpy(&file->bytes[static_cast<size_t>(file->position)], source,
+              static_cast<size_t>(count));
+  file->position += count;
+  return count;
+}
+
+sf_count_t memory_tell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+}  // namespace
+
+bool wav_bytes(const std::vector<int16_t>& samples, std::string* bytes, std::string* error) {
+  SF_VIRTUAL_IO io = {memory_length, memory_seek, memory_read, memory_write, memory_tell};
+  MemoryFile memory;
+  memory.bytes.reserve(44 + 2 * samples.size());
   SF_INFO info = {};
   info.samplerate = kSampleRate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  // libsndfile leaves the descriptor open; it is closed here whatever happens.
-  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
   if (file == nullptr) {
     *error = sf_strerror(nullptr);
-    ::close(fd);
     return false;
   }
   const sf_count_t count = static_cast<sf_count_t>(samples.size());
@@ -158,11 +193,14 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
     ok = false;
     *error = "cannot finish the file";
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    *error = std::strerror(errno);
-  }
+  if (ok) *bytes = std::move(memory.bytes);
   return ok;
+}
+
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
+               std::string* error) {
+  std::string bytes;
+  return wav_bytes(samples, &bytes, error) && write_output(path, bytes, error);
 }
 
 }  // namespace ostinato

@@ -1,5 +1,6 @@
 // A song's events as sound: the console's four voices synthesized at 44100 samples a
-// second, mixed, and written as a 16-bit PCM mono WAV file through libsndfile.
+// second, mixed, and written as a 16-bit PCM mono WAV file through libsndfile (made in
+// memory, so that it can go to a pipe).
 //
 // The voices, each note starting its wave afresh:
 //   pulse     a square wave of 50 % duty at 1789773 / (16 (t + 1)) hertz, its edges
@@ -44,8 +45,13 @@ double voice_frequency(Voice voice, Pitch pitch);
 // progress, when given, as the channels are rendered.
 std::vector<int16_t> render_samples(const SongEvents& events, Progress* progress = nullptr);
 
-// Writes samples to path as a WAV file, 16-bit PCM, one channel, kSampleRate. Returns
-// false with the reason in error (the system's, or libsndfile's) when that fails.
+// The WAV file of samples, 16-bit PCM, one channel, kSampleRate, in *bytes. False with
+// libsndfile's reason in *error when it cannot be made.
+bool wav_bytes(const std::vector<int16_t>& samples, std::string* bytes, std::string* error);
+
+// Writes samples to path as that WAV file, by write_output (tools/common/output.h): "-" is
+// standard output. Returns false with the reason in error (the system's, or libsndfile's)
+// when that fails.
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
                std::string* error);
 

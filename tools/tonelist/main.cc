@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::cerr << absl::ProgramUsageMessage() << "\n";
     return 1;
   }
-  ostinato::Rom rom(args[1]);
+  const ostinato::Rom rom = ostinato::load_rom(args[1]);
   if (!ostinato::check_loaded(rom, args[1])) return 1;
   const ostinato::PitchLUT lut = rom.pitch_lut();
   ostinato::print_pitch_grid(std::cout, lut);

@@ -1,0 +1,48 @@
+# bash completion for the ostinato tools: modder, scorelist, tonelist, rollcall, soundcheck.
+# Flags after -, song names after --song, file names elsewhere. Installed once per command
+# in bash-completion's folder, which loads it when a command is first completed; or source
+# it from ~/.bashrc.
+
+# The 25 song names, as the music text and --song name them.
+_ostinato_songs="TitleIntro TitleThemeStart TitleThemeBuildup TitleThemeMain
+TitleThemeBreakdown OverworldIntro OverworldTheme BattleTheme CaveItemFanfare TownIntro
+TownTheme HouseTheme TownItemFanfare PalaceIntro PalaceTheme BossTheme PalaceItemFanfare
+CrystalFanfare GreatPalaceIntro GreatPalaceTheme ZeldaTheme CreditsTheme
+GreatPalaceItemFanfare TriforceFanfare FinalBossTheme"
+
+# The flags of each tool, as its --help lists them, and the common ones of Abseil.
+_ostinato_flags() {
+  local common="--help --helpfull --version --stderrthreshold= --minloglevel="
+  case $1 in
+    modder) echo "--rom --output --dry_run --game_engine $common" ;;
+    scorelist) echo "--rom --song --game_engine $common" ;;
+    tonelist) echo "$common" ;;
+    soundcheck) echo "--rom --music --song --midi --wav --game_engine $common" ;;
+    rollcall) echo "" ;;  # no flags: its argument is always a file name
+  esac
+}
+
+_ostinato_complete() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=
+  [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
+  local command=${COMP_WORDS[0]##*/}
+  local IFS=$'\n'
+  COMPREPLY=()
+  # --song NAME, --song=NAME (bash splits at '=' by COMP_WORDBREAKS)
+  if [ "$prev" = "--song" ] || { [ "$prev" = "=" ] && [ "$COMP_CWORD" -gt 1 ] &&
+                                 [ "${COMP_WORDS[COMP_CWORD-2]}" = "--song" ]; }; then
+    IFS=$' \n' COMPREPLY=($(compgen -W "$_ostinato_songs" -- "$cur"))
+    return
+  fi
+  if [ "$cur" = "=" ]; then cur=; fi
+  if [[ $cur == -* ]] && [ "$command" != rollcall ]; then
+    IFS=$' \n' COMPREPLY=($(compgen -W "$(_ostinato_flags "$command")" -- "$cur"))
+    [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+    return
+  fi
+  compopt -o filenames 2>/dev/null
+  COMPREPLY=($(compgen -f -- "$cur"))
+}
+
+complete -F _ostinato_complete modder scorelist tonelist rollcall soundcheck

@@ -1,0 +1,131 @@
+// The checks of a pattern against what the game's engine and the console play.
+#include "tools/modder/play_checks.h"
+
+#include <sstream>
+
+#include "ostinato/rom.h"
+
+namespace ostinato {
+namespace {
+
+// "0x7ff", for periods.
+std::string hex(uint32_t value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << value;
+  return out.str();
+}
+
+// The sum of the notes' lengths in ticks.
+uint64_t length_of(const std::vector<Note>& notes) {
+  uint64_t ticks = 0;
+  for (const Note& note : notes) ticks += static_cast<uint64_t>(note.length());
+  return ticks;
+}
+
+}  // namespace
+
+std::string tempo_problem(Byte tempo, bool game_engine) {
+  const int value = tempo.value();
+  const int table_end = kLengthTableRows * kLengthTableRowSize;
+  std::ostringstream out;
+  if (game_engine) {
+    if (value % kLengthTableRowSize == 0 && value < table_end) return "";
+    out << "tempo byte " << tempo << " is not the start of a row of the game's note length "
+        << "table, whose six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: "
+        << (value < table_end - kLengthTableRowSize + 1
+                ? "its notes would take their lengths from two rows"
+                : "its notes would take their lengths from the bytes after the table");
+    return out.str();
+  }
+  if (value % kLengthTableRowSize == 0) return "";
+  out << "tempo byte " << tempo << " is not a multiple of 8: its notes take their lengths "
+      << "across two rows of the note length table";
+  return out.str();
+}
+
+std::string period_problem(Pattern::Channel channel, Pitch pitch) {
+  if (channel == Pattern::kChannel3 || pitch.is_rest()) return "";
+  const bool pulse = channel != Pattern::kChannel2;
+  std::ostringstream out;
+  if (pitch.value() > kMaxTimerPeriod) {
+    out << "its period " << hex(pitch.value()) << " is more than the console's 11-bit timer"
+        << " holds (up to 0x7ff): channel " << channel << " cannot sound it; A1 is the lowest"
+        << " note it plays";
+  } else if (pulse && pitch.value() < kMinPulsePeriod) {
+    out << "its period " << hex(pitch.value()) << " is below 8, which the pulse channels"
+        << " (0 and 1) silence";
+  }
+  return out.str();
+}
+
+std::string length_problem(Pattern::Channel channel, const std::vector<Note>& notes,
+                           uint64_t channel0_length, const std::string& song, uint64_t pattern,
+                           bool* refused) {
+  *refused = false;
+  const uint64_t length = length_of(notes);
+  if (notes.empty() || length == channel0_length) return "";
+  std::ostringstream out;
+  out << "channel " << channel << " of " << song << " pattern " << pattern << " lasts "
+      << length << " ticks, and channel 0 " << channel0_length << ": ";
+  if (length < channel0_length) {
+    if (channel == Pattern::kChannel3) return "";  // its end byte stops it
+    *refused = true;
+    out << "the game would read on past its last note into the notes stored after it; give "
+        << "channels 1 and 2 the length of channel 0";
+    return out.str();
+  }
+  uint64_t start = 0;
+  int never = 0;
+  for (const Note& note : notes) {
+    if (start >= channel0_length) ++never;
+    start += static_cast<uint64_t>(note.length());
+  }
+  if (never == 0) return "";  // its last note is cut at channel 0's end, as the game's are
+  if (never == 1) {
+    out << "its last note is never played";
+  } else {
+    out << "its last " << never << " notes are never played";
+  }
+  out << ", since the pattern ends with channel 0";
+  return out.str();
+}
+
+NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
+                       const NoteSource& source, int32_t transpose, bool game_engine) {
+  NoteVerdict verdict;
+  const std::string which = "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
+  verdict.refused = true;
+  if (!note.has_duration_code()) {
+    verdict.message = which + " has a duration that the game cannot store; the durations "
+                              "are 1, 2, 3, 4, 6, 8, t2 and t4";
+    return verdict;
+  }
+  if (game_engine && channel == Pattern::kChannel3 && note.pitch().is_rest() &&
+      note.duration() == Note::kOne) {
+    verdict.message = which + " of channel 3 is a rest of one unit, which the noise channel "
+                              "cannot store: it keeps its rests at pitch offset 0, and with "
+                              "the duration 1 that is the byte 0x00, which ends the channel";
+    return verdict;
+  }
+  if (source.sounding &&
+      (source.number < kLowestNoteText || source.number > kHighestNoteText)) {
+    verdict.message = "note " + std::to_string(k + 1) + " is " + note_number_name(source.number);
+    if (transpose != 0) verdict.message += " after transpose " + std::to_string(transpose);
+    verdict.message += ", outside the notes that the note text writes (C1 to B8): the save "
+                       "would not read back as written";
+    return verdict;
+  }
+  if (game_engine && channel == Pattern::kChannel3 && source.sounding &&
+      note.pitch() != Rom::noise_pitch()) {
+    verdict.refused = false;
+    verdict.message = which + ": channel 3 plays noise hits, whatever the pitch: the note is "
+                              "saved as a hit and reads back as x (G#3)";
+    return verdict;
+  }
+  const std::string period = period_problem(channel, note.pitch());
+  verdict.refused = game_engine && !period.empty();
+  if (!period.empty()) verdict.message = which + ": " + period;
+  return verdict;
+}
+
+}  // namespace ostinato

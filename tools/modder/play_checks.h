@@ -1,0 +1,72 @@
+// What the game's main sound engine and the console can play, checked for one pattern of a
+// music text before anything is saved:
+//
+//   tempo byte  an offset into the engine's note length table, whose rows of eight start at
+//               0x00, 0x08, ..., 0x28 in the game's image (six rows; other data follows)
+//   period      the console's timers take 11 bits (up to 0x7ff); the pulse channels (0
+//               and 1) are silent below period 8; channel 3 plays noise hits, no period
+//   lengths     channels 1 and 2 have no end byte: one shorter than channel 0 runs on into
+//               the notes stored after it; a channel longer than channel 0 is cut at its
+//               end, and notes after it are never played (channel 3, which ends with a
+//               0 byte when shorter, may be shorter)
+//
+// Each check gives the empty string for what the game plays as written, and otherwise the
+// message, without its place; whether it refuses the save is said beside each.
+#ifndef TOOLS_MODDER_PLAY_CHECKS_H_
+#define TOOLS_MODDER_PLAY_CHECKS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ostinato/note.h"
+#include "ostinato/note_text_scan.h"
+#include "ostinato/pattern.h"
+#include "ostinato/pitch.h"
+#include "ostinato/util.h"
+
+namespace ostinato {
+
+// The rows of the note length table in the game's image, and the bytes in a row.
+constexpr int kLengthTableRows = 6;
+constexpr int kLengthTableRowSize = 8;
+// The highest period the console's 11-bit timers hold.
+constexpr uint16_t kMaxTimerPeriod = 0x7ff;
+// The lowest period that a pulse channel sounds.
+constexpr uint16_t kMinPulsePeriod = 8;
+
+// A tempo byte that is not the start of a row: with game_engine one of the six rows of the
+// game's table (refused), otherwise any multiple of 8 (a warning).
+std::string tempo_problem(Byte tempo, bool game_engine);
+
+// A period that channel cannot sound: above kMaxTimerPeriod on channels 0 to 2, below
+// kMinPulsePeriod on channels 0 and 1. Refused with game_engine, a warning without.
+std::string period_problem(Pattern::Channel channel, Pitch pitch);
+
+// The problem of a channel 1 to 3 with notes whose length differs from channel 0's: a
+// channel 1 or 2 that is shorter (*refused set), or any channel with notes that start at or
+// after channel 0's end (a warning that says how many; a last note that channel 0's end
+// cuts short is how the game's own channels end, and is no problem). song and pattern name the pattern in the message
+// (pattern numbers count from 1).
+std::string length_problem(Pattern::Channel channel, const std::vector<Note>& notes,
+                           uint64_t channel0_length, const std::string& song, uint64_t pattern,
+                           bool* refused);
+
+// What check_note says of a note: nothing (an empty message), a warning, or a refusal.
+struct NoteVerdict {
+  bool refused = false;
+  std::string message;
+};
+
+// The verdict on note k (counted from 0) of channel, read from the note text as source
+// says, with transpose in force. Refused: a duration the game cannot store; a note
+// outside C1 to B8, which would not read back as written; with game_engine, a channel-3
+// rest of one unit (the byte 0x00, which ends the channel) and a period_problem. Without
+// game_engine a period_problem is a warning; with it, so is a channel-3 note other than
+// the noise hit x, which the engine plays, and a save reads back, as x.
+NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
+                       const NoteSource& source, int32_t transpose, bool game_engine);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_MODDER_PLAY_CHECKS_H_
