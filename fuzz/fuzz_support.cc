@@ -3,14 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 
 #include "absl/base/log_severity.h"
 #include "absl/log/globals.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
-#include "ostinato/rom_layout.h"
-#include "ostinato/song.h"
+#include "ostinato/layout.h"
+#include "ostinato/rom.h"
 
 namespace ostinato {
 namespace fuzz {
@@ -41,13 +40,8 @@ void install_fatal_trap() {
 }
 
 bool save_would_be_fatal(Rom& rom) {
-  std::set<Pitch> pitches;  // as rebuild_pitch_lut counts them
-  for (const Rom::TitleInfo& info : Rom::kTitles) {
-    if (!rom.has_song(info.title)) continue;
-    std::set<Pitch> used = rom.song(info.title).pitches_used();
-    pitches.merge(used);
-  }
-  if (pitches.size() > 30) return true;  // the note byte's 32 pitch slots, two of them rests
+  // The pitch limit stops a save before its layout is checked.
+  if (rom.pitch_count() > Rom::kMaxPitches) return true;
   return check_commit(rom).refused();
 }
 

@@ -4,7 +4,7 @@
 //
 // A FATAL message ends the program with _exit(1), which libFuzzer cannot tell from a
 // normal end and does not record. The targets therefore skip, before running the code,
-// every input whose FATAL is the specified reaction (see each target), and
+// every input whose FATAL is the reaction by design (see each target), and
 // install_fatal_trap() makes any other FATAL abort(): libFuzzer then reports a deadly
 // signal and saves the input, like any other crash.
 #ifndef FUZZ_FUZZ_SUPPORT_H_

@@ -1,11 +1,12 @@
 // Fuzz target: arbitrary bytes as a ROM file. The file is the input, padded with zero
 // bytes up to the last loader when it is shorter, with the five loader opcodes forced to
 // LDA absolute,Y (0xb9) so that decoding gets past the loader check. The Rom is decoded,
-// printed in all three text forms (music text, pitch grid, credits listing), saved, and
-// the saved file decoded and printed again. Loading and saving happen in memory
+// printed in all three text forms (music text, pitch grid, credits listing) and made into
+// an NSF (whose program must be the image's banks 6 and 7 but for the init code), saved,
+// and the saved file decoded and printed again. Loading and saving happen in memory
 // (Rom::from_file_bytes, fuzz::saved_file_bytes), as the tools do through files.
 //
-// Specified FATAL reactions, skipped before they happen: none while loading (the loader
+// FATAL reactions by design, skipped before they happen: none while loading (the loader
 // opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
 // layout that the save's check refuses (see fuzz::save_would_be_fatal), in which case the
 // input ends before the save.
@@ -17,7 +18,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "ostinato/nsf.h"
 #include "ostinato/rom.h"
+#include "ostinato/sound_code.h"
 #include "tools/rollcall/credits_listing.h"
 #include "tools/scorelist/music_listing.h"
 #include "tools/tonelist/pitch_grid.h"
@@ -31,6 +34,26 @@ void print_all(const Rom& rom) {
   dump_songs(rom, std::nullopt, out);
   print_pitch_grid(out, rom.pitch_lut());
   print_credits(out, rom.credits());
+}
+
+// Builds the NSF of rom and checks its program against the image.
+void check_nsf(const Rom& rom) {
+  NsfLayout layout;
+  const std::string nsf = nsf_file(rom, "fuzz.nes", &layout);
+  fuzz::check(nsf.compare(0, 5, "NESM\x1a") == 0, "the NSF has no NSF header");
+  const std::string banks = rom.file_bytes().substr(
+      Rom::kHeaderSize + kSoundBankStart.value(), kSoundBankBytes);
+  std::string program = nsf.substr(kNsfHeaderSize, kSoundBankBytes);
+  if (!layout.bank_switched) {
+    const size_t code = layout.code.value() - kSoundBankStart.value();
+    const size_t size = nsf_code(0, false).bytes.size();
+    fuzz::check(code >= kRunMargin && code + size + kRunMargin <= kSoundBankBytes &&
+                    banks.find_first_not_of('\xff', code - kRunMargin) >=
+                        code + size + kRunMargin,
+                "the NSF's init code is not in a run of 0xff bytes");
+    program.replace(code, size, banks, code, size);
+  }
+  fuzz::check(program == banks, "the NSF's program is not the image's banks 6 and 7");
 }
 
 }  // namespace
@@ -50,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rom rom = Rom::from_file_bytes(file);
   fuzz::check(rom.loaded(), "cannot decode the input");
   print_all(rom);
+  check_nsf(rom);
   if (fuzz::save_would_be_fatal(rom)) return 0;
 
   const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));

@@ -4,12 +4,13 @@
 #include <sstream>
 
 #include "gtest/gtest.h"
+#include "testing/pitches.h"
 
 namespace ostinato {
 namespace {
 
-constexpr Pitch kA4(253);
-constexpr Pitch kC4(427);
+using test::kA4;
+using test::kC4;
 
 TEST(NoteTest, LengthsMapToCodes) {
   struct Case {

@@ -6,6 +6,7 @@
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
+#include "ostinato/music_format.h"
 
 namespace ostinato {
 
@@ -63,29 +64,8 @@ void Pattern::add_pitches_used(std::set<Pitch>* pitches) const {
   }
 }
 
-// Metadata: tempo, note-data pointer (low byte first), the offsets of channels 2, 1 and
-// 3 from the note-data start (0 for an empty channel), and for tempo 0 the two voicing
-// bytes. Channel 0 always starts at the pointer itself.
 std::vector<Byte> Pattern::meta_data(Address note_data) const {
-  const uint64_t len0 = note_data_length(kChannel0);
-  const uint64_t len1 = note_data_length(kChannel1);
-  const uint64_t len2 = note_data_length(kChannel2);
-  const uint64_t len3 = note_data_length(kChannel3);
-  auto byte = [](uint64_t v) { return Byte(static_cast<uint8_t>(v & 0xff)); };
-
-  std::vector<Byte> data;
-  data.reserve(meta_data_size());
-  data.push_back(tempo_);
-  data.push_back(byte(note_data.value()));
-  data.push_back(byte(note_data.value() >> 8));
-  data.push_back(byte(len2 != 0 ? len0 + len1 : 0));
-  data.push_back(byte(len1 != 0 ? len0 : 0));
-  data.push_back(byte(len3 != 0 ? len0 + len1 + len2 : 0));
-  if (tempo_.value() == 0) {
-    data.push_back(voicing1_);
-    data.push_back(voicing2_);
-  }
-  return data;
+  return encode_metadata(metadata_of(*this, note_data));
 }
 
 uint64_t Pattern::note_data_length(Channel channel) const {

@@ -70,7 +70,7 @@ class Pattern {
   // scan_notes (note_text_scan.h) reads the same and says where each note came from.
   static std::vector<Note> parse_notes(const std::string& text, int transpose = 0);
 
-  // Layout in the image (see rom.h for the format).
+  // Layout in the image (music_format.h).
   // The metadata record for note data at note_data: 6 bytes, or 8 when the tempo is 0.
   std::vector<Byte> meta_data(Address note_data) const;
   // The size of the metadata record: 6, or 8 when the tempo byte is 0.

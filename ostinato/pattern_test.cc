@@ -9,6 +9,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/log_capture.h"
+#include "testing/pitches.h"
 
 namespace ostinato {
 namespace {
@@ -20,17 +21,17 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
 // Periods of the equal-tempered notes, as the note text computes them.
-constexpr Pitch kRest;
-constexpr Pitch kCs3(806);
-constexpr Pitch kGs3(538);
-constexpr Pitch kAs3(479);
-constexpr Pitch kB3(452);
-constexpr Pitch kC4(427);
-constexpr Pitch kCs4(403);
-constexpr Pitch kD4(380);
-constexpr Pitch kE4(338);
-constexpr Pitch kA4(253);
-constexpr Pitch kC5(213);
+using test::kRest;
+using test::kCs3;
+using test::kGs3;
+using test::kAs3;
+using test::kB3;
+using test::kC4;
+using test::kCs4;
+using test::kD4;
+using test::kE4;
+using test::kA4;
+using test::kC5;
 
 // Four notes in channel 0, two in channel 1, three in channel 2 and one in channel 3
 // that is shorter than channel 0: 5 + 2 + 3 + 2 bytes of note data.

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "ostinato/music_format.h"
+
 namespace ostinato {
 
 void Song::add_pattern(Pattern pattern) { patterns_.push_back(std::move(pattern)); }
@@ -34,22 +36,7 @@ std::set<Pitch> Song::pitches_used() const {
 }
 
 std::vector<Byte> Song::sequence_data(Byte first_metadata) const {
-  // The metadata offset of every pattern that an entry can name (the first 256).
-  std::vector<Byte> offsets;
-  Byte offset = first_metadata;
-  for (const Pattern& pattern : patterns_) {
-    if (offsets.size() == 256) break;
-    offsets.push_back(offset);
-    offset = offset + pattern.meta_data_size();
-  }
-
-  std::vector<Byte> data;
-  data.reserve(sequence_.size() + 1);
-  for (const Byte entry : sequence_) {
-    data.push_back(entry.value() < offsets.size() ? offsets[entry.value()] : Byte(0xff));
-  }
-  data.push_back(Byte(0));
-  return data;
+  return encode_sequence(sequence_offsets(*this, first_metadata));
 }
 
 uint64_t Song::metadata_length() const {

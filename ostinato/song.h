@@ -49,7 +49,7 @@ class Song {
   // The sequence: the pattern number at each position.
   const std::vector<Byte>& sequence() const { return sequence_; }
 
-  // Layout in the image (see rom.h for the format).
+  // Layout in the image (music_format.h).
   // The number of sequence entries.
   uint64_t sequence_length() const { return sequence_.size(); }
   // The sequence as stored: for each entry the metadata offset of its pattern, pattern i

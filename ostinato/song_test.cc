@@ -9,6 +9,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/log_capture.h"
+#include "testing/pitches.h"
 
 namespace ostinato {
 namespace {
@@ -19,10 +20,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
-constexpr Pitch kRest;
-constexpr Pitch kC4(427);
-constexpr Pitch kD4(380);
-constexpr Pitch kA4(253);
+using test::kRest;
+using test::kC4;
+using test::kD4;
+using test::kA4;
 
 // A pattern with the given tempo (0 for voicing bytes) and one note in channel 0.
 Pattern pattern_with(Byte tempo, Note note) {

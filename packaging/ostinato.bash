@@ -17,7 +17,7 @@ _ostinato_flags() {
     modder) echo "--rom --output --dry_run --game_engine $common" ;;
     scorelist) echo "--rom --song --game_engine $common" ;;
     tonelist) echo "$common" ;;
-    soundcheck) echo "--rom --music --song --midi --wav --game_engine $common" ;;
+    soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds $common" ;;
     rollcall) echo "" ;;  # no flags: its argument is always a file name
   esac
 }

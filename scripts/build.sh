@@ -12,8 +12,11 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
   echo "build: configuring $build"
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 fi
-# "Built target" lines come for every target at every build; the rest is what was done.
+# "Built target" lines come for every target at every build, and make's directory lines
+# for every step (no --no-print-directory, which only make knows, so that a Ninja build
+# works too); the rest is what was done.
 targets=()
 for t in ${TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$build" -j "$(nproc)" "${targets[@]}" -- --no-print-directory |
-  sed -u -E '/(Built target |Consolidate compiler generated dependencies)/d; /Checking the version/d'
+cmake --build "$build" -j "$(nproc)" "${targets[@]}" |
+  sed -u -E '/(Built target |Consolidate compiler generated dependencies)/d; /Checking the version/d
+             /^g?make(\[[0-9]+\])?: (Entering|Leaving) directory/d'

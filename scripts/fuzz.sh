@@ -18,14 +18,14 @@ all=(note_text_fuzzer rom_fuzzer music_text_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
-bash "$top/scripts/setup.sh"
+bash "$top/scripts/setup.sh" --clang
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DOSTINATO_FUZZ=ON -DOSTINATO_BENCHMARKS=OFF >/dev/null
 else
   cmake "$build" >/dev/null  # picks up new targets
 fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" -- --no-print-directory >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -12,6 +12,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
+bash "$top/scripts/setup.sh" --clang
 CC=clang CXX=clang++ BUILD_DIR=$build bash "$top/scripts/build.sh" -DOSTINATO_SANITIZE=ON \
   -DOSTINATO_BENCHMARKS=OFF
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

@@ -89,8 +89,8 @@ cross_build googletest - cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
 cross_build libsndfile - cmake -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
   -DBUILD_REGTEST=OFF -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF \
   -DINSTALL_MANPAGES=OFF
-# libgme plays the image's own sound code (a 6502 and the NES sound chip): its NSF player
-# alone. The next release's source, the same upstream version (0.6.3) as Debian 12's.
-cross_build game-music-emu trixie cmake -DENABLE_UBSAN=OFF -DUSE_GME_AY=OFF -DUSE_GME_GBS=OFF \
-  -DUSE_GME_GYM=OFF -DUSE_GME_HES=OFF -DUSE_GME_KSS=OFF -DUSE_GME_SAP=OFF -DUSE_GME_SPC=OFF \
-  -DUSE_GME_VGM=OFF
+# libgme plays the image's own sound code (a 6502 and the NES sound chip) for soundcheck
+# --game_engine. All its players: 0.6.3's type list names every one, whatever is built.
+# The next release's source, the same upstream version (0.6.3) as Debian 12's, whose
+# source is not on every mirror.
+cross_build game-music-emu trixie cmake -DENABLE_UBSAN=OFF

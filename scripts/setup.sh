@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing, and fetches Abseil's source when the
 # machine's own Abseil is too old for absl/log. Safe to run again: every step checks first.
+#   bash scripts/setup.sh [--clang]
+# --clang also installs clang with its sanitizer and libFuzzer runtimes, which only the
+# sanitizer build and the fuzz targets need (scripts/sanitize.sh and fuzz.sh pass it).
 #
 # Abseil: a system package of version 20230125 or newer is used as it is. Otherwise the
 # source package of Debian's next release is fetched with apt-get (scripts/fetch-source.sh:
@@ -9,6 +12,13 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+with_clang=false
+for arg in "$@"; do
+  case "$arg" in
+    --clang) with_clang=true ;;
+    *) echo "setup: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
 cache="$top/.cache"
 abseil_src="$cache/abseil-src"
 
@@ -28,11 +38,16 @@ done
 # soundcheck writes WAV files through libsndfile, which CMake finds with pkg-config.
 need pkg-config
 need libsndfile1-dev
+# soundcheck runs the image's own sound code through libgme (a 6502 and NES sound chip
+# emulator), also found with pkg-config.
+need libgme-dev
 # groff checks the manual pages in the install test.
 need groff-base
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
-need clang
-need libclang-rt-14-dev
+if $with_clang; then
+  need clang
+  need libclang-rt-14-dev
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing ${missing[*]}"
   as_root apt-get update -qq
@@ -47,17 +62,14 @@ system_abseil_ok() {
 
 if system_abseil_ok; then
   log "using the system Abseil"
-  rm -f "$cache/use-abseil-src"
   exit 0
 fi
 
 if [ -f "$abseil_src/CMakeLists.txt" ]; then
-  touch "$cache/use-abseil-src"
   exit 0
 fi
 
 log "fetching Abseil's source package (the system one is older than 20230125)"
 bash "$top/scripts/fetch-source.sh" abseil "$abseil_src" trixie
 [ -f "$abseil_src/CMakeLists.txt" ] || { log "could not unpack Abseil's source"; exit 1; }
-touch "$cache/use-abseil-src"
 log "Abseil source ready in $abseil_src"

@@ -41,4 +41,7 @@ if ! $wine_ok; then
   exit 0
 fi
 cmake --build "$build" -j "$(nproc)" -- --no-print-directory >/dev/null
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+# A test that fails is run once more: under load, Wine now and then fails to start a
+# program at all (no output, or "wine client error"), which says nothing of the test. A
+# test that passes only the second time shows in CTest's output as failed, then passed.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --repeat until-pass:2

@@ -10,6 +10,7 @@
 #include "testing/credits_builder.h"
 #include "testing/music_builder.h"
 #include "testing/note_lengths.h"
+#include "testing/stand_in_engines.h"
 
 namespace ostinato {
 namespace test {
@@ -123,6 +124,7 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
   GameLikeLayout l;
   RomBuilder b;
   b.fill(kMusicStart, kBankEnd - kMusicStart, 0xff);  // the game's free space is 0xff
+  put_stand_in_engines(b);
 
   // The loader code: ASL A, TAY, LDA table,Y, STA $0700, JMP to the music reset code.
   for (uint32_t loader : kLoaders) {

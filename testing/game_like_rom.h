@@ -19,6 +19,9 @@
 //   room          the overworld, town and palace tables packed back to back (each one's
 //                 data ends where the next begins); eight 0x00 bytes, then the
 //                 great-palace table, then 0xff up to 0x1c000
+//   sound code    at the entry points of the game's two engines (CPU $8000 and $9000) the
+//                 stand-in engines of stand_in_engines.h, which play one tone per song;
+//                 bank 7 is all zero, so an NSF's init code goes into bank 6's free space
 //
 // Each main-engine table is laid out as the library writes one (sequences in title order,
 // the empty sequence, metadata, note data), so saving its songs unchanged fills exactly

@@ -188,7 +188,7 @@ const std::vector<TextCase>& text_cases() {
        "<stdin>:3:6: note 2 is C9, outside the notes that the note text writes (C1 to B8): the"
        " save would not read back as written"},
       {"note_duration", [] { return song_with("pattern 0x18\nC4.1 D4.5\n\n\n\nsequence 1\n"); }, 1,
-       "<stdin>:3:6: note 2 (D4.??) has a duration that the game cannot store; the durations are"
+       "<stdin>:3:6: note 2 (D4.?\?) has a duration that the game cannot store; the durations are"
        " 1, 2, 3, 4, 6, 8, t2 and t4"},
       // Channels 1 and 2 have no end byte: shorter than channel 0, they would run on.
       {"channel_1_shorter", [] { return song_with("pattern 0x18\nC4.4\nC4.2\n\n\nsequence 1\n"); }, 1,

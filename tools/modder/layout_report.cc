@@ -53,7 +53,7 @@ void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream&
   out << (check.refused() ? "The save would be refused.\n" : "The save would go ahead.\n");
 }
 
-bool dry_run(Rom& rom, std::ostream& out) {
+bool dry_run(const Rom& rom, std::ostream& out) {
   const LayoutCheck check = check_commit(rom);
   print_layout_report(rom, check, out);
   return !check.refused();

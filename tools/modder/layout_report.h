@@ -14,7 +14,7 @@
 #include <ostream>
 
 #include "ostinato/rom.h"
-#include "ostinato/rom_layout.h"
+#include "ostinato/layout.h"
 
 namespace ostinato {
 
@@ -25,9 +25,10 @@ namespace ostinato {
 // ahead.
 void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream& out);
 
-// Rebuilds rom's pitch table, checks the layout that saving would write and prints the
-// report to out. Writes no file. True when the save would go ahead.
-bool dry_run(Rom& rom, std::ostream& out);
+// Checks the layout that saving would write, through the pitch table it would rebuild, and
+// prints the report to out. Changes nothing and writes no file. True when the save would
+// go ahead.
+bool dry_run(const Rom& rom, std::ostream& out);
 
 }  // namespace ostinato
 

@@ -29,19 +29,6 @@ bool is_comment(const std::string& line) {
   return first != std::string::npos && line[first] == '#';
 }
 
-// The loader names of the music text and the loaders they name.
-struct LoaderName {
-  const char* name;
-  Address loader;
-};
-constexpr std::array<LoaderName, 5> kLoaderNames = {{
-    {"Title", Rom::kTitleScreenLoader},
-    {"Overworld", Rom::kOverworldLoader},
-    {"Town", Rom::kTownLoader},
-    {"Palace", Rom::kPalaceLoader},
-    {"GreatPalace", Rom::kGreatPalaceLoader},
-}};
-
 // The reader's state for one music text. Each step returns false after a refusal, which
 // it keeps in refusal_.
 class Parser {
@@ -178,7 +165,7 @@ bool Parser::loader(std::istream& words) {
   if (!(words >> address)) return refuse(address_place, "Loader requires name and address");
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) return refuse(where, "Unknown loader name: " + name);
-  if (loader == Rom::kTitleScreenLoader && rom_.options().game_engine) {
+  if (!rom_.dialect().handles(*song_table_at(loader))) {
     return refuse(where, "the title-screen song table belongs to the title screen's own"
                          " sound engine: --game_engine keeps it, and its loader, as loaded");
   }
@@ -347,10 +334,8 @@ Song* get_song_by_name(Rom& rom, const std::string& name) {
 }
 
 Address get_loader_by_name(const Rom& /*rom*/, const std::string& name) {
-  for (const LoaderName& entry : kLoaderNames) {
-    if (name == entry.name) return entry.loader;
-  }
-  return Address(0);
+  const SongTable* table = song_table_named(name);
+  return table != nullptr ? table->loader : Address(0);
 }
 
 }  // namespace ostinato

@@ -397,7 +397,7 @@ TEST_F(ModfileTest, FirstRefusalAsValue) {
   log.StartCapturingLogs();
   std::istringstream bad("song TownTheme\npattern 0x18\nC4.5\nsong Nope\n");
   EXPECT_EQ(apply_music_text(*rom_, bad, "town.txt"),
-            "town.txt:3:1: note 1 (C4.??) has a duration that the game cannot store; the "
+            "town.txt:3:1: note 1 (C4.?\?) has a duration that the game cannot store; the "
             "durations are 1, 2, 3, 4, 6, 8, t2 and t4");
   EXPECT_EQ(rom_->song(Rom::SongTitle::kTownTheme).pattern_count(), 0u);
   std::istringstream good("song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n");

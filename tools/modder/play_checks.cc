@@ -95,16 +95,10 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
   NoteVerdict verdict;
   const std::string which = "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
   verdict.refused = true;
-  if (!note.has_duration_code()) {
-    verdict.message = which + " has a duration that the game cannot store; the durations "
-                              "are 1, 2, 3, 4, 6, 8, t2 and t4";
-    return verdict;
-  }
-  if (game_engine && channel == Pattern::kChannel3 && note.pitch().is_rest() &&
-      note.duration() == Note::kOne) {
-    verdict.message = which + " of channel 3 is a rest of one unit, which the noise channel "
-                              "cannot store: it keeps its rests at pitch offset 0, and with "
-                              "the duration 1 that is the byte 0x00, which ends the channel";
+  const Dialect dialect = game_engine ? Dialect::game_main_engine() : Dialect::main_engine();
+  const std::string unstorable = dialect.unstorable(note, channel);
+  if (!unstorable.empty()) {
+    verdict.message = which + " " + unstorable;
     return verdict;
   }
   if (source.sounding &&
@@ -115,7 +109,7 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
                        "would not read back as written";
     return verdict;
   }
-  if (game_engine && channel == Pattern::kChannel3 && source.sounding &&
+  if (dialect.is_noise(channel) && source.sounding &&
       note.pitch() != Rom::noise_pitch()) {
     verdict.refused = false;
     verdict.message = which + ": channel 3 plays noise hits, whatever the pitch: the note is "

@@ -93,7 +93,7 @@ TEST(CheckNoteTest, RefusalsAndWarnings) {
   const Case cases[] = {
       {Pattern::kChannel0, Note(kC4, 96), c4, 0, true, false, ""},
       {Pattern::kChannel1, Note(kC4, 120), c4, 0, false, true,
-       "note 1 (C4.??) has a duration that the game cannot store; the durations are 1, 2, 3, "
+       "note 1 (C4.?\?) has a duration that the game cannot store; the durations are 1, 2, 3, "
        "4, 6, 8, t2 and t4"},
       {Pattern::kChannel3, Note(Pitch(), 24), rest, 0, true, true,
        "note 1 (r.1) of channel 3 is a rest of one unit, which the noise channel cannot store: "

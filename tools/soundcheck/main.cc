@@ -1,5 +1,6 @@
 // soundcheck: renders one song of a ROM image, after an optional music text, to a MIDI
-// file and/or a WAV file, without writing the image.
+// file and/or a WAV file, and writes the whole soundtrack as an NSF file, without writing
+// the image.
 #include <string>
 #include <vector>
 
@@ -15,31 +16,47 @@ ABSL_FLAG(std::string, music, "",
           "Music text to apply first, exactly as modder would (- reads standard input); "
           "may also be given as the one positional argument.");
 ABSL_FLAG(std::string, song, "",
-          "Name of the song to render, such as TownTheme (required). The song plays its "
-          "sequence once through.");
+          "Name of the song to render, such as TownTheme (required for --midi and --wav). "
+          "The song plays its sequence once through.");
 ABSL_FLAG(std::string, midi, "",
           "Path of a Standard MIDI File (format 1) to write; - writes it to standard output.");
 ABSL_FLAG(std::string, wav, "",
           "Path of a WAV file (16-bit PCM, mono, 44100 Hz) to write; - writes it to standard "
           "output (not both at once).");
+ABSL_FLAG(std::string, nsf, "",
+          "Path of an NSF file to write: the image's own sound code and music (after the "
+          "music text), one track per song, all 25 in title order; - writes it to standard "
+          "output. Implies --game_engine.");
 ABSL_FLAG(bool, game_engine, false,
-          "Read the image as the game's own: channel 3 by the noise channel's rule (pitch "
-          "offset 0 is silence, any other a hit), and refuse the title-screen songs, which "
-          "the game plays with another engine.");
+          "Play the image as the game does: the WAV is rendered by running the image's own "
+          "sound code (through libgme), title-screen songs included, and the image is read "
+          "as the game's own (channel 3 by the noise channel's rule: pitch offset 0 is "
+          "silence, any other a hit).");
+ABSL_FLAG(bool, synth, false,
+          "With --game_engine, render the WAV by soundcheck's own synthesis instead of the "
+          "image's sound code; the title-screen songs are refused then, as they are for "
+          "--midi.");
+ABSL_FLAG(double, seconds, 0,
+          "Length in seconds (at most 3600) of a WAV rendered by the image's sound code; by "
+          "default one pass of the song's sequence, and 30 s for a title-screen song.");
 
 int main(int argc, char** argv) {
   std::vector<char*> args = ostinato::init_tool(
       argc, argv,
       "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its sequence once "
-      "through.",
-      " [<musicfile>] --rom <rom> --song <song> --midi <out.mid> --wav <out.wav>");
+      "through, and writes its soundtrack as an NSF file.",
+      " [<musicfile>] --rom <rom> --song <song> --midi <out.mid> --wav <out.wav> "
+      "[--game_engine] [--nsf <out.nsf>]");
   ostinato::SoundcheckOptions options;
   options.rom = absl::GetFlag(FLAGS_rom);
   options.music = absl::GetFlag(FLAGS_music);
   options.song = absl::GetFlag(FLAGS_song);
   options.midi = absl::GetFlag(FLAGS_midi);
   options.wav = absl::GetFlag(FLAGS_wav);
+  options.nsf = absl::GetFlag(FLAGS_nsf);
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  options.synth = absl::GetFlag(FLAGS_synth);
+  options.seconds = absl::GetFlag(FLAGS_seconds);
   if (args.size() > 2) LOG(QFATAL) << "Give at most one music text";
   if (args.size() == 2) {
     if (!options.music.empty()) {

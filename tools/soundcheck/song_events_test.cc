@@ -4,6 +4,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/pitches.h"
 #include "testing/temp_dir.h"
 #include "tools/soundcheck/test_image.h"
 
@@ -16,10 +17,10 @@ using test::engine_image;
 using test::load_rom;
 using test::TempDir;
 
-constexpr Pitch kRest;
-constexpr Pitch kA4(253);
-constexpr Pitch kC4(427);
-constexpr Pitch kLowByteZero(0x100);
+using test::kRest;
+using test::kA4;
+using test::kC4;
+using test::kLowByteZero;
 
 class SongEventsTest : public ::testing::Test {
  protected:

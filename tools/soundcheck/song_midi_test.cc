@@ -8,6 +8,7 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/pitches.h"
 #include "testing/temp_dir.h"
 #include "tools/soundcheck/midi_reader.h"
 #include "tools/soundcheck/midi_writer.h"
@@ -21,9 +22,9 @@ using ::testing::ElementsAre;
 using test::MidiEvent;
 using test::MidiFile;
 
-constexpr Pitch kRest;
-constexpr Pitch kA4(253);
-constexpr Pitch kC4(427);
+using test::kRest;
+using test::kA4;
+using test::kC4;
 
 // "tick status data" in hexadecimal data bytes; meta events as "tick ff<type> <data>"
 // with text data for names.

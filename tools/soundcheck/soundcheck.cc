@@ -1,15 +1,21 @@
 // The soundcheck run, from the options to the written files.
 #include "tools/soundcheck/soundcheck.h"
 
+#include <cmath>
 #include <fstream>
+#include <sstream>
+#include <utility>
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
+#include "ostinato/nsf.h"
 #include "ostinato/rom.h"
+#include "ostinato/sound_code.h"
 #include "tools/common/init.h"
 #include "tools/common/output.h"
 #include "tools/modder/modfile.h"
 #include "tools/modder/music_input.h"
+#include "tools/soundcheck/nsf_player.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/song_midi.h"
@@ -20,6 +26,9 @@ namespace {
 
 // The longest song rendered: an hour's WAV takes 318 MB, and its mix twice that.
 constexpr double kMaxSeconds = 3600.0;
+// What the sound code renders of a title-screen song without --seconds: soundcheck does
+// not read their lengths.
+constexpr double kTitleScreenSeconds = 30.0;
 
 // Refuses an output path (of flag) that names the image.
 void check_not_rom(const char* flag, const std::string& path, const std::string& rom) {
@@ -32,17 +41,41 @@ void check_not_rom(const char* flag, const std::string& path, const std::string&
 // Refuses outputs that name the image or each other, and standard output when it is a
 // terminal or named twice.
 void check_outputs(const SoundcheckOptions& options) {
-  if (is_standard_output(options.midi) && is_standard_output(options.wav)) {
-    LOG(QFATAL) << "--midi and --wav cannot both write to standard output";
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--midi", &options.midi}, {"--wav", &options.wav}, {"--nsf", &options.nsf}};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& path = *outputs[i].second;
+    for (size_t j = i + 1; j < 3; ++j) {
+      if (is_standard_output(path) && is_standard_output(*outputs[j].second)) {
+        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
+                    << " cannot both write to standard output";
+      }
+    }
+    if (writes_to_terminal(path)) LOG(QFATAL) << kTerminalOutputRefusal;
   }
-  if (writes_to_terminal(options.midi) || writes_to_terminal(options.wav)) {
-    LOG(QFATAL) << kTerminalOutputRefusal;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& path = *outputs[i].second;
+    check_not_rom(outputs[i].first, path, options.rom);
+    for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
+      const std::string& other = *outputs[j].second;
+      if (path == other || same_file(path, other)) {
+        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
+                    << " name the same file " << path;
+      }
+    }
   }
-  check_not_rom("--midi", options.midi, options.rom);
-  check_not_rom("--wav", options.wav, options.rom);
-  if (!options.midi.empty() &&
-      (options.midi == options.wav || same_file(options.midi, options.wav))) {
-    LOG(QFATAL) << "--midi and --wav name the same file " << options.midi;
+}
+
+// Refuses --seconds where it means nothing or is out of range.
+void check_seconds(const SoundcheckOptions& options, bool sound_code_wav) {
+  if (options.seconds == 0.0) return;
+  if (!sound_code_wav) {
+    LOG(QFATAL) << "--seconds sets the length of a WAV that the image's sound code "
+                << "renders: give it with --game_engine and --wav, without --synth";
+  }
+  if (!(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
+    LOG(QFATAL) << "--seconds must be more than 0 and at most " << kMaxSeconds << ": got "
+                << options.seconds;
   }
 }
 
@@ -79,62 +112,142 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   if (!write_output(path, bytes, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
 }
 
+// The image's name for the NSF: the file name of path without its folders.
+std::string image_name(const std::string& path) {
+  if (path == "-") return "standard input";
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The NSF of rom as it stands; refuses an image without the sound code.
+std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
+                        bool sound_code_wav, NsfLayout* layout) {
+  const std::string problem = sound_code_problem(rom);
+  if (!problem.empty()) {
+    LOG(QFATAL) << options.rom << " holds no sound code to run: " << problem
+                << (sound_code_wav ? "; --synth renders the song without it" : "");
+  }
+  return nsf_file(rom, image_name(options.rom), layout);
+}
+
+// The events of the song of title, refusing a song with nothing to play or too long.
+SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
+  const std::string name = Rom::title_info(title).name;
+  const Song& song = playable_song(rom, title);
+  const SongEvents events = song_events(rom, song);
+  if (events.skipped_entries > 0) {
+    LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of " << name
+                 << " that name no pattern";
+  }
+  if (events.length == 0 && !song.sequence().empty()) {
+    LOG(QFATAL) << "Song " << name << " lasts no frame: the note length table at "
+                << kLengthTableAddress << " gives its notes 0 frames";
+  }
+  const double seconds = frame_seconds(events.length);
+  if (seconds > kMaxSeconds) {
+    LOG(QFATAL) << "Song " << name << " lasts " << seconds
+                << " s: soundcheck renders songs of at most an hour";
+  }
+  return events;
+}
+
+// Writes samples to path as the WAV file; FATAL when that fails.
+void write_samples(const std::string& path, const std::vector<int16_t>& samples) {
+  std::string error;
+  if (!write_wav(path, samples, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
+  LOG(INFO) << "Wrote " << path << ": " << samples.size() << " samples, "
+            << static_cast<double>(samples.size()) / kSampleRate << " s";
+}
+
+// The first count samples of the song of title played by the sound code in nsf.
+std::vector<int16_t> sound_code_samples(const std::string& nsf, Rom::SongTitle title,
+                                        int64_t count, const std::string& label) {
+  Progress progress(label, static_cast<double>(count) / kSampleRate);
+  NsfPlayback playback = play_nsf(nsf, nsf_track(title), count, 0, &progress);
+  if (!playback.error.empty()) {
+    LOG(QFATAL) << "libgme cannot play " << title << ": " << playback.error;
+  }
+  if (!playback.warning.empty()) {
+    LOG(WARNING) << "libgme, playing " << title << ": " << playback.warning;
+  }
+  return std::move(playback.samples);
+}
+
 }  // namespace
 
 int run_soundcheck(const SoundcheckOptions& options) {
   if (options.rom.empty()) LOG(QFATAL) << "--rom is required: the ROM image to read";
-  if (options.song.empty()) {
+  if (options.midi.empty() && options.wav.empty() && options.nsf.empty()) {
+    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several";
+  }
+  const bool one_song = !options.midi.empty() || !options.wav.empty();
+  if (one_song && options.song.empty()) {
     LOG(QFATAL) << "--song is required: the name of one of the 25 songs, such as TownTheme";
   }
-  if (options.midi.empty() && options.wav.empty()) {
-    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE or both";
-  }
   const Rom::SongTitle title = Rom::title_by_name(options.song);
-  if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << options.song;
+  if (!options.song.empty() && title == Rom::SongTitle::kNone) {
+    LOG(QFATAL) << "Unknown song name " << options.song;
+  }
+  const bool game_engine = options.game_engine || !options.nsf.empty();
+  const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
+  check_seconds(options, sound_code_wav);
   check_outputs(options);
   if (options.rom == "-" && is_standard_input(options.music)) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
   }
 
   Rom::Options rom_options;
-  rom_options.game_engine = options.game_engine;  // channel 3 read by the engine's rule
+  rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
   Rom rom = load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
-  if (!rom.handles_song(title)) {
+  const bool main_engine_song = one_song && rom.handles_song(title);
+  if (one_song && !main_engine_song && (!options.midi.empty() || !sound_code_wav)) {
     LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
-                << "another sound engine: --game_engine renders only the main engine's songs";
+                << "another sound engine: --midi and --synth render only the main engine's "
+                << "songs";
   }
   if (!options.music.empty()) apply_music(rom, options.music);
 
-  const Song& song = playable_song(rom, title);
-  const SongEvents events = song_events(rom, song);
-  if (events.skipped_entries > 0) {
-    LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of "
-                 << options.song << " that name no pattern";
+  std::string nsf;
+  NsfLayout layout;
+  if (sound_code_wav || !options.nsf.empty()) {
+    if (!options.music.empty()) rom.commit();
+    nsf = checked_nsf(rom, options, sound_code_wav, &layout);
   }
-  if (events.length == 0 && !song.sequence().empty()) {
-    LOG(QFATAL) << "Song " << options.song << " lasts no frame: the note length table at "
-                << kLengthTableAddress << " gives its notes 0 frames";
-  }
-  const double seconds = frame_seconds(events.length);
-  if (seconds > kMaxSeconds) {
-    LOG(QFATAL) << "Song " << options.song << " lasts " << seconds
-                << " s: soundcheck renders songs of at most an hour";
+  SongEvents events;
+  if (main_engine_song && (!sound_code_wav || options.seconds == 0.0 || !options.midi.empty())) {
+    events = checked_events(rom, title);
   }
   if (!options.midi.empty()) {
     write_bytes(options.midi, song_midi(events, options.song));
-    LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, " << seconds
-              << " s";
+    LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, "
+              << frame_seconds(events.length) << " s";
   }
-  if (!options.wav.empty()) {
-    Progress progress(options.wav, seconds);
-    const std::vector<int16_t> samples = render_samples(events, &progress);
-    std::string error;
-    if (!write_wav(options.wav, samples, &error)) {
-      LOG(QFATAL) << "Cannot write " << options.wav << ": " << error;
+  if (sound_code_wav) {
+    double seconds = options.seconds;
+    if (seconds == 0.0 && !main_engine_song) {
+      seconds = kTitleScreenSeconds;
+      LOG(INFO) << options.song << " is a title-screen song, whose length soundcheck does "
+                << "not read: rendering " << seconds << " s of the title music from its "
+                << "start (--seconds sets another length)";
     }
-    LOG(INFO) << "Wrote " << options.wav << ": " << samples.size() << " samples, " << seconds
-              << " s";
+    const int64_t count = seconds == 0.0 ? frame_sample(events.length)
+                                         : std::llround(seconds * kSampleRate);
+    write_samples(options.wav, sound_code_samples(nsf, title, count, options.wav));
+  } else if (!options.wav.empty()) {
+    Progress progress(options.wav, frame_seconds(events.length));
+    write_samples(options.wav, render_samples(events, &progress));
+  }
+  if (!options.nsf.empty()) {
+    write_bytes(options.nsf, nsf);
+    std::ostringstream code;
+    if (layout.bank_switched) {
+      code << "in a ninth page, bank-switched";
+    } else {
+      code << "at " << layout.code;
+    }
+    LOG(INFO) << "Wrote " << options.nsf << ": " << Rom::kSongCount << " tracks, "
+              << nsf.size() << " bytes, the init code " << code.str();
   }
   return 0;
 }

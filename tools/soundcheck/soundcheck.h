@@ -1,5 +1,6 @@
 // The soundcheck run: load an image, apply a music text as modder would, and write one
-// song as a MIDI file and/or a WAV file. The image itself is never written.
+// song as a MIDI file and/or a WAV file, and/or the whole (edited) soundtrack as an NSF
+// file. The image itself is never written.
 //
 // Example:
 //   SoundcheckOptions options;
@@ -21,17 +22,23 @@ struct SoundcheckOptions {
   std::string song;       // the song's name, as the music text names it
   std::string midi;       // where to write the MIDI file
   std::string wav;        // where to write the WAV file
-  bool game_engine = false;  // refuse what the main sound engine does not play
+  std::string nsf;        // where to write the NSF file; implies game_engine
+  // Read the image as the game's own, and render the WAV by running its sound code.
+  bool game_engine = false;
+  bool synth = false;     // with game_engine, the WAV by soundcheck's own synthesis
+  double seconds = 0.0;   // the length of a WAV of the sound code; 0 is one pass
 };
 
-// Renders the song. Returns 0 when everything was written. Every refusal is logged at
-// FATAL and ends the program with status 1: no --rom, no --song, no output, an output
-// that is the image or the other output, an unknown song, a title-screen song with
-// game_engine, a song whose sequence names patterns it does not have, a song of no frames
-// by the length table, a song longer than an hour, a music text or an output that cannot
-// be opened, a refusal of the music text. A song without sequence entries is rendered as
-// the game plays it, silent, with a WARNING. An image that cannot be read is logged at
-// ERROR and gives 1.
+// Renders the song and writes the NSF. Returns 0 when everything was written. Every
+// refusal is logged at FATAL and ends the program with status 1: no --rom, no output, no
+// --song for a MIDI or WAV file, an output that is the image or another output, an
+// unknown song, seconds without a WAV of the sound code or out of range, a title-screen
+// song with game_engine for the MIDI file or the synthesis, a song whose sequence names
+// patterns it does not have, a song of no frames by the length table, a song longer than
+// an hour, an image without the sound code where it must run, a music text or an output
+// that cannot be opened, a refusal of the music text. A song without sequence entries is
+// rendered as the game plays it, silent, with a WARNING. An image that cannot be read is
+// logged at ERROR and gives 1.
 int run_soundcheck(const SoundcheckOptions& options);
 
 }  // namespace ostinato

@@ -1,8 +1,5 @@
 // End-to-end tests of the soundcheck program on builder images.
-#include <sndfile.h>
-
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
@@ -13,9 +10,9 @@
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
-#include "tools/soundcheck/midi_reader.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/test_image.h"
+#include "tools/soundcheck/test_outputs.h"
 
 namespace ostinato {
 namespace {
@@ -25,69 +22,20 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using test::log_messages;
 using test::note_byte;
+using test::notes_of;
 using test::read_file;
+using test::read_wave;
 using test::run;
 using test::RunResult;
 
-// Pitch table slots of the engine image (test_image.h).
-constexpr int kSlotA4 = 2;
-constexpr int kSlotC4 = 3;
-
-// A 16-bit WAV's sample count, and the sign changes of its samples from sample first on.
-struct Wave {
-  long samples = -1;
-  int crossings = 0;
-};
-
-Wave read_wave(const std::string& path, size_t first = 0) {
-  Wave wave;
-  SF_INFO info = {};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return wave;
-  std::vector<short> samples(static_cast<size_t>(info.frames));
-  wave.samples = static_cast<long>(sf_read_short(file, samples.data(), info.frames));
-  sf_close(file);
-  int sign = 0;
-  for (size_t i = first; i < samples.size(); ++i) {
-    const short s = samples[i];
-    const int now = s > 0 ? 1 : s < 0 ? -1 : 0;
-    if (now != 0 && sign != 0 && now != sign) ++wave.crossings;
-    if (now != 0) sign = now;
-  }
-  return wave;
-}
-
-// "tick status note" of every note on and off of a MIDI file's track.
-std::vector<std::string> notes_of(const std::string& bytes, size_t track) {
-  test::MidiFile file;
-  std::string error;
-  if (!test::read_midi(bytes, &file, &error)) return {"unreadable: " + error};
-  std::vector<std::string> lines;
-  for (const test::MidiEvent& e : file.tracks.at(track)) {
-    if ((e.status & 0xe0) == 0x80) {
-      lines.push_back(std::to_string(e.tick) + " " + std::to_string(e.status) + " " +
-                      std::to_string(e.data[0]));
-    }
-  }
-  return lines;
-}
+using test::kSlotA4;
 
 class SoundcheckTest : public ::testing::Test {
  protected:
-  // An image whose TownTheme is one A4 of 96 ticks (24 frames at tempo 0x18) with one
-  // noise hit, and whose TownIntro has tempo 0x10, whose length row is all zero.
+  // TownTheme is one A4 of 24 frames with one noise hit (test_image.h).
   void SetUp() override {
-    test::RomBuilder b = test::engine_image();
-    test::TableBytes town;
-    town.patterns = {
-        {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, kSlotC4)}},
-        {0x10, {note_byte(0x00, kSlotA4), 0x00}, {}, {}, {}},
-    };
-    town.sequences = {{}, {0}, {1}};
-    town.slots = {2, 1, 0, 0, 0, 0, 0, 0};  // TownIntro, TownTheme, the rest empty
-    put_table(b, test::RomBuilder::kTownTable, town);
     rom_ = dir_.file("in.nes");
-    b.write(rom_);
+    test::one_note_image().write(rom_);
   }
 
   RunResult soundcheck(std::vector<std::string> args) {
@@ -107,7 +55,7 @@ TEST_F(SoundcheckTest, OneNoteSongAsWavHasItsLengthAndFundamental) {
   EXPECT_THAT(log_messages(r.err, 'W'), IsEmpty());
   // The noise hit is over after 125 ms, 5513 samples; then A4's 440.4 Hz goes on to the
   // end, 241.6 half periods.
-  const Wave wave = read_wave(wav, 5513);
+  const test::Wave wave = read_wave(wav, 5513);
   EXPECT_EQ(wave.samples, 17611);  // 24 frames at 60.0988 a second
   EXPECT_NEAR(wave.crossings, 241.6, 1.0);
 }
@@ -166,11 +114,11 @@ TEST_F(SoundcheckTest, Refusals) {
        "--song is required: the name of one of the 25 songs, such as TownTheme"},
       {{"--song=TownTheme", "--wav=" + wav}, "--rom is required: the ROM image to read"},
       {{"--rom=" + rom_, "--song=TownTheme"},
-       "Nothing to write: give --midi FILE, --wav FILE or both"},
+       "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several"},
       {{"--rom=" + rom_, "--song=Towntheme", "--wav=" + wav}, "Unknown song name Towntheme"},
-      {{"--rom=" + rom_, "--song=TitleIntro", "--wav=" + wav, "--game_engine"},
+      {{"--rom=" + rom_, "--song=TitleIntro", "--wav=" + wav, "--game_engine", "--synth"},
        "TitleIntro is a title-screen song, which the game plays with another sound engine: "
-       "--game_engine renders only the main engine's songs"},
+       "--midi and --synth render only the main engine's songs"},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, bad_entry},
        "Song TownTheme has no patterns: nothing to play"},
       {{"--rom=" + rom_, "--song=TownIntro", "--wav=" + wav},
@@ -244,8 +192,9 @@ TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
   const RunResult r = run({TOOL_PATH, "--help"});
   EXPECT_THAT(r.out, ::testing::HasSubstr(
                          "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its "
-                         "sequence once through."));
-  for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--game_engine"}) {
+                         "sequence once through, and writes its soundtrack as an NSF file."));
+  for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--nsf",
+                           "--game_engine", "--synth", "--seconds"}) {
     EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("\n    ") + flag + " (")) << flag;
   }
 }
@@ -258,9 +207,10 @@ TEST(SampleImageTest, SongsOfTheSampleImageRender) {
   const Rom loaded(rom);
   EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kOne), 6);
   EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kEight), 48);
-  // A title-screen song plays without --game_engine; a town song with it.
+  // A title-screen song plays without --game_engine; a town song with it, synthesized (the
+  // sample image holds no sound code).
   const std::vector<std::string> songs[] = {{"--song=TitleIntro"},
-                                            {"--song=TownTheme", "--game_engine"}};
+                                            {"--song=TownTheme", "--game_engine", "--synth"}};
   for (const std::vector<std::string>& song : songs) {
     std::vector<std::string> args = {TOOL_PATH, "--rom=" + rom, "--wav=" + dir.file("s.wav"),
                                       "--midi=" + dir.file("s.mid")};

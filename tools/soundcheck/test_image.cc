@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "testing/music_builder.h"
+
 namespace ostinato {
 namespace test {
 
@@ -16,6 +18,19 @@ RomBuilder engine_image() {
   b.pitch_table(std::vector<uint16_t>(std::begin(kPitchTable), std::end(kPitchTable)));
   put_length_row(b, 0x18, kTempo18Frames);
   put_length_row(b, 0x20, kTempo20Frames);
+  return b;
+}
+
+RomBuilder one_note_image() {
+  RomBuilder b = engine_image();
+  TableBytes town;
+  town.patterns = {
+      {0x18, {note_byte(0xc0, kSlotA4), 0x00}, {}, {}, {note_byte(0xc0, kSlotC4)}},
+      {0x10, {note_byte(0x00, kSlotA4), 0x00}, {}, {}, {}},
+  };
+  town.sequences = {{}, {0}, {1}};
+  town.slots = {2, 1, 0, 0, 0, 0, 0, 0};  // TownIntro, TownTheme, the rest empty
+  put_table(b, RomBuilder::kTownTable, town);
   return b;
 }
 

@@ -29,6 +29,13 @@ constexpr std::array<uint8_t, 8> kTempo20Frames = {8, 24, 16, 32, 48, 64, 11, 21
 void put_length_row(RomBuilder& b, uint8_t tempo, const std::array<uint8_t, 8>& frames);
 // Standard loaders, kPitchTable, and the rows of tempos 0x18 and 0x20.
 RomBuilder engine_image();
+// Pitch table slots of engine_image().
+constexpr int kSlotA4 = 2;
+constexpr int kSlotC4 = 3;
+// engine_image() with a town table whose TownTheme is one A4 of 96 ticks (24 frames at
+// tempo 0x18) with one noise hit, and whose TownIntro has tempo 0x10, whose length row is
+// all zero; the other town songs are empty.
+RomBuilder one_note_image();
 // Writes b into dir as "engine.nes" and loads it.
 Rom load_rom(const RomBuilder& b, const TempDir& dir);
 

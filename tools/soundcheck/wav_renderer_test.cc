@@ -8,12 +8,13 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/pitches.h"
 #include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
 
-constexpr Pitch kA4(253);
+using test::kA4;
 
 // The number of sign changes between samples that are not 0.
 int zero_crossings(const std::vector<int16_t>& samples, size_t first, size_t last) {

@@ -7,12 +7,13 @@
 // CPU addresses of the credits bank: pointer p names Address p + 0xc000.
 //
 // Example: the record 0x22 0x47 0x03 0xda 0xdb 0xdc reads as "ABC".
+#include "ostinato/credits_codec.h"
+
 #include <cstdint>
 #include <string>
 
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
-#include "ostinato/rom.h"
 
 namespace ostinato {
 namespace {
@@ -95,12 +96,12 @@ int64_t encoded_size(const Credits::Text& entry) {
 
 }  // namespace
 
-std::string Rom::read_string(Address a) const {
-  if (a.value() >= kImageSize || getc(a) != kRecordMark) return "";
-  const int n = getc(a + 2).value();
+std::string read_string(const Image& image, Address a) {
+  if (a.value() >= Image::kSize || image.getc(a) != kRecordMark) return "";
+  const int n = image.getc(a + 2).value();
   std::string text;
   for (int i = 0; i < n; ++i) {
-    const Byte b = getc(a + 3 + i);
+    const Byte b = image.getc(a + 3 + i);
     char c = '\0';
     if (!decode_char(b.value(), &c)) LOG(ERROR) << "Cannot decode byte '" << b << "'";
     text.push_back(c);
@@ -109,52 +110,52 @@ std::string Rom::read_string(Address a) const {
   return text;
 }
 
-Address Rom::write_string(Address a, const std::string& text) {
+Address write_string(Image& image, Address a, const std::string& text) {
   const int n = stored_length(text);
-  putc(a, Byte(static_cast<uint8_t>(n)));
+  image.putc(a, Byte(static_cast<uint8_t>(n)));
   for (int i = 0; i < n; ++i) {
     uint8_t b = 0x00;
     if (!encode_char(text[i], &b)) LOG(ERROR) << "Cannot encode character '" << text[i] << "'";
-    putc(a + 1 + i, Byte(b));
+    image.putc(a + 1 + i, Byte(b));
   }
   return a + 1 + n;
 }
 
-Credits Rom::read_credits(Address table) const {
+Credits read_credits(const Image& image, Address table) {
   Credits credits;
   for (int k = 0; k < Credits::kEntries; ++k) {
     const Address e = table + kEntrySize * k;
     Credits::Text& entry = credits.texts[k];
-    entry.title = read_string(from_pointer(getw(e)));
-    const Address lines = from_pointer(getw(e + 2));
-    entry.line1 = read_string(lines);
+    entry.title = read_string(image, from_pointer(image.getw(e)));
+    const Address lines = from_pointer(image.getw(e + 2));
+    entry.line1 = read_string(image, lines);
     // The second record, when there is one, follows the first line's characters.
-    entry.line2 = read_string(lines + 3 + static_cast<int64_t>(entry.line1.size()));
+    entry.line2 = read_string(image, lines + 3 + static_cast<int64_t>(entry.line1.size()));
   }
   return credits;
 }
 
-Address Rom::credits_extent(Address table) const {
+Address credits_room_end(const Image& image, Address table) {
   // The highest address that read_credits looks at, and the next one.
   uint32_t end = table.value() + kTableSize;
   // Raises end past what read_string(a) looks at; gives the record's length.
-  auto look = [this, &end](Address a) -> int {
-    if (a.value() >= kImageSize) return 0;
-    const bool record = getc(a) == kRecordMark;
-    const int n = record ? getc(a + 2).value() : 0;
+  auto look = [&image, &end](Address a) -> int {
+    if (a.value() >= Image::kSize) return 0;
+    const bool record = image.getc(a) == kRecordMark;
+    const int n = record ? image.getc(a + 2).value() : 0;
     const uint32_t last = record ? a.value() + 2 + n : a.value();
     if (last + 1 > end) end = last + 1;
     return n;
   };
   for (int k = 0; k < Credits::kEntries; ++k) {
     const Address e = table + kEntrySize * k;
-    look(from_pointer(getw(e)));
-    const Address lines = from_pointer(getw(e + 2));
+    look(from_pointer(image.getw(e)));
+    const Address lines = from_pointer(image.getw(e + 2));
     look(lines + 3 + look(lines));
   }
-  if (end > kImageSize) end = kImageSize;
+  if (end > Image::kSize) end = Image::kSize;
   // Unused space in the image is filled with 0xff: it belongs to the room too.
-  while (end < kImageSize && getc(Address(end)) == kGroupEnd) ++end;
+  while (end < Image::kSize && image.getc(Address(end)) == kGroupEnd) ++end;
   return Address(end);
 }
 
@@ -170,53 +171,53 @@ int64_t credits_size(const Credits& credits) {
 // The bytes from table up to room_end, the end of the credits' room; 0 when table lies
 // outside the room.
 int64_t credits_room(Address table, Address room_end) {
-  return table >= Rom::kCreditsTableAddress && room_end > table
+  return table >= kCreditsTableAddress && room_end > table
              ? room_end.value() - table.value()
              : 0;
 }
 
 }  // namespace
 
-Address Rom::credits_write_end(Address table) const {
-  const int64_t needed = credits_size(credits_);
-  return needed > credits_room(table, credits_room_end_) ? table : table + needed;
+Address credits_write_end(const Credits& credits, Address table, Address room_end) {
+  const int64_t needed = credits_size(credits);
+  return needed > credits_room(table, room_end) ? table : table + needed;
 }
 
-void Rom::commit_credits(Address table) {
-  if (credits_write_end(table) == table) {
-    LOG(WARNING) << "Credits left as loaded: they need " << credits_size(credits_)
+void write_credits(Image& image, const Credits& credits, Address table, Address room_end) {
+  if (credits_write_end(credits, table, room_end) == table) {
+    LOG(WARNING) << "Credits left as loaded: they need " << credits_size(credits)
                  << " bytes at " << table << " but their room holds "
-                 << credits_room(table, credits_room_end_) << " (it ends at "
-                 << credits_room_end_ << ")";
+                 << credits_room(table, room_end) << " (it ends at "
+                 << room_end << ")";
     return;
   }
 
   Address p = table + kTableSize;
   for (int k = 0; k < Credits::kEntries; ++k) {
     const Address e = table + kEntrySize * k;
-    const Credits::Text& entry = credits_.texts[k];
+    const Credits::Text& entry = credits.texts[k];
     if (!entry.title.empty()) {
-      putw(e, to_pointer(p));
-      putc(p, kRecordMark);
-      putc(p + 1, kTitlePosition);
-      const Address q = write_string(p + 2, entry.title);
-      putc(q, kGroupEnd);
+      image.putw(e, to_pointer(p));
+      image.putc(p, kRecordMark);
+      image.putc(p + 1, kTitlePosition);
+      const Address q = write_string(image, p + 2, entry.title);
+      image.putc(q, kGroupEnd);
       p = q + 1;
     } else {
       // No title group: the entry shows the title of the entry before it.
-      putc(e, getc(e - 4));
-      putc(e + 1, getc(e - 3));
+      image.putc(e, image.getc(e - 4));
+      image.putc(e + 1, image.getc(e - 3));
     }
-    putw(e + 2, to_pointer(p));
-    putc(p, kRecordMark);
-    putc(p + 1, kLine1Position);
-    Address q = write_string(p + 2, entry.line1);
+    image.putw(e + 2, to_pointer(p));
+    image.putc(p, kRecordMark);
+    image.putc(p + 1, kLine1Position);
+    Address q = write_string(image, p + 2, entry.line1);
     if (!entry.line2.empty()) {
-      putc(q, kRecordMark);
-      putc(q + 1, kLine2Position);
-      q = write_string(q + 2, entry.line2);
+      image.putc(q, kRecordMark);
+      image.putc(q + 1, kLine2Position);
+      q = write_string(image, q + 2, entry.line2);
     }
-    putc(q, kGroupEnd);
+    image.putc(q, kGroupEnd);
     p = q + 1;
   }
 }

@@ -209,9 +209,10 @@ TEST_F(GameLikeTest, ChannelThreeRestOfOneUnitIsRefused) {
                            Pattern::parse_notes("x.2 r.1")));
   song.append_sequence(Byte(0));
   EXPECT_EXIT(rom.commit(), ::testing::ExitedWithCode(1),
-              "Cannot write song BossTheme: pattern 1, channel 3 holds the rest r.1, which the "
-              "noise channel stores at pitch offset 0, and with the code 0x00 that is the byte "
-              "0x00 that ends the channel");
+              "Cannot write song BossTheme: pattern 1, channel 3: note 2 \\(r.1\\) of channel 3 "
+              "is a rest of one unit, which the noise channel cannot store: it keeps its rests "
+              "at pitch offset 0, and with the duration 1 that is the byte 0x00, which ends the "
+              "channel\n");
 }
 
 TEST_F(GameLikeTest, TitleScreenSongsAreNotCounted) {

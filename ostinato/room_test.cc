@@ -6,7 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
-#include "ostinato/rom_room.h"
+#include "ostinato/room.h"
 #include "testing/game_like_rom.h"
 #include "testing/temp_dir.h"
 
@@ -72,7 +72,7 @@ TEST(RoomTest, GrowsOnlyIntoFreeBytesThatNothingUses) {
       {overworld, l.ends[3] + 8, l.ends[3] + 1000, l.tables[0], l.ends[0], &none, ""},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(room_refusal(rom, c.table, a(c.begin), a(c.end), a(c.footprint_begin),
+    EXPECT_EQ(room_refusal(rom.image(), c.table, a(c.begin), a(c.end), a(c.footprint_begin),
                            a(c.footprint_end), *c.used),
               c.refusal)
         << c.table << " " << c.begin << "-" << c.end;
@@ -82,8 +82,8 @@ TEST(RoomTest, GrowsOnlyIntoFreeBytesThatNothingUses) {
 TEST(RoomTest, NothingIsFreeWhenTheFileDidNotLoad) {
   const Rom rom("/nonexistent/game.nes");
   EXPECT_FALSE(rom.was_free(Address(0x1b000)));
-  EXPECT_EQ(room_refusal(rom, "Song table Town at 0x01b000", Address(0x1b000), Address(0x1b001),
-                         Address(0), Address(0), {}),
+  EXPECT_EQ(room_refusal(rom.image(), "Song table Town at 0x01b000", Address(0x1b000),
+                         Address(0x1b001), Address(0), Address(0), {}),
             "Song table Town at 0x01b000 grows past the bytes that its songs took when the "
             "image was loaded into bytes that are not free: it needs 1 bytes, and 0 are "
             "available; 0x01b000 held 0x00 when the image was loaded");

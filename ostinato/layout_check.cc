@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/rom.h"
-#include "ostinato/rom_layout.h"
-#include "ostinato/rom_room.h"
+#include "ostinato/credits_codec.h"
+#include "ostinato/layout.h"
+#include "ostinato/music_format.h"
+#include "ostinato/pitch_table.h"
+#include "ostinato/room.h"
 
 namespace ostinato {
 
@@ -28,13 +30,6 @@ constexpr uint64_t kSequenceLimit = 255;
 constexpr uint64_t kChannelOffsetLimit = 255;
 // The end of what a note-data pointer reaches: 0xffff + 0x10000.
 constexpr Address kMusicBankEnd{0x20000};
-
-// "0x01a3ca-0x01a62e": the first and the last address of a region that is not empty.
-std::string range_text(const Region& region) {
-  std::ostringstream out;
-  out << region.begin << "-" << (region.end - 1);
-  return out.str();
-}
 
 // "Song table Town at 0x01a3ca".
 std::string table_text(const TablePlan& plan) {
@@ -104,11 +99,12 @@ std::string figures(uint64_t needed, uint64_t available) {
   return out.str();
 }
 
-// Sequence entries that name no pattern, and notes whose length has no duration code.
-void check_songs(const Rom& rom, const TablePlan& plan, Problems* problems) {
+// Sequence entries that name no pattern, and notes that the dialect cannot store.
+void check_songs(const MusicState& state, const TablePlan& plan, Problems* problems) {
   for (const SequencePlan& sequence : plan.sequences) {
-    if (!rom.has_song(sequence.title)) continue;
-    const Song& song = rom.song(sequence.title);
+    const auto found = state.songs.find(sequence.title);
+    if (found == state.songs.end()) continue;
+    const Song& song = found->second;
     const uint64_t count = song.pattern_count();
     for (size_t i = 0; i < song.sequence().size(); ++i) {
       const uint64_t number = song.sequence()[i].value();
@@ -121,22 +117,15 @@ void check_songs(const Rom& rom, const TablePlan& plan, Problems* problems) {
     }
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
-        for (const Note& note : song.patterns()[p].notes(channel)) {
-          if (!note.has_duration_code()) {
-            std::ostringstream out;
-            out << "Cannot write song " << sequence.title << ": pattern " << p + 1
-                << ", channel " << static_cast<int>(channel) << " holds the note " << note
-                << ", whose length has no duration code";
-            problems->push_back({true, out.str()});
-          } else if (rom.options().game_engine && channel == Pattern::kChannel3 &&
-                     note.pitch().is_rest() && note.duration() == 0x00) {
-            std::ostringstream out;
-            out << "Cannot write song " << sequence.title << ": pattern " << p + 1
-                << ", channel 3 holds the rest " << note
-                << ", which the noise channel stores at pitch offset 0, and with the code 0x00"
-                << " that is the byte 0x00 that ends the channel";
-            problems->push_back({true, out.str()});
-          }
+        const std::vector<Note>& notes = song.patterns()[p].notes(channel);
+        for (size_t i = 0; i < notes.size(); ++i) {
+          const std::string why = state.dialect.unstorable(notes[i], channel);
+          if (why.empty()) continue;
+          std::ostringstream out;
+          out << "Cannot write song " << sequence.title << ": pattern " << p + 1 << ", channel "
+              << static_cast<int>(channel) << ": note " << i + 1 << " (" << notes[i] << ") "
+              << why;
+          problems->push_back({true, out.str()});
         }
       }
     }
@@ -235,55 +224,27 @@ void check_overlaps(const Layout& layout, Problems* problems) {
           overlap(plan, layout.credits,
                   "the credits (" + range_text(layout.credits) + "), which the same save writes"));
     }
-    for (size_t k = 0; k < kTables.size(); ++k) {
+    for (size_t k = 0; k < kSongTables.size(); ++k) {
       const Region& code = layout.loader_code[k];
       if (!plan.region.overlaps(code)) continue;
       problems->push_back(overlap(
           plan, code,
-          std::string("the ") + kTables[k].name + " loader code (" + range_text(code) + ")"));
+          std::string("the ") + kSongTables[k].name + " loader code (" + range_text(code) + ")"));
     }
   }
 }
 
-// What else in the image plan's table must leave alone, for the room rule of the game's
-// image: the other tables as loaded and as planned, the pitch table as loaded and as
-// written, the credits' room and the loader code.
-std::vector<UsedBytes> used_by_others(const Rom& rom, const Layout& layout,
-                                      const TablePlan& plan) {
-  std::vector<UsedBytes> used;
-  const auto add = [&used](const Region& region, const std::string& name) {
-    if (region.empty()) return;
-    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
-  };
-  for (size_t k = 0; k < kTables.size(); ++k) {
-    if (&kTables[k] == plan.owner) continue;
-    add(rom.footprint(kTables[k].loader).bytes,
-        std::string("the bytes that song table ") + kTables[k].name + " took when loaded");
-  }
-  for (const TablePlan& other : layout.tables) {
-    if (&other != &plan) add(other.region, std::string("song table ") + other.owner->name);
-  }
-  add(Region{Rom::kPitchLUTAddress, Rom::kPitchLUTAddress + 2 * Rom::kPitchLUTEntries},
-      "the pitch table as loaded");
-  add(layout.pitch_table, "the pitch table");
-  add(Region{Rom::kCreditsTableAddress, rom.credits_room_end()}, "the credits' room");
-  for (size_t k = 0; k < kTables.size(); ++k) {
-    add(layout.loader_code[k], std::string("the ") + kTables[k].name + " loader code");
-  }
-  return used;
-}
-
 // A table written where it was loaded from that now reaches past its songs' old bytes.
-// For the game's own image (game_engine) the bytes of a table beyond its footprint, grown
-// or moved, must be free space that nothing else uses.
-void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) {
+// For the game's own image (Dialect::grows_into_free_space_only) the bytes of a table beyond
+// its footprint, grown or moved, must be free space that nothing else uses.
+void check_footprints(const MusicState& state, const Layout& layout, Problems* problems) {
   for (const TablePlan& plan : layout.tables) {
-    const Rom::Footprint footprint = rom.footprint(plan.owner->loader);
-    if (rom.options().game_engine) {
+    const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
+    if (state.dialect.grows_into_free_space_only()) {
       const std::string refusal =
-          room_refusal(rom, table_text(plan), plan.region.begin, plan.region.end,
+          room_refusal(state.image, table_text(plan), plan.region.begin, plan.region.end,
                        footprint.bytes.begin, footprint.bytes.end,
-                       used_by_others(rom, layout, plan));
+                       used_by_others(state, layout, plan));
       if (!refusal.empty()) problems->push_back({true, refusal});
       continue;
     }
@@ -303,17 +264,17 @@ void check_footprints(const Rom& rom, const Layout& layout, Problems* problems) 
 
 }  // namespace
 
-std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
+std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout) {
   Problems problems;
   for (const TablePlan& plan : layout.tables) {
-    check_songs(rom, plan, &problems);
+    check_songs(state, plan, &problems);
     check_sequences(plan, &problems);
     check_head(plan, &problems);
     check_channel_offsets(plan, &problems);
     check_bank(plan, &problems);
   }
   check_overlaps(layout, &problems);
-  check_footprints(rom, layout, &problems);
+  check_footprints(state, layout, &problems);
   return problems;
 }
 

@@ -2,17 +2,17 @@
 // and the rules that it must keep for the game to find its music again.
 //
 // A save plans every song table (slot bytes, sequences, the empty sequence, metadata and
-// note data, see rom_music_write.cc) together with the other regions that the same save
+// note data, see music_writer.h) together with the other regions that the same save
 // writes (the pitch table, the credits) or must not touch (the loader code that moving a
 // table walks), then checks the plan. A problem that refuses the save stops it before
 // anything is written; a warning lets it go on.
 //
 // Example:
-//   LayoutCheck check = check_commit(rom);   // rebuilds the pitch table, writes nothing
+//   LayoutCheck check = check_commit(rom);   // through the rebuilt pitch table; changes nothing
 //   for (const LayoutProblem& p : check.problems) std::cout << p.message << "\n";
 //   if (!check.refused()) rom.save(path);
-#ifndef OSTINATO_ROM_LAYOUT_H_
-#define OSTINATO_ROM_LAYOUT_H_
+#ifndef OSTINATO_LAYOUT_H_
+#define OSTINATO_LAYOUT_H_
 
 #include <array>
 #include <cstdint>
@@ -20,32 +20,21 @@
 #include <string>
 #include <vector>
 
+#include "ostinato/image.h"
+#include "ostinato/music_format.h"
+#include "ostinato/music_reader.h"
+#include "ostinato/pitch_lut.h"
 #include "ostinato/region.h"
+#include "ostinato/relocation.h"
 #include "ostinato/rom.h"
+#include "ostinato/song_tables.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
 
-// One song table: its loader, its name in messages (the music text's loader name), its
-// titles (consecutive values, in writing order) and, for slots 0 to 7, the position in
-// that title list of the song that the slot plays (kEmptySlot: the empty sequence).
-struct TableInfo {
-  static constexpr int kEmptySlot = -1;
-  Address loader;
-  const char* name;
-  int first_title;
-  int title_count;
-  std::array<int, 8> slots;
-};
-// The five tables in the order they are written: title screen, overworld, town, palace,
-// great palace.
-extern const std::array<TableInfo, 5> kTables;
-// The titles of a table, in writing order.
-std::vector<Rom::SongTitle> titles_of(const TableInfo& info);
-
 // Where one song's sequence goes.
 struct SequencePlan {
-  Rom::SongTitle title;
+  SongTitle title;
   Byte offset;          // from the table address
   Byte first_metadata;  // offset of the song's first metadata record
   std::vector<Byte> bytes;
@@ -54,7 +43,7 @@ struct SequencePlan {
 // Where one pattern goes: its metadata record among the table's first 256 bytes, and its
 // note data behind all the metadata.
 struct PatternPlan {
-  Rom::SongTitle title;
+  SongTitle title;
   size_t number;  // in the song's pattern list, from 0
   Byte metadata_offset;
   std::vector<Byte> metadata;
@@ -65,8 +54,7 @@ struct PatternPlan {
 
 // The complete layout of one song table, exactly as it is to be written.
 struct TablePlan {
-  const TableInfo* owner;  // the table whose titles it holds, which names it in messages
-  const TableInfo* info;   // the table whose slot map it uses (the first at its address)
+  const SongTable* owner;  // the table whose titles it holds, which names it in messages
   Address table;
   std::vector<Byte> slots;  // the 8 slot bytes
   std::vector<SequencePlan> sequences;
@@ -81,7 +69,7 @@ struct Layout {
   std::vector<TablePlan> tables;      // in writing order, one per loader whose table is known
   Region pitch_table;                 // the rebuilt pitch table
   Region credits;                     // empty when the credits do not fit and are not written
-  std::array<Region, 5> loader_code;  // per loader of kTables: what the relocation walk reads
+  std::array<Region, 5> loader_code;  // per row of kSongTables: what the relocation walk reads
 };
 
 // A rule that a layout breaks.
@@ -92,37 +80,51 @@ struct LayoutProblem {
 
 // A planned layout and what is wrong with it.
 struct LayoutCheck {
+  PitchLUT pitch_table;  // the rebuilt pitch table that the layout encodes through
   Layout layout;
   std::vector<LayoutProblem> problems;  // refusals and warnings in the order found
   // Whether a problem refuses the save.
   bool refused() const;
 };
 
-// The layout of the table at table with the songs of titles, through the Rom's pitch
-// table as it stands; none when table is no loader's table.
+// What a layout is planned and checked from: the music as it stands, and what the image
+// held at load. Every reference must outlive the state.
+struct MusicState {
+  const Image& image;  // the loader code, and the free space at load
+  const SongMap& songs;
+  std::array<Address, kSongTableCount> tables;  // the table addresses, per row of kSongTables
+  std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables
+  const PitchLUT& pitch_lut;  // the note bytes are encoded through it
+  Dialect dialect;
+  bool loaded;              // false: the file did not load, and there is no loader code
+  Region credits;           // what writing the credits takes (empty: they are not written)
+  Address credits_room_end;  // the end of the credits' room
+};
+// The state of rom's music; valid while rom lives, unchanged.
+MusicState music_state(const Rom& rom);
+
+// The layout of the table at table with the songs of titles, through the state's pitch
+// table; none when table is no loader's table or one that the dialect does not write.
+std::optional<TablePlan> plan_table(const MusicState& state, Address table,
+                                    const std::vector<SongTitle>& titles);
+// The layout of a whole commit, through the state's pitch table.
+Layout plan_layout(const MusicState& state);
+// Every problem of layout, a plan of state (see LayoutProblem).
+std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
+// The same three for rom's state.
 std::optional<TablePlan> plan_table(const Rom& rom, Address table,
-                                    const std::vector<Rom::SongTitle>& titles);
-// The layout of a whole commit of rom, through its pitch table as it stands.
+                                    const std::vector<SongTitle>& titles);
 Layout plan_layout(const Rom& rom);
-// Every problem of layout, a plan of rom (see LayoutProblem).
 std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout);
-// Rebuilds rom's pitch table, then plans and checks what Rom::commit would write. Writes
-// nothing into the image.
-LayoutCheck check_commit(Rom& rom);
+// Rebuilds the pitch table from rom's songs, then plans and checks through it what
+// Rom::commit would write. Changes nothing; more than kMaxPitches pitches is FATAL.
+LayoutCheck check_commit(const Rom& rom);
+// "0x01a3ca-0x01a62e": the first and the last address of region, which is not empty.
+std::string range_text(const Region& region);
 // Logs the problems, warnings at WARNING and refusals at ERROR; when fatal, the last
 // refusal is logged at FATAL instead, which stops the program.
 void log_problems(const std::vector<LayoutProblem>& problems, bool fatal);
 
-// What the relocation walk of rom_relocate.cc meets around a loader.
-struct LoaderWalk {
-  std::vector<Address> lda_operands;  // the operand address of each LDA absolute,Y met
-  Address stop;                       // the byte that ended the walk
-  bool at_jmp;                        // whether it ended at a JMP (else at the reset code)
-  Region code;                        // from 11 bytes before the loader up to stop, included
-};
-// The walk that moving the table of the loader at loader_address makes, read-only.
-LoaderWalk walk_loader_code(const Rom& rom, Address loader_address);
-
 }  // namespace ostinato
 
-#endif  // OSTINATO_ROM_LAYOUT_H_
+#endif  // OSTINATO_LAYOUT_H_

@@ -1,20 +1,21 @@
-// The room rule of the game's own image (Rom::Options::game_engine). The game packs song
-// tables back to back and keeps its free space as 0xff bytes, so a song table may grow past
-// its footprint (the bytes its songs took when the image was loaded) only into bytes that
-// held 0xff at load and that no other structure of the image uses.
+// The room rule of the game's own image (Dialect::grows_into_free_space_only). The game
+// packs song tables back to back and keeps its free space as 0xff bytes, so a song table
+// may grow past its footprint (the bytes its songs took when the image was loaded) only
+// into bytes that held 0xff at load and that no other structure of the image uses.
 //
 // Example: an overworld table loaded from 0x1a000-0x1a3c9 and to be written up to 0x1a3ca,
 // where the town table begins, gives
 //   Song table Overworld at 0x01a000 grows past the bytes that its songs took when the
 //   image was loaded (0x01a000-0x01a3c9) into bytes that are not free: it needs 971 bytes,
 //   and 970 are available; 0x01a3ca held 0x08 when the image was loaded
-#ifndef OSTINATO_ROM_ROOM_H_
-#define OSTINATO_ROM_ROOM_H_
+#ifndef OSTINATO_ROOM_H_
+#define OSTINATO_ROOM_H_
 
 #include <string>
 #include <vector>
 
-#include "ostinato/rom.h"
+#include "ostinato/image.h"
+#include "ostinato/layout.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -28,14 +29,20 @@ struct UsedBytes {
 };
 
 // Why the table that messages call table_text ("Song table Overworld at 0x01a000"), to be
-// written over begin to end (exclusive), does not fit the room of rom's image, its
+// written over begin to end (exclusive), does not fit the room of image, its
 // footprint being footprint_begin to footprint_end: each of its bytes outside the
-// footprint must have held 0xff at load (Rom::was_free) and lie in none of used. Empty
+// footprint must have held 0xff at load (Image::was_free) and lie in none of used. Empty
 // when it fits; otherwise the figures and the first byte that is not room.
-std::string room_refusal(const Rom& rom, const std::string& table_text, Address begin,
+std::string room_refusal(const Image& image, const std::string& table_text, Address begin,
                          Address end, Address footprint_begin, Address footprint_end,
                          const std::vector<UsedBytes>& used);
 
+// What else in the image the table of plan, one of layout's, must leave alone: the other
+// tables as loaded and as planned, the pitch table as loaded and as written, the credits'
+// room and the loader code.
+std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
+                                      const TablePlan& plan);
+
 }  // namespace ostinato
 
-#endif  // OSTINATO_ROM_ROOM_H_
+#endif  // OSTINATO_ROOM_H_

@@ -7,9 +7,10 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "testing/log_capture.h"
 #include "ostinato/rom.h"
+#include "testing/log_capture.h"
 #include "testing/music_builder.h"
+#include "testing/pitches.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -21,10 +22,10 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using SongTitle = Rom::SongTitle;
 
-constexpr Pitch kC2(1709);
-constexpr Pitch kC4(427);
-constexpr Pitch kA4(253);
-constexpr Pitch kRest;
+using test::kC2;
+using test::kC4;
+using test::kA4;
+using test::kRest;
 
 // The messages that f logs, without the "Found note" lines of the patterns.
 std::vector<std::string> logged(const std::function<void()>& f) {
@@ -261,8 +262,9 @@ TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
       {0});
   const std::string out = dir_.file("out.nes");
   EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
-              "Cannot write song BossTheme: pattern 2, channel 1 holds the note C4\\.\\?\\?, "
-              "whose length has no duration code\n");
+              "Cannot write song BossTheme: pattern 2, channel 1: note 1 \\(C4\\.\\?\\?\\) has a "
+              "duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 "
+              "and t4\n");
   EXPECT_FALSE(test::file_exists(out));
 }
 

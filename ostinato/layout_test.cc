@@ -1,7 +1,7 @@
 // Tests of the layout check that a save makes before it writes anything: each limit met
 // exactly and crossed by one, the overlaps, the footprint warning, and that a refused save
 // leaves the image and the output file alone.
-#include "ostinato/rom_layout.h"
+#include "ostinato/layout.h"
 
 #include <functional>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "ostinato/credits.h"
 #include "ostinato/rom.h"
 #include "testing/credits_builder.h"
+#include "testing/pitches.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -24,7 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using SongTitle = Rom::SongTitle;
 
-constexpr Pitch kC4(427);
+using test::kC4;
 
 // A pattern of tempo 0x18 whose channels hold that many C4 of one unit each (one note
 // byte apiece).
@@ -243,8 +244,8 @@ const std::vector<Case>& cases() {
        },
        {"Cannot write song BossTheme: sequence entry 3 names pattern 6, but the song has 2 "
         "patterns",
-        "Cannot write song BossTheme: pattern 2, channel 3 holds the note C4.??, whose length "
-        "has no duration code"}},
+        "Cannot write song BossTheme: pattern 2, channel 3: note 1 (C4.?\?) has a duration that "
+        "the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 and t4"}},
   };
   return *kCases;
 }
@@ -284,16 +285,22 @@ TEST_F(LayoutTest, EveryRefusalIsLoggedTheLastOneFatal) {
 }
 
 // Checking writes nothing into the image; the pitch table is rebuilt.
-TEST_F(LayoutTest, CheckingWritesNothing) {
+TEST_F(LayoutTest, CheckingChangesNothing) {
   std::unique_ptr<Rom> rom = load(blank_image());
   rom->song(SongTitle::kTownTheme) = make_song({notes_pattern(3)}, {0});
   std::vector<Byte> before(Rom::kImageSize);
   rom->read(before.data(), Address(0), before.size());
-  problems(*rom, true);
+  const PitchLUT loaded = rom->pitch_lut();
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
+  const LayoutCheck check = check_commit(*rom);
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
+  EXPECT_FALSE(check.refused());
   std::vector<Byte> after(Rom::kImageSize);
   rom->read(after.data(), Address(0), after.size());
   EXPECT_TRUE(before == after);
-  EXPECT_EQ(rom->pitch_lut().size(), 3u);  // r, r and C4
+  // The check plans through the table that a save would rebuild, and leaves the Rom's.
+  EXPECT_EQ(check.pitch_table.size(), 3u);  // r, r and C4
+  EXPECT_EQ(rom->pitch_lut().entries(), loaded.entries());
 }
 
 // The footprint of a table is what its songs took at load. A saved image read back has
@@ -336,7 +343,7 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   b.bytes(0x19b85, {0xb9, 0x4c, 0x9f});
   b.bytes(0x19b93, {0xea, 0x4c, 0x00, 0x80});  // NOP, then the JMP at 0x19b94
   std::unique_ptr<Rom> rom = load(b);
-  LoaderWalk walk = walk_loader_code(*rom, Rom::kOverworldLoader);
+  LoaderWalk walk = walk_loader_code(rom->image(), Rom::kOverworldLoader);
   EXPECT_THAT(walk.lda_operands, ElementsAre(Address(0x19b86), Address(0x19b91)));
   EXPECT_TRUE(walk.at_jmp);
   EXPECT_EQ(walk.stop, Address(0x19b94));
@@ -347,7 +354,7 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   test::RomBuilder open = blank_image();
   open.bytes(0x19c4e, {0x00, 0x00, 0x00});
   rom = load(open);
-  walk = walk_loader_code(*rom, Rom::kGreatPalaceLoader);
+  walk = walk_loader_code(rom->image(), Rom::kGreatPalaceLoader);
   EXPECT_FALSE(walk.at_jmp);
   EXPECT_EQ(walk.stop, Address(0x19c74));
   EXPECT_EQ(walk.code.end, Address(0x19c75));

@@ -1,0 +1,89 @@
+// A ROM file in memory: its 16-byte header, kept as read, and the 0x40000-byte image that
+// every Address indexes (file offset - 16). Reading and writing go through here, and so do
+// loading and saving the file.
+//
+// Example:
+//   Image image;
+//   const std::string error = image.load("zelda2.nes");   // "" when it loaded
+//   image.putc(Address(0x1a000), Byte(0x08));
+//   image.save("out.nes");
+#ifndef OSTINATO_IMAGE_H_
+#define OSTINATO_IMAGE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ostinato/util.h"
+
+namespace ostinato {
+
+class Image {
+ public:
+  // Sizes of the ROM file's two parts.
+  static constexpr size_t kHeaderSize = 16;
+  static constexpr size_t kSize = 0x40000;
+
+  // An all-zero header and image.
+  Image();
+  // The header and image of a ROM file's contents; a short input leaves the rest zero, and
+  // bytes past the image are ignored.
+  static Image from_file_bytes(const std::string& file_bytes);
+
+  // Reads filename into header and image, as from_file_bytes. Returns why the file could
+  // not be opened or read (the system's reason), or "" when it was; such a file leaves the
+  // image all zero and logs nothing. A file that is not kHeaderSize + kSize bytes long gets
+  // a WARNING, with its size and what was expected (a short file leaves the rest of the
+  // image zero; bytes past the image are ignored).
+  std::string load(const std::string& filename);
+  // The same from the open descriptor fd, read to its end; name stands for the file in
+  // messages.
+  std::string load(int fd, const std::string& name);
+  // The ROM file's contents: the header, then the image.
+  std::string file_bytes() const;
+  // Writes header and image to filename, through a temporary file beside it that replaces
+  // it only when complete; a device, FIFO or socket (special_file.h) is written into as it
+  // is instead, never replaced. Logs an ERROR naming the file and the reason and returns
+  // false when the file cannot be written.
+  bool save(const std::string& filename) const;
+
+  // Byte access. A read outside the image gives 0xff per byte; a write outside it is
+  // dropped per byte. Nothing here reports anything.
+  Byte getc(Address a) const { return Byte(byte_at(a.value())); }
+  LittleEndianWord getw(Address a) const;
+  BigEndianWord getwr(Address a) const;
+  void read(Byte* destination, Address a, size_t count) const;
+  void putc(Address a, Byte b) { store(a.value(), b.value()); }
+  void putw(Address a, LittleEndianWord w);
+  void putwr(Address a, BigEndianWord w);
+  void write(Address a, const std::vector<Byte>& bytes);
+
+  // The header bytes as read.
+  const std::array<uint8_t, kHeaderSize>& header() const { return header_; }
+
+  // Remembers which bytes hold 0xff now, the game's free space, for was_free.
+  void keep_free_space();
+  // Whether the byte at a held 0xff when keep_free_space was called; false outside the
+  // image and when it never was.
+  bool was_free(Address a) const {
+    return a.value() < free_at_load_.size() && free_at_load_[a.value()] == 0xff;
+  }
+
+ private:
+  // The image byte at index, 0xff outside the image; storing outside it does nothing. The
+  // index is 64-bit so that the byte after Address 0xffffffff lies outside too.
+  uint8_t byte_at(uint64_t index) const { return index < kSize ? data_[index] : 0xff; }
+  void store(uint64_t index, uint8_t value) {
+    if (index < kSize) data_[index] = value;
+  }
+
+  std::array<uint8_t, kHeaderSize> header_;
+  std::array<uint8_t, kSize> data_;
+  std::vector<uint8_t> free_at_load_;  // the image when keep_free_space was called
+};
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_IMAGE_H_

@@ -1,0 +1,199 @@
+// Planning a commit: where every byte of every song table goes, and the other regions that
+// the same commit writes or must leave alone. Nothing here writes into the image.
+#include "ostinato/layout.h"
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "absl/log/log.h"
+#include "ostinato/credits_codec.h"
+#include "ostinato/music_format.h"
+#include "ostinato/pitch_table.h"
+#include "ostinato/rom.h"
+
+namespace ostinato {
+
+namespace {
+
+// The song of title; a title that has none (only in a Rom whose file did not open) is
+// planned as an empty song.
+const Song& song_of(const MusicState& state, SongTitle title) {
+  static const Song* const kNoSong = new Song();
+  const auto found = state.songs.find(title);
+  return found != state.songs.end() ? found->second : *kNoSong;
+}
+
+}  // namespace
+
+MusicState music_state(const Rom& rom) {
+  std::array<Address, kSongTableCount> tables;
+  std::array<Footprint, kSongTableCount> footprints;
+  for (int i = 0; i < kSongTableCount; ++i) {
+    tables[i] = rom.song_table(kSongTables[i].loader);
+    footprints[i] = rom.footprint(kSongTables[i].loader);
+  }
+  return MusicState{rom.image(),
+                    rom.songs(),
+                    tables,
+                    footprints,
+                    rom.pitch_lut(),
+                    rom.dialect(),
+                    rom.loaded(),
+                    Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)},
+                    rom.credits_room_end()};
+}
+
+std::optional<TablePlan> plan_table(const MusicState& state, Address table,
+                                    const std::vector<SongTitle>& titles) {
+  const SongTable* info = nullptr;
+  for (int i = 0; i < kSongTableCount; ++i) {
+    if (state.tables[i] == table) {
+      info = &kSongTables[i];
+      break;
+    }
+  }
+  if (info == nullptr) return std::nullopt;
+  // A table of another engine than the dialect's is not written: it stays as loaded.
+  for (SongTitle title : titles) {
+    if (!state.dialect.handles(title)) return std::nullopt;
+  }
+
+  TablePlan plan;
+  plan.owner = info;
+  plan.table = table;
+  // The slot bytes, the empty sequence, and each song's sequence and metadata records.
+  uint64_t head_size = 8 + 1;
+  Byte offset(8);
+  plan.sequences.reserve(titles.size());
+  for (SongTitle title : titles) {
+    plan.sequences.push_back({title, offset, Byte(0), {}});
+    const Song& song = song_of(state, title);
+    offset = offset + static_cast<int64_t>(song.sequence_length() + 1);
+    head_size += song.metadata_length();
+  }
+  plan.empty_sequence = offset;
+
+  plan.slots.reserve(info->slots.size());
+  for (int position : info->slots) {
+    const bool empty =
+        position == SongTable::kEmptySlot || static_cast<size_t>(position) >= titles.size();
+    plan.slots.push_back(empty ? plan.empty_sequence : plan.sequences[position].offset);
+  }
+
+  Byte metadata = plan.empty_sequence + 1;
+  size_t pattern_count = 0;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const Song& song = song_of(state, titles[i]);
+    plan.sequences[i].first_metadata = metadata;
+    plan.sequences[i].bytes = encode_sequence(sequence_offsets(song, metadata));
+    pattern_count += song.patterns().size();
+    for (const Pattern& pattern : song.patterns()) metadata = metadata + pattern.meta_data_size();
+  }
+  plan.head_size = head_size;
+
+  const NoteCodec codec(state.pitch_lut, state.dialect);
+  Address note_data = table + metadata.value();
+  metadata = plan.empty_sequence + 1;
+  plan.patterns.reserve(pattern_count);
+  for (SongTitle title : titles) {
+    const std::vector<Pattern>& patterns = song_of(state, title).patterns();
+    for (size_t p = 0; p < patterns.size(); ++p) {
+      PatternPlan pattern{title,
+                          p,
+                          metadata,
+                          encode_metadata(metadata_of(patterns[p], note_data)),
+                          note_data,
+                          encode_note_data(codec, patterns[p]),
+                          {}};
+      for (Pattern::Channel channel : Pattern::kChannels) {
+        pattern.channel_bytes[channel] = patterns[p].note_data_length(channel);
+      }
+      metadata = metadata + static_cast<int64_t>(pattern.metadata.size());
+      note_data = note_data + static_cast<int64_t>(pattern.note_data.size());
+      plan.patterns.push_back(std::move(pattern));
+    }
+  }
+  plan.region = Region{table, table + static_cast<int64_t>(head_size)};
+  for (const PatternPlan& pattern : plan.patterns) {
+    plan.region.add(pattern.note_data_address, pattern.note_data.size());
+  }
+  return plan;
+}
+
+Layout plan_layout(const MusicState& state) {
+  Layout layout;
+  for (size_t i = 0; i < kSongTables.size(); ++i) {
+    const SongTable& info = kSongTables[i];
+    std::optional<TablePlan> plan = plan_table(state, state.tables[i], info.titles());
+    if (plan) {
+      plan->owner = &info;
+      layout.tables.push_back(std::move(*plan));
+    }
+    // A Rom whose file did not open holds no loader code.
+    if (state.loaded) layout.loader_code[i] = walk_loader_code(state.image, info.loader).code;
+  }
+  const int64_t pitch_bytes = 2 * static_cast<int64_t>(state.pitch_lut.size());
+  layout.pitch_table = Region{kPitchTableAddress, kPitchTableAddress + pitch_bytes};
+  layout.credits = state.credits;
+  return layout;
+}
+
+std::optional<TablePlan> plan_table(const Rom& rom, Address table,
+                                    const std::vector<SongTitle>& titles) {
+  return plan_table(music_state(rom), table, titles);
+}
+
+Layout plan_layout(const Rom& rom) { return plan_layout(music_state(rom)); }
+
+std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
+  return check_layout(music_state(rom), layout);
+}
+
+std::string range_text(const Region& region) {
+  std::ostringstream out;
+  out << region.begin << "-" << (region.end - 1);
+  return out.str();
+}
+
+bool LayoutCheck::refused() const {
+  for (const LayoutProblem& problem : problems) {
+    if (problem.refuses) return true;
+  }
+  return false;
+}
+
+LayoutCheck check_commit(const Rom& rom) {
+  LayoutCheck check;
+  check.pitch_table = rebuild_pitch_table(rom.songs(), rom.dialect());
+  const MusicState as_is = music_state(rom);
+  const MusicState state{as_is.image,   as_is.songs,   as_is.tables,  as_is.footprints,
+                         check.pitch_table, as_is.dialect, as_is.loaded, as_is.credits,
+                         as_is.credits_room_end};
+  check.layout = plan_layout(state);
+  check.problems = check_layout(state, check.layout);
+  return check;
+}
+
+void log_problems(const std::vector<LayoutProblem>& problems, bool fatal) {
+  // When fatal, the last refusal waits until everything else has been logged.
+  size_t last_refusal = problems.size();
+  if (fatal) {
+    for (size_t i = 0; i < problems.size(); ++i) {
+      if (problems[i].refuses) last_refusal = i;
+    }
+  }
+  for (size_t i = 0; i < problems.size(); ++i) {
+    if (i == last_refusal) continue;
+    if (problems[i].refuses) {
+      LOG(ERROR) << problems[i].message;
+    } else {
+      LOG(WARNING) << problems[i].message;
+    }
+  }
+  if (last_refusal < problems.size()) LOG(QFATAL) << problems[last_refusal].message;
+}
+
+}  // namespace ostinato

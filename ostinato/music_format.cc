@@ -1,0 +1,191 @@
+// The format's encoder and decoder pairs, and the dialect's rules.
+#include "ostinato/music_format.h"
+
+namespace ostinato {
+
+bool Dialect::handles(const SongTable& table) const {
+  return kind_ == Kind::kMainEngine || table.engine == SoundEngine::kMain;
+}
+
+bool Dialect::is_noise(Pattern::Channel channel) const {
+  return kind_ == Kind::kGameMainEngine && channel == Pattern::kChannel3;
+}
+
+Pitch Dialect::stored_pitch(Pitch pitch) const {
+  if (kind_ != Kind::kGameMainEngine || pitch.is_rest() || (pitch.value() & 0xff) != 0) {
+    return pitch;
+  }
+  return Pitch(static_cast<uint16_t>(pitch.value() + 1));
+}
+
+std::string Dialect::unstorable(const Note& note, Pattern::Channel channel) const {
+  if (!note.has_duration_code()) {
+    return "has a duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, "
+           "t2 and t4";
+  }
+  if (is_noise(channel) && note.pitch().is_rest() && note.duration() == 0x00) {
+    return "of channel 3 is a rest of one unit, which the noise channel cannot store: it keeps"
+           " its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which"
+           " ends the channel";
+  }
+  return "";
+}
+
+Pitch noise_pitch() {
+  static const Pitch kNoise = Pattern::parse_notes("x1").front().pitch();
+  return kNoise;
+}
+
+Note NoteCodec::decode(Byte b, Pattern::Channel channel) const {
+  return dialect_.is_noise(channel) ? decode_noise(b) : decode_plain(b);
+}
+
+Byte NoteCodec::encode(const Note& note, Pattern::Channel channel) const {
+  if (dialect_.is_noise(channel)) return encode_noise(note);
+  const Byte b = encode_plain(note);
+  if (b.value() != 0) return b;
+  const std::vector<Pitch>& entries = lut_.entries();
+  for (size_t i = 1; i < entries.size() && i < 32; ++i) {
+    if (entries[i] == note.pitch()) return Byte(static_cast<uint8_t>(2 * i));
+  }
+  return b;
+}
+
+Note NoteCodec::decode_plain(Byte b) const {
+  const Pitch pitch = lut_.at(Byte(b.value() & kNotePitchBits));
+  return Note(pitch, static_cast<Note::Duration>(b.value() & kNoteDurationBits));
+}
+
+Byte NoteCodec::encode_plain(const Note& note) const {
+  const uint32_t offset = lut_.index_for(dialect_.stored_pitch(note.pitch())).value();
+  return Byte(static_cast<uint8_t>((offset | note.duration()) & 0xff));
+}
+
+Note NoteCodec::decode_noise(Byte b) const {
+  const bool rest = (b.value() & kNotePitchBits) == 0;
+  return Note(rest ? Pitch() : noise_pitch(),
+              static_cast<Note::Duration>(b.value() & kNoteDurationBits));
+}
+
+Byte NoteCodec::encode_noise(const Note& note) const {
+  if (note.pitch().is_rest()) return Byte(static_cast<uint8_t>(note.duration() & 0xff));
+  return encode_plain(note);
+}
+
+void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool pad,
+                    Pattern::Channel channel, std::vector<Byte>* bytes) {
+  for (const Note& note : notes) bytes->push_back(codec.encode(note, channel));
+  if (pad) bytes->push_back(Byte(0));
+}
+
+std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern) {
+  size_t notes = 0;
+  for (Pattern::Channel channel : Pattern::kChannels) notes += pattern.notes(channel).size();
+  std::vector<Byte> bytes;
+  bytes.reserve(notes + 2);  // and the end bytes of channels 0 and 3
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    encode_channel(codec, pattern.notes(channel), pattern.pad_note_data(channel), channel,
+                   &bytes);
+  }
+  return bytes;
+}
+
+bool operator==(const Metadata& a, const Metadata& b) {
+  // The voicing bytes count only where they are stored.
+  const bool voicing =
+      a.tempo.value() != 0 || (a.voicing1 == b.voicing1 && a.voicing2 == b.voicing2);
+  return a.tempo == b.tempo && a.note_data == b.note_data &&
+         a.channel_offsets == b.channel_offsets && voicing;
+}
+
+Metadata decode_metadata(const Image& image, Address address) {
+  Byte m[6];
+  image.read(m, address, 6);
+  Metadata metadata{};
+  metadata.tempo = m[0];
+  metadata.note_data = Address(m[1].value() | m[2].value() << 8) + kMusicBankBase;
+  for (size_t i = 0; i < Metadata::kOffsetChannels.size(); ++i) {
+    metadata.channel_offsets[Metadata::kOffsetChannels[i]] = m[3 + i];
+  }
+  if (m[0].value() == 0) {
+    metadata.voicing1 = image.getc(address + 6);
+    metadata.voicing2 = image.getc(address + 7);
+  }
+  return metadata;
+}
+
+std::vector<Byte> encode_metadata(const Metadata& metadata) {
+  std::vector<Byte> data;
+  data.reserve(metadata.size());
+  data.push_back(metadata.tempo);
+  data.push_back(Byte(static_cast<uint8_t>(metadata.note_data.value())));
+  data.push_back(Byte(static_cast<uint8_t>(metadata.note_data.value() >> 8)));
+  for (Pattern::Channel channel : Metadata::kOffsetChannels) {
+    data.push_back(metadata.channel_offsets[channel]);
+  }
+  if (metadata.tempo.value() == 0) {
+    data.push_back(metadata.voicing1);
+    data.push_back(metadata.voicing2);
+  }
+  return data;
+}
+
+Metadata metadata_of(const Pattern& pattern, Address note_data) {
+  Metadata metadata{};
+  metadata.tempo = pattern.tempo();
+  metadata.note_data = note_data;
+  metadata.voicing1 = pattern.voicing1();
+  metadata.voicing2 = pattern.voicing2();
+  uint64_t offset = 0;
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    const uint64_t length = pattern.note_data_length(channel);
+    if (channel != Pattern::kChannel0 && length != 0) {
+      metadata.channel_offsets[channel] = Byte(static_cast<uint8_t>(offset & 0xff));
+    }
+    offset += length;
+  }
+  return metadata;
+}
+
+std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
+                                  bool* ended, Region* touched) {
+  std::vector<Byte> offsets;
+  for (int j = 0; j < max_entries; ++j) {
+    const Byte offset = image.getc(address + j);
+    if (touched != nullptr) touched->add(address + j, 1);
+    if (offset.value() == 0) {
+      *ended = true;
+      return offsets;
+    }
+    offsets.push_back(offset);
+  }
+  *ended = false;
+  return offsets;
+}
+
+std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets) {
+  std::vector<Byte> data;
+  data.reserve(metadata_offsets.size() + 1);
+  data.insert(data.end(), metadata_offsets.begin(), metadata_offsets.end());
+  data.push_back(Byte(0));
+  return data;
+}
+
+std::vector<Byte> sequence_offsets(const Song& song, Byte first_metadata) {
+  // The metadata offset of every pattern that an entry can name (the first 256).
+  std::vector<Byte> offsets;
+  Byte offset = first_metadata;
+  for (const Pattern& pattern : song.patterns()) {
+    if (offsets.size() == 256) break;
+    offsets.push_back(offset);
+    offset = offset + pattern.meta_data_size();
+  }
+  std::vector<Byte> entries;
+  entries.reserve(song.sequence().size());
+  for (const Byte entry : song.sequence()) {
+    entries.push_back(entry.value() < offsets.size() ? offsets[entry.value()] : Byte(0xff));
+  }
+  return entries;
+}
+
+}  // namespace ostinato

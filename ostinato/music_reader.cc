@@ -1,0 +1,128 @@
+// The reader: sequences, metadata and note bytes, and the footprints they make.
+#include "ostinato/music_reader.h"
+
+#include <utility>
+
+#include "absl/log/log.h"
+
+namespace ostinato {
+namespace {
+
+// The most entries a sequence holds: its positions are counted in one byte.
+constexpr int kMaxSequenceEntries = 255;
+// The most note bytes a channel holds: the sound code reaches them through a one-byte
+// index. This also bounds what an image of runaway data can cost to decode.
+constexpr uint32_t kMaxChannelBytes = 256;
+
+// Adds the count bytes from a on to *touched, when there is one.
+void touch(Region* touched, Address a, uint64_t count = 1) {
+  if (touched != nullptr) touched->add(a, count);
+}
+
+}  // namespace
+
+MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables) const {
+  MusicRead read;
+  for (int i = 0; i < kSongTableCount; ++i) {
+    read.footprints[i].table = tables[i];
+    read.footprints[i].bytes.add(tables[i], 8);
+  }
+  std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
+  for (const TitleInfo& info : kTitles) {
+    const int i = song_table_index(info.loader);
+    Song song = read_song(tables[i], Byte(info.slot), &read.footprints[i].bytes);
+    // A table of another engine: only its bytes count.
+    if (dialect_.handles(kSongTables[i])) read.songs[info.title] = std::move(song);
+    slot_read[i][info.slot] = true;
+  }
+  // The slots that no title uses play their sequences too (the empty one, in the game's
+  // layout): they belong to the footprint, though no song is kept of them. A sequence
+  // that a title's slot names has been read already.
+  for (int i = 0; i < kSongTableCount; ++i) {
+    const Address table = tables[i];
+    for (int slot = 0; slot < 8; ++slot) {
+      bool known = slot_read[i][slot];
+      for (int other = 0; other < 8 && !known; ++other) {
+        known = slot_read[i][other] && image_.getc(table + other) == image_.getc(table + slot);
+      }
+      if (!known) read_song(table, Byte(slot), &read.footprints[i].bytes);
+    }
+  }
+  for (Footprint& footprint : read.footprints) {
+    if (footprint.bytes.end.value() > Image::kSize) footprint.bytes.end = Address(Image::kSize);
+  }
+  return read;
+}
+
+Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
+  const Address start = table + image_.getc(table + slot.value()).value();
+  bool ended = false;
+  const std::vector<Byte> offsets =
+      decode_sequence(image_, start, kMaxSequenceEntries, &ended, touched);
+  Song song;
+  std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
+  Byte next_index(0);
+  for (const Byte offset : offsets) {
+    auto found = pattern_index.find(offset);
+    if (found == pattern_index.end()) {
+      found = pattern_index.emplace(offset, next_index).first;
+      next_index = next_index + 1;
+      song.add_pattern(read_pattern(table + offset.value(), touched));
+    }
+    song.append_sequence(found->second);
+  }
+  if (!ended && image_.getc(start + kMaxSequenceEntries).value() != 0) {
+    LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
+                 << " of the song table at " << table << " has no end byte after "
+                 << kMaxSequenceEntries << " entries; it ends there";
+  }
+  return song;
+}
+
+Pattern MusicReader::read_pattern(Address address, Region* touched) const {
+  const Metadata metadata = decode_metadata(image_, address);
+  Pattern pattern;
+  pattern.set_tempo(metadata.tempo);
+  if (metadata.tempo.value() == 0) pattern.set_voicing(metadata.voicing1, metadata.voicing2);
+  touch(touched, address, metadata.size());
+
+  const Address notes = metadata.note_data;
+  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0, touched, Pattern::kChannel0));
+  const uint64_t length = pattern.length(Pattern::kChannel0);
+  for (Pattern::Channel channel : Metadata::kOffsetChannels) {
+    const Byte offset = metadata.channel_offsets[channel];
+    if (offset.value() == 0) continue;
+    pattern.add_notes(channel, read_notes(notes + offset.value(), length, touched, channel));
+  }
+  return pattern;
+}
+
+std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Region* touched,
+                                          Pattern::Channel channel) const {
+  std::vector<Note> notes;
+  notes.reserve(16);  // room for a usual phrase without growing
+  uint64_t total = 0;
+  for (Address a = address; a.value() < Image::kSize; a = a + 1) {
+    if (a.value() - address.value() == kMaxChannelBytes) {
+      LOG(WARNING) << "The notes at " << address << " hold no end byte within "
+                   << kMaxChannelBytes << " bytes; they end there";
+      return notes;
+    }
+    const Byte b = image_.getc(a);
+    touch(touched, a);
+    if (b.value() == 0) return notes;
+    notes.push_back(codec_.decode(b, channel));
+    total += static_cast<uint64_t>(notes.back().length());
+    if (length != 0 && total >= length) return notes;
+  }
+  if (length == 0) {
+    LOG(WARNING) << "The notes at " << address
+                 << " run to the end of the image without an end byte; they end there";
+  } else {
+    LOG(WARNING) << "The notes at " << address << " run to the end of the image without an"
+                 << " end byte or " << length << " ticks; they end there";
+  }
+  return notes;
+}
+
+}  // namespace ostinato

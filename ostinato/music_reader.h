@@ -1,0 +1,73 @@
+// Reading the songs out of the image through a pitch table and a dialect: a song's sequence
+// from its table slot, each distinct pattern's metadata once, and the note bytes of its
+// four channels; and, while the songs load, the footprint of each table: every byte that
+// reading it touched.
+//
+// Reading always stops inside the image. A sequence ends at its 0 byte or after 255
+// entries, and a channel at its 0 byte, at channel 0's length, after 256 bytes (the sound
+// code indexes note data with one byte, so it never reaches further), or at the end of
+// the image; the last three of these log a WARNING, nothing else is logged.
+//
+// Example:
+//   const MusicReader reader(image, lut, Dialect::main_engine());
+//   Song song = reader.read_song(Address(0x1a3ca), Byte(1), nullptr);   // TownTheme
+#ifndef OSTINATO_MUSIC_READER_H_
+#define OSTINATO_MUSIC_READER_H_
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "ostinato/image.h"
+#include "ostinato/music_format.h"
+#include "ostinato/pattern.h"
+#include "ostinato/pitch_lut.h"
+#include "ostinato/region.h"
+#include "ostinato/song.h"
+#include "ostinato/song_tables.h"
+
+namespace ostinato {
+
+// Where a song table's songs lay when the image was loaded.
+struct Footprint {
+  Address table;  // the table address that the loader gave
+  Region bytes;   // its 8 slot bytes and the sequence, metadata and note bytes read
+};
+
+// What reading all the song tables gives.
+struct MusicRead {
+  SongMap songs;  // the titles that the dialect handles
+  // Per row of kSongTables; a table that the dialect does not handle has one too, the
+  // bytes that the main engine's reader takes for it.
+  std::array<Footprint, kSongTableCount> footprints;
+};
+
+class MusicReader {
+ public:
+  // Reads image through lut as dialect says; both must outlive the reader, unchanged.
+  MusicReader(const Image& image, const PitchLUT& lut, Dialect dialect)
+      : image_(image), codec_(lut, dialect), dialect_(dialect) {}
+
+  // Every song of the tables at the addresses given per row of kSongTables, and their
+  // footprints: the titles' slots, and the slots that no title uses.
+  MusicRead read_all(const std::array<Address, kSongTableCount>& tables) const;
+  // The song in slot of the song table at table. Each of these adds the image bytes it
+  // reads to *touched when touched is not null.
+  Song read_song(Address table, Byte slot, Region* touched) const;
+  // The pattern whose metadata starts at address.
+  Pattern read_pattern(Address address, Region* touched) const;
+  // The notes at address until their lengths reach length ticks (0: up to a 0 byte), as
+  // the dialect decodes channel's bytes.
+  std::vector<Note> read_notes(Address address, uint64_t length, Region* touched,
+                               Pattern::Channel channel) const;
+
+ private:
+  const Image& image_;
+  NoteCodec codec_;
+  Dialect dialect_;
+};
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_MUSIC_READER_H_

@@ -1,0 +1,105 @@
+// Reading, writing and rebuilding the pitch table, and the one count of the pitches it
+// needs.
+#include "ostinato/pitch_table.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "absl/log/log.h"
+#include "ostinato/logging.h"
+
+namespace ostinato {
+
+PitchLUT read_pitch_table(const Image& image, Address base) {
+  LOG_IF(INFO, info_logged()) << "Reading pitch data from " << base;
+  PitchLUT lut;
+  for (int offset = 0; offset <= 2 * (kPitchTableEntries - 1); offset += 2) {
+    const Pitch pitch(image.getwr(base + offset).value());
+    lut.add_pitch(pitch);
+    LOG_IF(INFO, info_logged()) << "Value at offset " << Byte(static_cast<uint8_t>(offset))
+                                << ": " << pitch;
+  }
+  return lut;
+}
+
+void write_pitch_table(Image& image, const PitchLUT& lut, Address base) {
+  for (size_t i = 0; i < lut.size(); ++i) {
+    const Byte offset(static_cast<uint8_t>(2 * i));
+    image.putwr(base + static_cast<int64_t>(2 * i), BigEndianWord(lut.at(offset).value()));
+  }
+}
+
+std::set<Pitch> stored_pitches(const SongMap& songs, Dialect dialect, bool log_notes) {
+  // The songs in title order, so that the notes they log come out the same every time.
+  std::vector<SongTitle> titles;
+  for (const auto& entry : songs) {
+    if (dialect.handles(entry.first)) titles.push_back(entry.first);
+  }
+  std::sort(titles.begin(), titles.end());
+
+  std::set<Pitch> found;
+  for (SongTitle title : titles) {
+    for (const Pattern& pattern : songs.at(title).patterns()) {
+      if (log_notes) {
+        pattern.add_pitches_used(&found);
+        continue;
+      }
+      for (Pattern::Channel channel : Pattern::kChannels) {
+        for (const Note& note : pattern.notes(channel)) found.insert(note.pitch());
+      }
+    }
+  }
+  std::set<Pitch> stored;
+  for (const Pitch& pitch : found) stored.insert(dialect.stored_pitch(pitch));
+  return stored;
+}
+
+SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut) {
+  const Dialect game = Dialect::game_main_engine();
+  const std::string slot0 = lut.at(Byte(0)).to_string();
+  SongMap read;
+  for (const auto& entry : songs) {
+    if (!game.handles(entry.first)) continue;
+    Song song;
+    song.set_sequence(entry.second.sequence());
+    for (const Pattern& pattern : entry.second.patterns()) {
+      Pattern reread = pattern;
+      reread.clear();
+      for (Pattern::Channel channel : Pattern::kChannels) {
+        std::vector<Note> notes = pattern.notes(channel);
+        for (Note& note : notes) {
+          if (channel != Pattern::kChannel3) break;
+          const bool rest = note.pitch().is_rest() || note.pitch().to_string() == slot0;
+          note = Note(rest ? Pitch() : noise_pitch(), note.duration());
+        }
+        reread.add_notes(channel, std::move(notes));
+      }
+      song.add_pattern(std::move(reread));
+    }
+    read.emplace(entry.first, std::move(song));
+  }
+  return read;
+}
+
+PitchLUT rebuild_pitch_table(const SongMap& songs, Dialect dialect) {
+  LOG_IF(INFO, info_logged()) << "Rebuilding pitch LUT";
+  const std::set<Pitch> used = stored_pitches(songs, dialect, /*log_notes=*/true);
+
+  LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
+  if (used.size() > kMaxPitches) {
+    LOG(QFATAL) << "There are only slots for 30 unique pitches.";
+  }
+
+  LOG_IF(INFO, info_logged()) << "Saving rests in first two slots.";
+  PitchLUT lut;
+  lut.add_pitch(Pitch());
+  lut.add_pitch(Pitch());
+  for (const Pitch& pitch : used) {
+    const Byte offset = lut.add_pitch(pitch);
+    LOG_IF(INFO, info_logged()) << "Saving pitch " << pitch << " at index " << offset;
+  }
+  return lut;
+}
+
+}  // namespace ostinato

@@ -1,0 +1,42 @@
+// The modder run: load an image, apply a music text to it, and save the changed image or,
+// for a dry run, print the layout that saving would write.
+//
+// Example:
+//   ModderOptions options;
+//   options.rom = "zelda2.nes";
+//   options.music = "town.txt";
+//   options.output = "out.nes";
+//   return run_modder(options);
+#ifndef TOOLS_MODDER_MODDER_H_
+#define TOOLS_MODDER_MODDER_H_
+
+#include <string>
+
+#include "ostinato/rom.h"
+
+namespace ostinato {
+
+// What to do, from the command line.
+struct ModderOptions {
+  std::string rom;          // the image to read; "-" is standard input
+  std::string music = "-";  // the music text; "-" is standard input
+  std::string output;       // where to save, "-" standard output; unused by a dry run
+  bool dry_run = false;     // print the layout report instead of saving
+  bool game_engine = false;  // read and write the music as the game's own engines play it
+};
+
+// Before a save that the pitch limit will refuse: logs one WARNING line when reading the
+// songs the game engine's way would bring them within it. Nothing with game_engine.
+void hint_game_engine(const Rom& rom);
+
+// Applies the music text to the image and saves it, or prints the dry run's report to
+// standard output. Returns the exit status: 0 when saved (or when a dry run's save would
+// go ahead), 1 when the image cannot be read or written, when the image would go to a
+// terminal, or when a dry run's save would be refused. Both inputs from standard input, a
+// music text that cannot be opened or that the reader refuses, or a layout that the game
+// could not read back, is FATAL.
+int run_modder(const ModderOptions& options);
+
+}  // namespace ostinato
+
+#endif  // TOOLS_MODDER_MODDER_H_
