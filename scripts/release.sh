@@ -35,13 +35,23 @@ version=$(tr '\n' ' ' < "$top/CMakeLists.txt" | grep -o 'project( *ostinato[^)]*
 [ -n "$version" ] || version=$(git -C "$top" describe --tags --always --dirty)
 log "version $version"
 
-# stage PLATFORM: the folder of one archive, with the documents every archive holds.
+# documents PLATFORM: the files of docs/ and examples/ that its archive holds; the manual
+# pages only for Linux.
+documents() {
+  (cd "$top" && git ls-files docs examples) |
+    if [ "$1" = linux ]; then cat; else grep -v '^docs/man/'; fi
+}
+
+# stage PLATFORM: the folder of one archive, with its READMEs and documents.
 stage() {
-  local dir="$out/ostinato-$version-$1-x86_64"
+  local dir="$out/ostinato-$version-$1-x86_64" f
   rm -rf "$dir"
-  mkdir -p "$dir/docs" "$dir/examples"
+  mkdir -p "$dir"
   cp "$top/README.md" "$top/packaging/README-$1.txt" "$dir/"
-  (cd "$top" && git ls-files docs examples) | while read -r f; do cp "$top/$f" "$dir/$f"; done
+  for f in $(documents "$1"); do
+    mkdir -p "$dir/$(dirname "$f")"
+    cp "$top/$f" "$dir/$f"
+  done
   echo "$dir"
 }
 
@@ -72,7 +82,7 @@ check() {
     {
       echo README.md
       echo "README-$platform.txt"
-      (cd "$top" && git ls-files docs examples)
+      documents "$platform"
       for t in "${tools[@]}"; do
         if [ "$platform" = linux ]; then echo "bin/$t"; else echo "$t.exe"; fi
       done
