@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <iostream>
 #include <random>
 
 #include "ostinato/special_file.h"
@@ -269,25 +268,6 @@ std::string resolve_links(const std::string& path) {
   final_path.resize(n);
   if (final_path.compare(0, 4, L"\\\\?\\") == 0) final_path.erase(0, 4);
   return narrow(final_path);
-}
-
-std::string close_stdout() {
-  std::cout.flush();
-  const bool stream_ok = static_cast<bool>(std::cout);
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !stream_ok) {
-    const int error = errno != 0 ? errno : EIO;
-    std::fclose(stdout);
-    return std::strerror(error);
-  }
-  // Closed from the start (EBADF) with nothing written to it: nothing was lost.
-  if (std::fclose(stdout) != 0 && errno != EBADF) return std::strerror(errno);
-  return "";
-}
-
-std::string stdin_error() {
-  if (!std::cin.bad() && !std::ferror(stdin)) return "";
-  return std::strerror(errno != 0 ? errno : EIO);
 }
 
 int open_for_reading(const std::string& path) {
