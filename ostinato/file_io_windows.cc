@@ -172,8 +172,8 @@ bool is_dos_device(std::wstring name) {
       name == L"CONIN$" || name == L"CONOUT$") {
     return true;
   }
-  return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
-         name[3] >= L'1' && name[3] <= L'9';
+  const bool port = name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0;
+  return name.size() == 4 && port && name[3] >= L'1' && name[3] <= L'9';
 }
 
 }  // namespace

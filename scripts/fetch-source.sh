@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # fetch-source.sh PACKAGE DEST [SUITE]: unpacks the source of Debian's PACKAGE, as in the
-# release SUITE (default: the machine's own), into the folder DEST, replacing it. apt-get gets it through a
-# sources list, list folder and cache of our own inside .cache/, so the machine's apt
-# configuration never changes; apt checks the package's hashes against the signed release
-# files before unpacking it. Needs dpkg-dev (dpkg-source) and xz-utils.
+# release SUITE (default: the machine's own), into the folder DEST, replacing it. apt-get
+# gets it through a sources list, list folder and cache of our own inside .cache/, so the
+# machine's apt configuration never changes; apt checks the package's hashes against the
+# signed release files before unpacking it. Needs dpkg-dev (dpkg-source) and xz-utils.
 set -euo pipefail
 [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: fetch-source.sh PACKAGE DEST [SUITE]" >&2; exit 2; }
 package=$1
