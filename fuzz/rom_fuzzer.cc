@@ -2,7 +2,8 @@
 // bytes up to the last loader when it is shorter, with the five loader opcodes forced to
 // LDA absolute,Y (0xb9) so that decoding gets past the loader check. The Rom is decoded,
 // printed in all three text forms (music text, pitch grid, credits listing) and made into
-// an NSF (whose program must be the image's banks 6 and 7 but for the init code), saved,
+// an NSF (whose program must be the image's banks 6 and 7 but for the init code), decoded
+// and printed as the game's own image too (Options::game_engine), saved,
 // and the saved file decoded and printed again. Loading and saving happen in memory
 // (Rom::from_file_bytes, fuzz::saved_file_bytes), as the tools do through files.
 //
@@ -74,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(rom.loaded(), "cannot decode the input");
   print_all(rom);
   check_nsf(rom);
+  // Read as the game's own image too: the title-screen table in the title engine's format.
+  print_all(Rom::from_file_bytes(file, Rom::Options{true}));
   if (fuzz::save_would_be_fatal(rom)) return 0;
 
   const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));

@@ -6,6 +6,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "ostinato/title_note_text.h"
 #include "testing/game_like_rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
@@ -58,15 +59,24 @@ class GameLikeTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(GameLikeTest, ReadsTwentySongsAndThirtyPitches) {
+TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
   const Rom rom(path_, kGameEngine);
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
-    EXPECT_EQ(rom.has_song(info.title), !title_screen) << info.name;
-    EXPECT_EQ(rom.handles_song(info.title), !title_screen) << info.name;
+    EXPECT_TRUE(rom.has_song(info.title)) << info.name;
+    EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
+    EXPECT_EQ(rom.dialect(info.title).is_title_engine(), title_screen) << info.name;
   }
+  // TitleIntro's one pattern as the title engine reads it: 0x83 C4 E4 G4 0x85 C5 0x00.
+  const Pattern& intro = rom.song(SongTitle::kTitleIntro).patterns()[0];
+  EXPECT_EQ(intro.dump_notes(Pattern::kChannel0), "C4.4 E4 G4 C5.8");
+  EXPECT_EQ(intro.dump_notes(Pattern::kChannel2), "C3.10 C3.10");
+  EXPECT_EQ(intro.voicing1(), Byte(0x30));
+  // The title-screen songs use the title engine's periods, not the pitch table's.
   EXPECT_EQ(rom.pitch_count(), 30u);
   EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
+  EXPECT_EQ(rom.title_times_at_load().start, 400u);
+  EXPECT_EQ(rom.title_times_at_load().loop, 240u + 2 * 128 + 192 + 176);
 }
 
 TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
@@ -152,9 +162,9 @@ TEST_F(GameLikeTest, CommitKeepsTheTitleScreenAndFillsEachTableExactly) {
   Rom rom(path_, kGameEngine);
   const Rom loaded = rom;
   rom.commit();
-  const uint32_t title_size = layout_.title_periods_end - layout_.title_table;
-  EXPECT_EQ(image_bytes(rom, layout_.title_table, title_size),
-            builder_bytes(builder_, layout_.title_table, title_size));
+  const uint32_t title_size = layout_.title_room_end - layout_.title_noise;
+  EXPECT_EQ(image_bytes(rom, layout_.title_noise, title_size),
+            builder_bytes(builder_, layout_.title_noise, title_size));
   // The packed tables end where they ended: each next table's first byte, the 0x00 gap
   // and the first free 0xff byte stay.
   for (size_t t = 0; t < 4; ++t) {
@@ -215,17 +225,32 @@ TEST_F(GameLikeTest, ChannelThreeRestOfOneUnitIsRefused) {
               "channel\n");
 }
 
-TEST_F(GameLikeTest, TitleScreenSongsAreNotCounted) {
+TEST_F(GameLikeTest, TitleScreenSongsAreNotCountedAndAreWrittenInTheirFormat) {
   Rom rom(path_, kGameEngine);
-  // A title-screen song that reaches the Rom anyway is neither counted nor written.
-  rom.song(SongTitle::kTitleIntro).add_pattern(
-      Pattern(Byte(0x18), Pattern::parse_notes("C#1.4 D#1 F#1"), {}, {}, {}));
+  // Sixteen title-table notes that the pitch table does not hold neither count nor enlarge
+  // it; the title table grows into the 0xff bytes behind it.
+  Song& intro = rom.song(SongTitle::kTitleIntro);
+  const TitleNotes notes = parse_title_notes("D2.2 D#2 E2 F#2 G2 G#2 A2 A#2 B2 C#3 D#3 F#3 "
+                                             "G#3 A#3 C#4 D#4", Pattern::kChannel0,
+                                             rom.title_tables());
+  ASSERT_EQ(notes.refusal, "");
+  intro.add_pattern(Pattern(Byte(0x00), Byte(0x18), notes.notes, {}, {}, {}));
+  intro.append_sequence(Byte(1));
   EXPECT_EQ(rom.pitch_count(), 30u);
   rom.commit();
   EXPECT_EQ(rom.pitch_lut().size(), 32u);
-  const uint32_t title_size = layout_.title_periods_end - layout_.title_table;
-  EXPECT_EQ(image_bytes(rom, layout_.title_table, title_size),
-            builder_bytes(builder_, layout_.title_table, title_size));
+  // 1 sequence byte, 8 of the record and 16 + 2 of note data more.
+  const uint32_t end = layout_.title_end + 27;
+  EXPECT_NE(rom.getc(Address(end - 1)).value(), 0xff);
+  EXPECT_EQ(image_bytes(rom, end, layout_.title_room_end - end),
+            std::vector<uint8_t>(layout_.title_room_end - end, 0xff));
+  // The title engine's tables and code before the song table are as loaded.
+  const uint32_t code_size = layout_.title_table - layout_.title_noise;
+  EXPECT_EQ(image_bytes(rom, layout_.title_noise, code_size),
+            builder_bytes(builder_, layout_.title_noise, code_size));
+  const Rom again = Rom::from_file_bytes(rom.file_bytes(), kGameEngine);
+  EXPECT_EQ(again.song(SongTitle::kTitleIntro), intro);
+  EXPECT_EQ(again.song(SongTitle::kTitleThemeMain), rom.song(SongTitle::kTitleThemeMain));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ostinato/music_format.h"
 #include "ostinato/pitch_table.h"
 #include "ostinato/rom.h"
+#include "ostinato/title_format.h"
 
 namespace ostinato {
 
@@ -43,7 +44,10 @@ MusicState music_state(const Rom& rom) {
                     rom.dialect(),
                     rom.loaded(),
                     Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)},
-                    rom.credits_room_end()};
+                    rom.credits_room_end(),
+                    rom.title_tables(),
+                    rom.title_times_at_load(),
+                    rom.title_songs_as_loaded()};
 }
 
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
@@ -56,10 +60,16 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
     }
   }
   if (info == nullptr) return std::nullopt;
-  // A table of another engine than the dialect's is not written: it stays as loaded.
+  // A table of another engine than the dialect's is not written: it stays as loaded. The
+  // songs are written in the dialect of their own table, wherever it lies.
+  const Dialect dialect =
+      titles.empty() ? state.dialect.for_table(*info) : state.dialect.for_title(titles.front());
   for (SongTitle title : titles) {
-    if (!state.dialect.handles(title)) return std::nullopt;
+    if (!dialect.handles(title)) return std::nullopt;
   }
+  // Title-screen songs as loaded stay as loaded, byte for byte, whatever the title engine
+  // makes of them.
+  if (dialect.is_title_engine() && state.title_songs_as_loaded) return std::nullopt;
 
   TablePlan plan;
   plan.owner = info;
@@ -94,23 +104,25 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   }
   plan.head_size = head_size;
 
-  const NoteCodec codec(state.pitch_lut, state.dialect);
+  const NoteCodec codec(state.pitch_lut, dialect);
   Address note_data = table + metadata.value();
   metadata = plan.empty_sequence + 1;
   plan.patterns.reserve(pattern_count);
   for (SongTitle title : titles) {
     const std::vector<Pattern>& patterns = song_of(state, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {
-      PatternPlan pattern{title,
-                          p,
-                          metadata,
-                          encode_metadata(metadata_of(patterns[p], note_data)),
-                          note_data,
-                          encode_note_data(codec, patterns[p]),
-                          {}};
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        pattern.channel_bytes[channel] = patterns[p].note_data_length(channel);
+      PatternPlan pattern{title, p, metadata, {}, note_data, {}, {}};
+      if (dialect.is_title_engine()) {
+        pattern.note_data =
+            encode_title_note_data(patterns[p], state.title_tables, &pattern.channel_bytes);
+      } else {
+        pattern.note_data = encode_note_data(codec, patterns[p]);
+        for (Pattern::Channel channel : Pattern::kChannels) {
+          pattern.channel_bytes[channel] = patterns[p].note_data_length(channel);
+        }
       }
+      pattern.metadata =
+          encode_metadata(metadata_of(patterns[p], note_data, pattern.channel_bytes));
       metadata = metadata + static_cast<int64_t>(pattern.metadata.size());
       note_data = note_data + static_cast<int64_t>(pattern.note_data.size());
       plan.patterns.push_back(std::move(pattern));
@@ -171,7 +183,8 @@ LayoutCheck check_commit(const Rom& rom) {
   const MusicState as_is = music_state(rom);
   const MusicState state{as_is.image,   as_is.songs,   as_is.tables,  as_is.footprints,
                          check.pitch_table, as_is.dialect, as_is.loaded, as_is.credits,
-                         as_is.credits_room_end};
+                         as_is.credits_room_end, as_is.title_tables,
+                         as_is.title_times_at_load, as_is.title_songs_as_loaded};
   check.layout = plan_layout(state);
   check.problems = check_layout(state, check.layout);
   return check;

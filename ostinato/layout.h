@@ -28,6 +28,8 @@
 #include "ostinato/relocation.h"
 #include "ostinato/rom.h"
 #include "ostinato/song_tables.h"
+#include "ostinato/title_format.h"
+#include "ostinato/title_tables.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -99,6 +101,12 @@ struct MusicState {
   bool loaded;              // false: the file did not load, and there is no loader code
   Region credits;           // what writing the credits takes (empty: they are not written)
   Address credits_room_end;  // the end of the credits' room
+  // The title engine's tables, which the title-screen songs are encoded through when the
+  // dialect reads them as the title engine's, and what their chain lasted when the image
+  // was loaded.
+  const TitleTables& title_tables;
+  TitleTimes title_times_at_load;
+  bool title_songs_as_loaded;  // Rom::title_songs_as_loaded: the title table is not written
 };
 // The state of rom's music; valid while rom lives, unchanged.
 MusicState music_state(const Rom& rom);
@@ -111,6 +119,11 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
 Layout plan_layout(const MusicState& state);
 // Every problem of layout, a plan of state (see LayoutProblem).
 std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
+// The title engine's rules for plan, the title-screen table of state (title_check.cc):
+// notes it cannot store, envelope bases, channel lengths, a chain with no frame to play
+// (refusals), and a changed length of the chain's first two songs (a warning).
+void check_title_table(const MusicState& state, const TablePlan& plan,
+                       std::vector<LayoutProblem>* problems);
 // The same three for rom's state.
 std::optional<TablePlan> plan_table(const Rom& rom, Address table,
                                     const std::vector<SongTitle>& titles);

@@ -4,7 +4,22 @@
 namespace ostinato {
 
 bool Dialect::handles(const SongTable& table) const {
-  return kind_ == Kind::kMainEngine || table.engine == SoundEngine::kMain;
+  switch (kind_) {
+    case Kind::kMainEngine:
+      return true;
+    case Kind::kGameMainEngine:
+      return table.engine == SoundEngine::kMain;
+    case Kind::kTitleEngine:
+      break;
+  }
+  return table.engine == SoundEngine::kTitleScreen;
+}
+
+Dialect Dialect::for_table(const SongTable& table) const {
+  if (kind_ == Kind::kGameMainEngine && table.engine == SoundEngine::kTitleScreen) {
+    return title_engine();
+  }
+  return *this;
 }
 
 bool Dialect::is_noise(Pattern::Channel channel) const {
@@ -131,6 +146,15 @@ std::vector<Byte> encode_metadata(const Metadata& metadata) {
 }
 
 Metadata metadata_of(const Pattern& pattern, Address note_data) {
+  std::array<uint64_t, 4> channel_bytes;
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    channel_bytes[channel] = pattern.note_data_length(channel);
+  }
+  return metadata_of(pattern, note_data, channel_bytes);
+}
+
+Metadata metadata_of(const Pattern& pattern, Address note_data,
+                     const std::array<uint64_t, 4>& channel_bytes) {
   Metadata metadata{};
   metadata.tempo = pattern.tempo();
   metadata.note_data = note_data;
@@ -138,7 +162,7 @@ Metadata metadata_of(const Pattern& pattern, Address note_data) {
   metadata.voicing2 = pattern.voicing2();
   uint64_t offset = 0;
   for (Pattern::Channel channel : Pattern::kChannels) {
-    const uint64_t length = pattern.note_data_length(channel);
+    const uint64_t length = channel_bytes[channel];
     if (channel != Pattern::kChannel0 && length != 0) {
       metadata.channel_offsets[channel] = Byte(static_cast<uint8_t>(offset & 0xff));
     }

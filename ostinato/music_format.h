@@ -67,15 +67,28 @@ class Dialect {
     // channels skip a period whose low byte is 0x00, so the pitch table stores none; a
     // table grows past its footprint only into free 0xff bytes.
     kGameMainEngine,
+    // The title screen's own engine, which plays the title-screen table in the game's
+    // image (title_format.h): the table of kGameMainEngine's title screen.
+    kTitleEngine,
   };
 
   constexpr Dialect() : kind_(Kind::kMainEngine) {}
   constexpr explicit Dialect(Kind kind) : kind_(kind) {}
   static constexpr Dialect main_engine() { return Dialect(Kind::kMainEngine); }
   static constexpr Dialect game_main_engine() { return Dialect(Kind::kGameMainEngine); }
+  static constexpr Dialect title_engine() { return Dialect(Kind::kTitleEngine); }
   Kind kind() const { return kind_; }
+  // The dialect that the songs of table are read and written in: the title engine for the
+  // title-screen table of kGameMainEngine, else this one.
+  Dialect for_table(const SongTable& table) const;
+  // The same for the table of title.
+  Dialect for_title(SongTitle title) const { return for_table(song_table_of(title)); }
+  // Whether this is the title engine's, whose notes use its own period table and no
+  // pitch table.
+  bool is_title_engine() const { return kind_ == Kind::kTitleEngine; }
 
-  // Whether the songs of table are music of this dialect, to be read and written.
+  // Whether the songs of table are music of this dialect itself (see for_table for the
+  // dialect that reads and writes them).
   bool handles(const SongTable& table) const;
   // Whether the song of title is, by its table.
   bool handles(SongTitle title) const { return handles(song_table_of(title)); }
@@ -87,7 +100,7 @@ class Dialect {
   Pitch stored_pitch(Pitch pitch) const;
   // Whether a table may grow past its footprint only into bytes free at load (room.h);
   // otherwise such growth is a warning.
-  bool grows_into_free_space_only() const { return kind_ == Kind::kGameMainEngine; }
+  bool grows_into_free_space_only() const { return kind_ != Kind::kMainEngine; }
   // Why note cannot be stored on channel, completing "note <k> (<note>) ": a length with
   // no duration code, or for the noise channel a rest of one unit (its byte would be the
   // 0x00 that ends the channel). Empty when it can be stored.
@@ -162,6 +175,9 @@ std::vector<Byte> encode_metadata(const Metadata& metadata);
 // The record of pattern with its note data at note_data, each channel's offset from the
 // note-data lengths of the channels before it (one-byte arithmetic).
 Metadata metadata_of(const Pattern& pattern, Address note_data);
+// The same with the bytes of each channel's note data given.
+Metadata metadata_of(const Pattern& pattern, Address note_data,
+                     const std::array<uint64_t, 4>& channel_bytes);
 
 // The sequence at address: the metadata offsets up to its 0 byte, at most max_entries of
 // them. *ended says whether the 0 byte was met; *touched, when not null, gains every byte

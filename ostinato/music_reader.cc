@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/title_reader.h"
+#include "ostinato/title_tables.h"
 
 namespace ostinato {
 namespace {
@@ -22,6 +24,15 @@ void touch(Region* touched, Address a, uint64_t count = 1) {
 }  // namespace
 
 MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables) const {
+  // The song of slot of table i, read in the dialect of its table.
+  const TitleTables title_tables = TitleTables::read(image_);
+  const TitleReader title_reader(image_, title_tables);
+  const auto read_slot = [&](int i, Byte slot, Region* touched) {
+    if (dialect_.for_table(kSongTables[i]).is_title_engine()) {
+      return title_reader.read_song(tables[i], slot, touched);
+    }
+    return read_song(tables[i], slot, touched);
+  };
   MusicRead read;
   for (int i = 0; i < kSongTableCount; ++i) {
     read.footprints[i].table = tables[i];
@@ -30,9 +41,7 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
   for (const TitleInfo& info : kTitles) {
     const int i = song_table_index(info.loader);
-    Song song = read_song(tables[i], Byte(info.slot), &read.footprints[i].bytes);
-    // A table of another engine: only its bytes count.
-    if (dialect_.handles(kSongTables[i])) read.songs[info.title] = std::move(song);
+    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i].bytes);
     slot_read[i][info.slot] = true;
   }
   // The slots that no title uses play their sequences too (the empty one, in the game's
@@ -45,7 +54,7 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
       for (int other = 0; other < 8 && !known; ++other) {
         known = slot_read[i][other] && image_.getc(table + other) == image_.getc(table + slot);
       }
-      if (!known) read_song(table, Byte(slot), &read.footprints[i].bytes);
+      if (!known) read_slot(i, Byte(slot), &read.footprints[i].bytes);
     }
   }
   for (Footprint& footprint : read.footprints) {
@@ -54,15 +63,30 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   return read;
 }
 
-Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
-  const Address start = table + image_.getc(table + slot.value()).value();
+SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
+                                Region* touched) {
+  SlotSequence sequence;
+  sequence.start = table + image.getc(table + slot.value()).value();
   bool ended = false;
-  const std::vector<Byte> offsets =
-      decode_sequence(image_, start, kMaxSequenceEntries, &ended, touched);
+  sequence.offsets = decode_sequence(image, sequence.start, kMaxSequenceEntries, &ended, touched);
+  sequence.unended =
+      !ended && image.getc(sequence.start + kMaxSequenceEntries).value() != 0;
+  return sequence;
+}
+
+void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot) {
+  if (!sequence.unended) return;
+  LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
+               << " of the song table at " << table << " has no end byte after "
+               << kMaxSequenceEntries << " entries; it ends there";
+}
+
+Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
+  const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
   Song song;
   std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
   Byte next_index(0);
-  for (const Byte offset : offsets) {
+  for (const Byte offset : sequence.offsets) {
     auto found = pattern_index.find(offset);
     if (found == pattern_index.end()) {
       found = pattern_index.emplace(offset, next_index).first;
@@ -71,11 +95,7 @@ Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
     }
     song.append_sequence(found->second);
   }
-  if (!ended && image_.getc(start + kMaxSequenceEntries).value() != 0) {
-    LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
-                 << " of the song table at " << table << " has no end byte after "
-                 << kMaxSequenceEntries << " entries; it ends there";
-  }
+  warn_if_unended(sequence, table, slot);
   return song;
 }
 

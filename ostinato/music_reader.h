@@ -37,11 +37,22 @@ struct Footprint {
 
 // What reading all the song tables gives.
 struct MusicRead {
-  SongMap songs;  // the titles that the dialect handles
-  // Per row of kSongTables; a table that the dialect does not handle has one too, the
-  // bytes that the main engine's reader takes for it.
+  SongMap songs;  // every title, each read in the dialect of its table (for_table)
+  // Per row of kSongTables.
   std::array<Footprint, kSongTableCount> footprints;
 };
+
+// The sequence that slot of the song table at table names, as read_song reads it: its
+// metadata offsets up to its 0 byte, at most 255 of them.
+struct SlotSequence {
+  Address start;             // the sequence's first byte
+  std::vector<Byte> offsets;
+  bool unended = false;      // 255 entries and no 0 byte after them
+};
+// Reads it, adding the bytes read to *touched when touched is not null.
+SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot, Region* touched);
+// Logs the WARNING that a sequence without an end byte gets, when it has none.
+void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot);
 
 class MusicReader {
  public:

@@ -69,6 +69,49 @@ TEST(NoteTest, Text) {
   EXPECT_EQ(out.str(), "A4.4|");
 }
 
+TEST(NoteTest, TitleEngineDurations) {
+  struct Case {
+    int frames;
+    Note::Duration code;
+    const char* text;
+    bool main_engine;  // whether the main engine has the code too
+  };
+  const Case kCases[] = {
+      {8, Note::kOne, "1", true},       {16, Note::kTwo, "2", true},
+      {24, Note::kThree, "3", true},    {32, Note::kFour, "4", true},
+      {48, Note::kSix, "6", true},      {64, Note::kEight, "8", true},
+      {80, Note::kTen, "10", false},    {96, Note::kTwelve, "12", false},
+      {128, Note::kSixteen, "16", false}, {11, Note::kNoCode, "??", false},
+      {10, Note::kNoCode, "??", false}, {0, Note::kNoCode, "??", false},
+      {256, Note::kNoCode, "??", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.frames);
+    const Note note = Note::title(kA4, Note::title_duration(c.frames), true);
+    EXPECT_EQ(note.duration(), c.code);
+    EXPECT_EQ(note.duration_string(), c.text);
+    EXPECT_EQ(note.has_title_duration(), c.code != Note::kNoCode);
+    EXPECT_EQ(note.title_frames(), c.code != Note::kNoCode ? c.frames : 0);
+    EXPECT_EQ(note.has_duration_code(), c.main_engine);
+  }
+  // A triplet is the main engine's alone; 240 ticks is no main-engine length.
+  EXPECT_FALSE(Note(kA4, Note::kTripletTwo).has_title_duration());
+  EXPECT_EQ(Note(kA4, 240).duration(), Note::kNoCode);
+}
+
+TEST(NoteTest, TitleEngineNoiseAndLengthCommands) {
+  EXPECT_EQ(Note::title_noise(0x02, Note::kTwo, true).to_string(), "n0.2");
+  EXPECT_EQ(Note::title_noise(0x12, Note::kTen, false).to_string(), "n4.10");
+  EXPECT_EQ(Note::title_noise(0x16, Note::kOne, false).name(), "n?");  // past the five
+  EXPECT_EQ(Note::title_noise(0x04, Note::kOne, false).name(), "n?");  // not 2 + 4k
+  EXPECT_TRUE(Note::title_noise(0x06, Note::kOne, false).is_noise_sound());
+  EXPECT_FALSE(Note::title(kA4, Note::kOne, false).is_noise_sound());
+  // A length command of its own makes a different note: its bytes differ.
+  EXPECT_NE(Note::title(kA4, Note::kFour, true), Note::title(kA4, Note::kFour, false));
+  EXPECT_EQ(Note::title(kA4, Note::kFour, false), Note(kA4, Note::kFour));
+  EXPECT_NE(Note::title_noise(0x02, Note::kOne, false), Note::title(Pitch(), Note::kOne, false));
+}
+
 TEST(NoteTest, Equality) {
   EXPECT_EQ(Note(kA4, 96), Note(kA4, Note::kFour));
   EXPECT_NE(Note(kA4, 96), Note(kA4, 48));

@@ -26,8 +26,8 @@ std::string Pattern::dump_notes(Channel channel) const {
   Note::Duration previous = Note::kNoCode;
   for (const Note& note : channels_[channel]) {
     if (!text.empty()) text += ' ';
-    text += note.pitch().to_string();
-    if (note.duration() != previous) {
+    text += note.name();
+    if (note.duration() != previous || note.explicit_length()) {
       text += '.';
       text += note.duration_string();
     }

@@ -45,24 +45,10 @@ Note make_note(const NoteTextState& state, int transpose) {
   return Note(pitch_of_note_number(note_number(state.step, state.octave, transpose)), length);
 }
 
-// The step of a note letter (C is 1, B is 12); 0 for any other byte.
-int step_of(char c) {
-  switch (c) {
-    case 'C': case 'c': return 1;
-    case 'D': case 'd': return 3;
-    case 'E': case 'e': return 5;
-    case 'F': case 'f': return 6;
-    case 'G': case 'g': return 8;
-    case 'A': case 'a': return 10;
-    case 'B': case 'b': return 12;
-    default: return 0;
-  }
-}
-
 // Feeds one byte to the state machine; false for a byte that it does not know.
 bool feed(NoteTextState& s, char c) {
-  if (c != 'b' && step_of(c) != 0) {
-    s.step = step_of(c);
+  if (c != 'b' && note_letter_step(c) != 0) {
+    s.step = note_letter_step(c);
     return true;
   }
   switch (c) {
@@ -121,12 +107,12 @@ bool read_digits(const std::string& token, size_t* i, int64_t* value) {
 Intent intend(const std::string& token, const NoteTextState& state, int transpose) {
   Intent intent;
   const char first = token[0];
-  const bool pitched = step_of(first) != 0;
+  const bool pitched = note_letter_step(first) != 0;
   size_t i = 1;
   int64_t number = 0;
   bool rest = false;
   if (pitched) {
-    int step = step_of(first);
+    int step = note_letter_step(first);
     while (i < token.size() && (token[i] == '#' || token[i] == 's' || token[i] == 'b')) {
       step += token[i] == 'b' ? -1 : 1;
       ++i;
@@ -268,6 +254,19 @@ ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_token
     start = end + 1;
   }
   return scan;
+}
+
+int note_letter_step(char c) {
+  switch (c) {
+    case 'C': case 'c': return 1;
+    case 'D': case 'd': return 3;
+    case 'E': case 'e': return 5;
+    case 'F': case 'f': return 6;
+    case 'G': case 'g': return 8;
+    case 'A': case 'a': return 10;
+    case 'B': case 'b': return 12;
+    default: return 0;
+  }
 }
 
 std::string note_number_name(int64_t n) {

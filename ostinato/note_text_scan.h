@@ -58,6 +58,10 @@ struct ScannedNotes {
 // judge_tokens, the findings stay empty (what Pattern::parse_notes needs, at less cost).
 ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_tokens = true);
 
+// The step of a note letter, either case, counted from 1 for C to 12 for B; 0 for any
+// other character.
+int note_letter_step(char c);
+
 // The name of MIDI note number n, with its octave: "B3" for 59, "C-1" for 0, "B-2" for -1.
 std::string note_number_name(int64_t n);
 

@@ -61,8 +61,9 @@ class Pattern {
   std::set<Pitch> pitches_used() const;
   // The same pitches added to *pitches, with the same log lines: one set for many patterns.
   void add_pitches_used(std::set<Pitch>* pitches) const;
-  // The channel in note text: each pitch, with ".duration" whenever the duration differs
-  // from the note before ("C4.4 D4 E4.2 r"); the empty text for an empty channel.
+  // The channel in note text: each note's name, with ".duration" whenever the duration
+  // differs from the note before or the note has a length command of its own (title
+  // engine): "C4.4 D4 E4.2 r"; the empty text for an empty channel.
   std::string dump_notes(Channel channel) const;
 
   // The notes that text describes, transpose semitones added to every sounding note.

@@ -50,9 +50,14 @@ void Rom::decode() {
     tables_[i] = get_song_table_address(kSongTables[i].loader);
   }
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
+  title_tables_ = TitleTables::read(image_);
   MusicRead music = reader().read_all(tables_);
   songs_ = std::move(music.songs);
   footprints_ = music.footprints;
+  if (dialect(SongTitle::kTitleIntro).is_title_engine()) {
+    title_times_at_load_ = title_times(songs_);
+    for (SongTitle title : kSongTables[0].titles()) title_songs_at_load_[title] = songs_[title];
+  }
 
   credits_ = read_credits(kCreditsTableAddress);
   credits_room_end_ = ostinato::credits_room_end(image_, kCreditsTableAddress);
@@ -93,6 +98,16 @@ size_t Rom::game_engine_pitch_count() const {
   // The pitches as read back, each counted as it is (the main engine's stored_pitch).
   const SongMap read = as_game_main_engine_reads(songs_, pitch_lut_);
   return stored_pitches(read, Dialect::main_engine(), /*log_notes=*/false).size();
+}
+
+bool Rom::title_songs_as_loaded() const {
+  if (!loaded() || !dialect(SongTitle::kTitleIntro).is_title_engine()) return false;
+  if (tables_[0] != footprints_[0].table) return false;
+  for (const auto& entry : title_songs_at_load_) {
+    const auto found = songs_.find(entry.first);
+    if (found == songs_.end() || found->second != entry.second) return false;
+  }
+  return true;
 }
 
 Address Rom::song_table(Address loader_address) const {

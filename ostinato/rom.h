@@ -33,6 +33,8 @@
 #include "ostinato/relocation.h"
 #include "ostinato/song.h"
 #include "ostinato/song_tables.h"
+#include "ostinato/title_format.h"
+#include "ostinato/title_tables.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -81,10 +83,10 @@ class Rom {
   // sound engine for all five song tables.
   struct Options {
     // The game's own image: read and write the music in Dialect::kGameMainEngine
-    // (music_format.h). The title-screen songs are neither decoded nor written nor
-    // counted (the Rom holds no song for titles 1 to 5, and their table stays as loaded);
-    // channel 3 is the noise channel; a rebuilt pitch table stores no silent period; a
-    // table grows past its footprint only into free 0xff bytes.
+    // (music_format.h), and the title-screen songs in the title engine's own format
+    // (title_format.h), through its own period table: they are not counted for the pitch
+    // table. Channel 3 is the noise channel; a rebuilt pitch table stores no silent
+    // period; a table grows past its footprint only into free 0xff bytes.
     bool game_engine = false;
   };
 
@@ -116,9 +118,19 @@ class Rom {
   Dialect dialect() const {
     return options_.game_engine ? Dialect::game_main_engine() : Dialect::main_engine();
   }
-  // Whether this Rom reads and writes the song of title: every title, and with
-  // game_engine every title but the five of the title screen.
-  bool handles_song(SongTitle title) const { return dialect().handles(title); }
+  // The dialect that the song of title is read and written in (Dialect::for_title).
+  Dialect dialect(SongTitle title) const { return dialect().for_title(title); }
+  // Whether this Rom reads and writes the song of title: every title, each in its dialect.
+  bool handles_song(SongTitle title) const { return dialect(title).handles(title); }
+  // The title engine's tables as loaded (title_tables.h); no save changes them.
+  const TitleTables& title_tables() const { return title_tables_; }
+  // What the title screen's chain of songs lasted when the image was loaded
+  // (title_times); 0 frames without game_engine.
+  const TitleTimes& title_times_at_load() const { return title_times_at_load_; }
+  // Whether the title-screen songs are read in the title engine's format and are all as
+  // they were loaded, their table where it was: a save then leaves the table's bytes as
+  // loaded, and needs nothing of them that the title engine could not play.
+  bool title_songs_as_loaded() const;
 
   // Whether the file was opened and read.
   bool loaded() const { return load_error_.empty(); }
@@ -230,7 +242,7 @@ class Rom {
   using Footprint = ostinato::Footprint;
   // The footprint of the table of the loader at loader_address (one of kLoaders); empty
   // for any other address and when the file did not load. With game_engine the title
-  // screen's table has one too, the bytes that the main engine's reader takes for it.
+  // screen's is the bytes that the title engine's reader takes.
   Footprint footprint(Address loader_address) const;
 
   // Writing songs (layout.h, music_writer.h).
@@ -289,6 +301,9 @@ class Rom {
   Credits credits_;
   Address credits_room_end_ = kCreditsTableAddress;
   PitchLUT pitch_lut_;
+  TitleTables title_tables_;
+  TitleTimes title_times_at_load_;
+  SongMap title_songs_at_load_;  // with game_engine, the title-screen songs as read
   std::string load_error_;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "ostinato/credits.h"
@@ -16,11 +17,10 @@ namespace ostinato {
 namespace test {
 namespace {
 
-constexpr std::array<uint32_t, 5> kLoaders = {0x182fd, 0x19b90, 0x19bcf, 0x19c0e, 0x19c4b};
+constexpr std::array<uint32_t, 4> kMainLoaders = {0x19b90, 0x19bcf, 0x19c0e, 0x19c4b};
 constexpr uint16_t kMusicResetCode = 0x9c74;
 constexpr uint32_t kMusicStart = 0x18000;
 constexpr uint32_t kBankEnd = 0x1c000;
-constexpr uint32_t kTitleTable = 0x184da;
 constexpr uint32_t kFirstTable = 0x1a000;
 
 // MIDI notes of the pitch table's slots 3 to 31: bass (channel 2), middle (channel 1, with
@@ -83,30 +83,17 @@ PatternBytes main_pattern(int s, int p) {
   return b;
 }
 
-// A title-screen pattern in the title screen's own format, each channel ended by 0x00.
-PatternBytes title_pattern(int s) {
-  const uint8_t i = static_cast<uint8_t>(2 * s);
-  PatternBytes b;
-  b.tempo = static_cast<uint8_t>(0x20 + s);
-  b.channel0 = {0x88, static_cast<uint8_t>(0x10 + i), 0x12, 0x02, 0x84, 0x14, 0x16, 0x00};
-  b.channel1 = {0x90, 0x0c, static_cast<uint8_t>(0x0e + i), 0x02, 0x88, 0x10, 0x00};
-  b.channel2 = {0xa0, 0x06, 0x08, 0x02, 0x00};
-  return b;
-}
-
 // Lays out a table of songs (each with the given pattern counts) the way the library
 // writes one; the slot map is that of the table's loader. Returns the end of its data.
 uint32_t put_songs(RomBuilder& b, uint32_t table, const std::vector<int>& pattern_counts,
-                   const std::array<int, 8>& slot_songs, int* next_pattern, int first_song,
-                   bool title_screen) {
+                   const std::array<int, 8>& slot_songs, int* next_pattern, int first_song) {
   TableBytes bytes;
   for (size_t i = 0; i < pattern_counts.size(); ++i) {
     const int song = first_song + static_cast<int>(i);
     const int first = static_cast<int>(bytes.patterns.size());
     std::vector<int> sequence;
     for (int k = 0; k < pattern_counts[i]; ++k) {
-      bytes.patterns.push_back(title_screen ? title_pattern(song)
-                                            : main_pattern(song, (*next_pattern)++));
+      bytes.patterns.push_back(main_pattern(song, (*next_pattern)++));
       sequence.push_back(first + k);
     }
     if (pattern_counts[i] > 1) sequence.push_back(first);  // the first pattern again
@@ -118,16 +105,152 @@ uint32_t put_songs(RomBuilder& b, uint32_t table, const std::vector<int>& patter
   return put_table(b, table, bytes).end;
 }
 
+// ---------------------------------------------------------------------------------------
+// The title screen: its own sound engine's tables, its loader code and its five songs.
+
+constexpr uint32_t kTitleLoader = 0x182fd;
+constexpr uint32_t kTitleTable = 0x184da;
+constexpr uint32_t kTitleNoise = 0x1805d;    // three register values at + 2 + 4k
+constexpr uint32_t kTitleLengths = 0x18084;  // 11 lengths in frames
+constexpr uint32_t kTitlePeriods = 0x18093;  // 62 periods high byte first, C2 to C#7
+constexpr uint32_t kMainEngineCode = 0x19000;
+// The engine's code and data run from the start of the bank to the main engine's; this
+// byte stands in for what the stand-in engine (stand_in_engines.h) does not take.
+constexpr uint8_t kCodeByte = 0x02;
+
+constexpr std::array<uint8_t, 11> kTitleLengthFrames = {8, 24, 16, 32, 48, 64, 96, 128,
+                                                        11, 10, 80};
+// The five noise sounds: made-up values of the noise channel's three registers.
+constexpr std::array<std::array<uint8_t, 3>, 5> kTitleNoiseSounds = {
+    {{0x1f, 0x03, 0x08}, {0x1c, 0x0a, 0x08}, {0x1a, 0x0c, 0x18}, {0x18, 0x85, 0x08},
+     {0x1f, 0x0e, 0x30}}};
+
+// Title note bytes: a length command sets entry i of the length table; a note is twice
+// its semitones above C2; 0x02 is a rest and, on the noise channel, 2 + 4k is sound k.
+constexpr uint8_t len(int i) { return static_cast<uint8_t>(0x80 + i); }
+constexpr uint8_t kL8 = len(0), kL24 = len(1), kL16 = len(2), kL32 = len(3), kL48 = len(4),
+                  kL64 = len(5), kL96 = len(6), kL128 = len(7), kL80 = len(10);
+constexpr uint8_t note(int midi) { return static_cast<uint8_t>(2 * (midi - 36)); }
+constexpr uint8_t kC2 = note(36), kD2 = note(38), kF2 = note(41), kC3 = note(48),
+                  kD3 = note(50), kDs3 = note(51), kE3 = note(52), kF3 = note(53),
+                  kG3 = note(55), kA3 = note(57), kB3 = note(59), kC4 = note(60),
+                  kE4 = note(64), kF4 = note(65), kG4 = note(67), kA4 = note(69),
+                  kB4 = note(71), kC5 = note(72), kD5 = note(74), kE5 = note(76),
+                  kG5 = note(79), kCs7 = note(97);
+constexpr uint8_t kRest = 0x02;
+constexpr uint8_t sound(int k) { return static_cast<uint8_t>(2 + 4 * k); }
+constexpr uint8_t kEnd = 0x00;
+
+// A title pattern: the record's byte 0 is 0 and its last two bytes are the envelope bases
+// of channels 0 and 1 (0x00, 0x18 or 0x30).
+PatternBytes title_pattern(uint8_t envelope0, uint8_t envelope1, std::vector<uint8_t> ch0,
+                           std::vector<uint8_t> ch1, std::vector<uint8_t> ch2,
+                           std::vector<uint8_t> ch3) {
+  PatternBytes p;
+  p.tempo = 0;
+  p.voicing1 = envelope0;
+  p.voicing2 = envelope1;
+  p.channel0 = std::move(ch0);
+  p.channel1 = std::move(ch1);
+  p.channel2 = std::move(ch2);
+  p.channel3 = std::move(ch3);
+  return p;
+}
+
+// The six patterns of the five songs. Lengths in frames in the comments; channels 1 and 2
+// last as long as channel 0, and the noise channel loops when it is shorter (its 0x00).
+std::vector<PatternBytes> title_patterns() {
+  return {
+      // TitleIntro, 160 frames. No channel 1: pulse 1 echoes channel 0 in the intro.
+      // Channel 2 repeats a length command that changes nothing.
+      title_pattern(0x30, 0x00, {kL32, kC4, kE4, kG4, kL64, kC5, kEnd}, {},
+                    {kL80, kC3, kL80, kC3}, {}),
+      // TitleThemeStart, 96 frames then 144: rests, a noise loop of 32 frames, F2 stored
+      // as 0x0502, a noise channel as long as channel 0 (no end byte).
+      title_pattern(0x00, 0x18, {kL16, kG4, kA4, kRest, kB4, kL32, kC5, kEnd},
+                    {kL48, kC4, kL16, kE4, kL32, kRest}, {kL96, kC3},
+                    {kL16, sound(0), sound(1), kEnd}),
+      title_pattern(0x18, 0x18,
+                    {kL24, kC5, kB4, kL8, kA4, kG4, kL16, kF4, kL32, kE4, kL32, kRest, kEnd},
+                    {kL24, kC4, kB3, kL8, kA3, kG3, kL16, kF3, kL32, kE3, kRest},
+                    {kL48, kF2, kF2, kL48, kF2},
+                    {kL8, sound(2), sound(3), sound(4), sound(3), sound(2), sound(3),
+                     sound(4), sound(3), kL64, sound(0), kL16, sound(1)}),
+      // TitleThemeBuildup, played twice: 128 frames; C2 on the triangle is the byte 0x00.
+      title_pattern(0x30, 0x30, {kL64, kC4, kRest, kEnd}, {kL128, kRest}, {kL64, kC2, kD2},
+                    {kL32, sound(4), kEnd}),
+      // TitleThemeMain, 192 frames: the highest note, a 128-frame length.
+      title_pattern(0x18, 0x00, {kL96, kG5, kCs7, kEnd},
+                    {kL32, kE5, kD5, kG5, kE5, kL32, kC5, kD5},
+                    {kL128, kC3, kL48, kD3, kL16, kE3},
+                    {kL24, sound(0), sound(0), sound(1), sound(2), sound(3), sound(4), kEnd}),
+      // TitleThemeBreakdown, 176 frames, no channel 2.
+      title_pattern(0x00, 0x30, {kL80, kG3, kA3, kL16, kRest, kEnd},
+                    {kL80, kDs3, kF3, kL16, kRest}, {},
+                    {kL80, sound(0), sound(1), kL16, sound(2)}),
+  };
+}
+
+// The title screen's part of the bank: the engine's code (a stand-in) up to the main
+// engine's, its noise, length and period tables, its loader, its song table right after,
+// and 0xff from the end of the songs' data up to the main engine's code (whose stand-in
+// put_stand_in_engines lays at 0x19000).
+void put_title_screen(RomBuilder& b, GameLikeLayout& l) {
+  b.fill(kMusicStart, kMainEngineCode - kMusicStart, kCodeByte);
+  for (int k = 0; k < 5; ++k) {
+    const uint32_t a = kTitleNoise + sound(k);
+    for (int i = 0; i < 3; ++i) b.byte(a + i, kTitleNoiseSounds[k][i]);
+  }
+  for (size_t i = 0; i < kTitleLengthFrames.size(); ++i) {
+    b.byte(kTitleLengths + i, kTitleLengthFrames[i]);
+  }
+  for (int n = 0; n < 62; ++n) b.word_be(kTitlePeriods + 2 * n, period(36 + n, 2));
+
+  // The loader reads the slot, the sequence entry and the record through ten LDA
+  // table,Y (one of them at table - 1), then jumps into the title engine.
+  const uint16_t t = kTitleTable - 0x10000;
+  const auto lda = [&](uint32_t a, int delta) {
+    b.byte(a, 0xb9).word_le(a + 1, static_cast<uint16_t>(t + delta));
+  };
+  b.bytes(kTitleLoader - 2, {0x0a, 0xa8});  // ASL A, TAY
+  lda(kTitleLoader, 0);                     // the slot: the sequence's offset
+  b.byte(kTitleLoader + 3, 0xa8);           // TAY
+  lda(kTitleLoader + 4, 0);                 // the sequence entry: the record's offset
+  b.byte(kTitleLoader + 7, 0xaa);           // TAX
+  lda(kTitleLoader + 8, -1);                // the entry before it
+  uint32_t a = kTitleLoader + 11;
+  for (int i = 1; i <= 7; ++i, a += 5) {    // the record's bytes 1 to 7
+    b.byte(a, 0xa8);                        // TAY
+    lda(a + 1, i);
+    b.byte(a + 4, 0x48);                    // PHA
+  }
+  b.byte(a, 0x4c).word_le(a + 1, 0x8400);   // JMP into the title engine
+
+  l.title_table = kTitleTable;
+  l.title_noise = kTitleNoise;
+  l.title_lengths = kTitleLengths;
+  l.title_periods = kTitlePeriods;
+  l.title_periods_end = kTitlePeriods + 2 * 62;
+  TableBytes table;
+  table.patterns = title_patterns();
+  table.sequences = {{0}, {1, 2}, {3, 3}, {4}, {5}, {}};
+  table.slots = {0, 1, 2, 3, 4, 5, 5, 5};
+  l.title_end = put_table(b, kTitleTable, table).end;
+  b.fill(l.title_end, kMainEngineCode - l.title_end, 0xff);
+  l.title_room_end = kMainEngineCode;
+}
+
 }  // namespace
 
 RomBuilder game_like_rom(GameLikeLayout* layout) {
   GameLikeLayout l;
   RomBuilder b;
   b.fill(kMusicStart, kBankEnd - kMusicStart, 0xff);  // the game's free space is 0xff
-  put_stand_in_engines(b);
+  put_title_screen(b, l);
+  put_stand_in_engines(b);  // over the title engine's stand-in code, at its entry point
 
   // The loader code: ASL A, TAY, LDA table,Y, STA $0700, JMP to the music reset code.
-  for (uint32_t loader : kLoaders) {
+  for (uint32_t loader : kMainLoaders) {
     b.bytes(loader - 2, {0x0a, 0xa8});
     b.bytes(loader + 3, {0x8d, 0x00, 0x07, 0x4c});
     b.word_le(loader + 7, kMusicResetCode);
@@ -147,16 +270,7 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
     b.byte(a, static_cast<uint8_t>(0xa0 + (a - kGameLikeLengthTableEnd) * 7));
   }
 
-  // The title screen: its table, then its own period table (low byte first, C2 upward).
   int patterns = 0;
-  l.title_table = kTitleTable;
-  b.loader(kLoaders[0], l.title_table);
-  l.title_end = put_songs(b, l.title_table, {1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, -1, -1, -1},
-                          &patterns, 0, true);
-  l.title_periods = l.title_end;
-  uint32_t a = l.title_periods;
-  for (int n = 36; n < 60; ++n, a += 2) b.word_le(a, period(n, 2));  // F2 is 0x0502
-  l.title_periods_end = a;
 
   // The main engine's four tables: 4, 4, 5 and 7 songs, in the slots of their loaders.
   const std::array<std::vector<int>, 4> counts = {
@@ -173,8 +287,8 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
       table += 8;
     }
     l.tables[t] = table;
-    b.loader(kLoaders[t + 1], table);
-    l.ends[t] = put_songs(b, table, counts[t], slots[t], &patterns, song, false);
+    b.loader(kMainLoaders[t], table);
+    l.ends[t] = put_songs(b, table, counts[t], slots[t], &patterns, song);
     song += static_cast<int>(counts[t].size());
     table = l.ends[t];
   }

@@ -2,12 +2,24 @@
 // engine's layout alone refuses or damages (Rom::Options::game_engine is for them), laid
 // down byte by byte with music_builder.h and credits_builder.h. It holds no game data:
 //
-//   title screen  the five title-screen songs in a note format of their own (0x80 and
-//                 above set a length, other bytes index the title screen's own period
-//                 table, 0x02 is a rest), and that period table, which stores F2 as 0x0502
+//   title screen  the title engine's own tables: five noise sounds of three register
+//                 values at 0x1805d + 2 + 4k, eleven lengths in frames at 0x18084 (8, 24,
+//                 16, 32, 48, 64, 96, 128, 11, 10, 80) and 62 periods from C2 to C#7 high
+//                 byte first at 0x18093, F2 stored as 0x0502; its loader, whose ten LDA
+//                 table,Y (one at table - 1) end at a JMP; the song table at 0x184da in
+//                 its own format (8-byte records of byte 0 = 0 with the envelope bases of
+//                 channels 0 and 1; 0x80 + i sets length i, other bytes are notes twice
+//                 their semitones above C2, 0x02 a rest, 2 + 4k noise sound k), whose six
+//                 patterns hold length commands (some that change nothing, some carried
+//                 to the next note), rests, C2 on the triangle (0x00), a looping noise
+//                 channel, and an intro without channel 1; then 0xff up to the main
+//                 engine's code at 0x19000 (its stand-in). The bank up to there is the
+//                 title engine's code and data (its stand-in engine, then other bytes),
+//                 none of it 0xff
 //   pitch table   slot 0 holds a sounding pitch (C7) that only channel 3's offset-0 bytes
-//                 use; slot 1 one (D7) that only the title-screen bytes reach; slot 2 the
-//                 rest; slots 3 to 31 the 29 pitches of channels 0 to 2, F2 as 0x0501
+//                 use; slot 1 one (D7) that only the title-screen bytes reach when read as
+//                 the main engine's (0x02, 0x82, 0x83); slot 2 the rest; slots 3 to 31
+//                 the 29 pitches of channels 0 to 2, F2 as 0x0501
 //   rests         channels 0 to 2 hold rests of code 0x00, stored at slot 2 (byte 0x04)
 //   channel 3     rests at offset 0 and noise hits at varying slots
 //   pitches       read the game's way the 20 main-engine songs use exactly 30 distinct
@@ -39,9 +51,14 @@ namespace test {
 
 // Where the game-like image keeps its music.
 struct GameLikeLayout {
-  uint32_t title_table = 0;    // the title-screen song table
-  uint32_t title_end = 0;      // the end of its data (exclusive)
-  uint32_t title_periods = 0;  // the title screen's own period table
+  uint32_t title_table = 0;     // the title-screen song table
+  uint32_t title_end = 0;       // the end of its data (exclusive)
+  uint32_t title_room_end = 0;  // the end of the 0xff bytes behind it: the main engine's code
+  // The title engine's own tables: noise sounds, lengths, and the periods from C2 on (the
+  // first word of them, and the end of the last).
+  uint32_t title_noise = 0;
+  uint32_t title_lengths = 0;
+  uint32_t title_periods = 0;
   uint32_t title_periods_end = 0;
   // The overworld, town, palace and great-palace tables, and the end of each one's data.
   std::array<uint32_t, 4> tables = {};

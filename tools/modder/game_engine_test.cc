@@ -83,8 +83,8 @@ class GameEngineTest : public ::testing::Test {
 TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
   const test::RunResult listed = scorelist(rom_, {"--game_engine"});
   ASSERT_EQ(listed.exit_code, 0) << listed.err;
-  EXPECT_EQ(count_lines(listed.out, "song "), 20);
-  EXPECT_EQ(count_lines(listed.out, "song Title"), 0);
+  EXPECT_EQ(count_lines(listed.out, "song "), 25);
+  EXPECT_EQ(count_lines(listed.out, "song Title"), 5);
 
   const test::RunResult saved = modder(rom_, listed.out, saved_, {"--game_engine"});
   ASSERT_EQ(saved.exit_code, 0) << saved.err;
@@ -93,9 +93,9 @@ TEST_F(GameEngineTest, TextGoesThroughModderAndBackUnchanged) {
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(again.out, listed.out);
 
-  // The title-screen table, its data and its period table keep their bytes.
-  EXPECT_EQ(image_part(saved_, layout_.title_table, layout_.title_periods_end),
-            image_part(rom_, layout_.title_table, layout_.title_periods_end));
+  // The title engine's tables and code, its song table, its data and its room keep their bytes.
+  EXPECT_EQ(image_part(saved_, layout_.title_noise, layout_.title_room_end),
+            image_part(rom_, layout_.title_noise, layout_.title_room_end));
   // Each packed table ends where it ended, and the free space behind the last stays 0xff.
   for (uint32_t end : layout_.ends) {
     EXPECT_EQ(image_part(saved_, end, end + 8), image_part(rom_, end, end + 8)) << end;
@@ -138,13 +138,6 @@ TEST_F(GameEngineTest, Refusals) {
     const char* fatal;  // after the place, "<music text>:"
   };
   const Case kCases[] = {
-      {"song TownTheme\nsong TitleThemeMain\n",
-       "2:6: TitleThemeMain is a title-screen song, which the title "
-       "screen plays with a sound engine of its own: --game_engine keeps the title-screen songs "
-       "as loaded and does not change them"},
-      {"\nloader Title 0x84da\n",
-       "2:8: the title-screen song table belongs to the title screen's "
-       "own sound engine: --game_engine keeps it, and its loader, as loaded"},
       // The second note of channel 3 would be the byte 0x00.
       {"song TownTheme\npattern 0x18\nC4.4\n\n\nx.2 r.1\nsequence 1\n",
        "6:5: note 2 (r.1) of channel 3 is a rest of one unit, which the noise channel cannot "
@@ -173,7 +166,8 @@ TEST_F(GameEngineTest, Refusals) {
     EXPECT_THAT(log_messages(r.err, 'F'), ElementsAre(music_ + ":" + c.fatal));
     EXPECT_FALSE(file_exists(saved_));
   }
-  // Without the flag the same lines are accepted (the pitch limit aside).
+  // Without the flag a title-screen song and a loader Title line are the main engine's, and
+  // accepted (the pitch limit aside).
   const test::RunResult plain =
       modder(rom_, "song TitleThemeMain\n\nloader Title 0x84da\n", saved_, {});
   EXPECT_THAT(log_messages(plain.err, 'F'),
@@ -205,8 +199,8 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
   const test::RunResult all = modder(rom_, listed.out, saved_, {});
   EXPECT_EQ(all.exit_code, 1);
   EXPECT_THAT(log_messages(all.err, 'F'),
-              ElementsAre(music_ + ":4: channel 1 of TitleIntro pattern 1 lasts 192 ticks, and "
-                                   "channel 0 216: the game would read on past its last note "
+              ElementsAre(music_ + ":13: channel 2 of TitleThemeStart pattern 1 lasts 168 "
+                                   "ticks, and channel 0 344: the game would read on past its last note "
                                    "into the notes stored after it; give channels 1 and 2 the "
                                    "length of channel 0; the title screen plays its songs with "
                                    "a sound engine of its own: for the game's own image, run "
@@ -269,7 +263,7 @@ TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
        "Song table Overworld at 0x0184da grows past the bytes that its songs took when the "
        "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 136 bytes, "
        "and 0 are available; 0x0184da is used by the bytes that song table Title took when "
-       "loaded (0x0184da-0x01856e)"},
+       "loaded (0x0184da-0x01859d)"},
   };
   const std::string refused = dir_.file("refused.nes");
   for (const Case& c : kCases) {

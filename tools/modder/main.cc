@@ -18,9 +18,9 @@ ABSL_FLAG(bool, dry_run, false,
           "Check the layout that saving would write and print a report instead of saving; "
           "exit status 1 when the save would be refused.");
 ABSL_FLAG(bool, game_engine, false,
-          "Read and write the music as the game's own sound engines play it: keep the five "
-          "title-screen songs as loaded, read channel 3's notes of pitch offset 0 as rests, "
-          "store no silent period, grow a song table only into free 0xff bytes.");
+          "Read and write the music as the game's own sound engines play it: the five "
+          "title-screen songs in the title engine's format, channel 3's notes of pitch offset "
+          "0 as rests, no silent period stored, a song table grown only into free 0xff bytes.");
 
 int main(int argc, char** argv) {
   const std::vector<char*> args = ostinato::init_tool(

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdint>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
@@ -17,6 +18,8 @@
 #include "ostinato/note.h"
 #include "ostinato/note_text_scan.h"
 #include "ostinato/pattern.h"
+#include "ostinato/title_format.h"
+#include "ostinato/title_note_text.h"
 #include "tools/modder/play_checks.h"
 #include "tools/modder/text_encoding.h"
 
@@ -56,6 +59,9 @@ class Parser {
   // transpose in force, warns at every token that does not read as written, and checks
   // each note; *line_number is its line, 0 when the input ended first.
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
+  // Reads the four note lines of a title-screen pattern (where: the place of its first
+  // number) and appends it; what the title engine cannot play is refused at its place.
+  bool title_pattern(const std::string& where, Pattern pattern);
   // For a refusal of the current song's notes without game_engine, when it is one of the
   // title screen's, which the main engine's layout reads wrongly: the hint at the option.
   std::string title_screen_hint() const;
@@ -74,6 +80,7 @@ class Parser {
   const std::string name_;
   std::string refusal_;
   Song* song_ = nullptr;          // the current song, held by rom_; null before any
+  SongTitle title_ = SongTitle::kNone;  // its title
   std::string song_name_;         // its name
   uint64_t song_line_ = 0;        // the line of its song line
   bool sequenced_ = false;        // whether a sequence line has named a pattern
@@ -133,13 +140,9 @@ bool Parser::song(std::istream& words) {
   if (!(words >> name)) return refuse(where, "Song requires name");
   const Rom::SongTitle title = Rom::title_by_name(name);
   if (title == Rom::SongTitle::kNone) return refuse(where, "Unknown song name " + name);
-  if (!rom_.handles_song(title)) {
-    return refuse(where, name + " is a title-screen song, which the title screen plays with "
-                                "a sound engine of its own: --game_engine keeps the "
-                                "title-screen songs as loaded and does not change them");
-  }
   if (song_ != nullptr) leave_song("Song changed without setting sequence");
   song_ = get_song_by_name(rom_, name);
+  title_ = title;
   song_->clear();
   song_name_ = name;
   song_line_ = line_number_;
@@ -165,10 +168,6 @@ bool Parser::loader(std::istream& words) {
   if (!(words >> address)) return refuse(address_place, "Loader requires name and address");
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) return refuse(where, "Unknown loader name: " + name);
-  if (!rom_.dialect().handles(*song_table_at(loader))) {
-    return refuse(where, "the title-screen song table belongs to the title screen's own"
-                         " sound engine: --game_engine keeps it, and its loader, as loaded");
-  }
   rom_.move_song_table(loader, address);
   LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
   return true;
@@ -191,6 +190,10 @@ bool Parser::pattern(std::istream& words) {
   Byte second;
   if (!(words >> first)) return refuse(where, "Pattern requires tempo");
   const bool voicing = static_cast<bool>(words >> second);
+  if (rom_.dialect(title_).is_title_engine()) {
+    return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
+                                        : Pattern(first, {}, {}, {}, {}));
+  }
   const bool game_engine = rom_.options().game_engine;
   const std::string tempo = tempo_problem(voicing ? Byte(0) : first, game_engine);
   if (!tempo.empty() && game_engine) return refuse(where, tempo);
@@ -241,6 +244,37 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
     if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;
   }
   *notes = std::move(scan.notes);
+  return true;
+}
+
+bool Parser::title_pattern(const std::string& where, Pattern pattern) {
+  const std::string envelope = title_envelope_problem(pattern);
+  if (!envelope.empty()) return refuse(where, envelope);
+  std::array<uint64_t, 4> lines = {};
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    std::string line;
+    do {
+      if (!next_line(&line)) break;  // missing note lines are empty channels
+    } while (is_comment(line));
+    if (!refusal_.empty()) return false;
+    if (input_.fail()) break;
+    lines[channel] = line_number_;
+    TitleNotes read = parse_title_notes(line, channel, rom_.title_tables(), transpose_);
+    if (!read.refusal.empty()) return refuse(place(line_number_, read.column), read.refusal);
+    pattern.add_notes(channel, std::move(read.notes));
+  }
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    const std::string length = title_length_problem(pattern, channel);
+    if (!length.empty()) return refuse(place(lines[channel]), length);
+  }
+  if (title_ == SongTitle::kTitleIntro && !pattern.notes(Pattern::kChannel1).empty()) {
+    LOG(WARNING) << place(lines[Pattern::kChannel1]) << "TitleIntro's channel 1 is never "
+                 << "played: the title screen plays its intro with pulse 1 repeating channel "
+                 << "0's notes 8 frames later";
+  }
+  song_->add_pattern(std::move(pattern));
+  ++pattern_count_;
+  LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
   return true;
 }
 

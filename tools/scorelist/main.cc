@@ -11,8 +11,9 @@
 ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump; - reads it from standard input.");
 ABSL_FLAG(std::optional<std::string>, song, std::nullopt, "Dump only the listed song.");
 ABSL_FLAG(bool, game_engine, false,
-          "Read the music as the game's own sound engines play it: leave out the five "
-          "title-screen songs and read channel 3's notes of pitch offset 0 as rests.");
+          "Read the music as the game's own sound engines play it: the five title-screen "
+          "songs in the title engine's format, and channel 3's notes of pitch offset 0 as "
+          "rests.");
 
 int main(int argc, char** argv) {
   ostinato::init_tool(argc, argv, "Dumps the music from a Zelda 2 ROM.",

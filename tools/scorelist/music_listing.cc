@@ -28,25 +28,10 @@ void dump_songs(const Rom& rom, const std::optional<std::string>& song_name, std
   if (song_name.has_value() && !song_name->empty()) {
     const Rom::SongTitle title = Rom::title_by_name(*song_name);
     if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song title: " << *song_name;
-    if (!rom.handles_song(title)) {
-      LOG(QFATAL) << "Song " << *song_name << " is a title-screen song, which the title screen"
-                  << " plays with a sound engine of its own: --game_engine does not read it as"
-                  << " music";
-    }
     dump_song(*song_name, rom.song(title), out);
     return;
   }
-  bool left_out = false;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
-    if (!rom.handles_song(info.title)) {
-      if (!left_out) {
-        LOG(INFO) << "Leaving out the five title-screen songs (TitleIntro to"
-                  << " TitleThemeBreakdown): the title screen plays them with a sound engine"
-                  << " of its own, and --game_engine keeps them as they are";
-      }
-      left_out = true;
-      continue;
-    }
     dump_song(info.name, rom.song(info.title), out);
   }
 }

@@ -1,5 +1,4 @@
 // Tests of scorelist: the music text of songs, and the program run on synthetic images.
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,30 +161,22 @@ TEST_F(ScorelistTest, UnknownSongIsFatalAfterLoading) {
   EXPECT_EQ(messages.back(), "Unknown song title: townTheme");
 }
 
-TEST_F(ScorelistTest, GameEngineLeavesOutTheTitleScreenAndReadsNoise) {
-  std::string expected = kAllSongs.substr(kAllSongs.find("song OverworldIntro"));
+TEST_F(ScorelistTest, GameEngineReadsNoiseAndTheTitleScreenInItsOwnFormat) {
+  std::string expected = kAllSongs;
   // OverworldTheme's channel-3 byte 0x08 (slot 4, C5) is the noise hit.
   expected.replace(expected.find("C5.1\n"), 4, "G#3.1");
+  // The sample image's title-screen songs have no patterns in either format.
+  ASSERT_EQ(expected.find("song TitleIntro\nsong TitleThemeStart\n"), 0u);
   const test::RunResult r = scorelist({"--rom", rom_, "--game_engine"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, expected);
-  const std::vector<std::string> info = test::log_messages(r.err, 'I');
-  EXPECT_EQ(std::count(info.begin(), info.end(),
-                       "Leaving out the five title-screen songs (TitleIntro to "
-                       "TitleThemeBreakdown): the title screen plays them with a sound engine "
-                       "of its own, and --game_engine keeps them as they are"),
-            1);
 
   const test::RunResult town = scorelist({"--rom", rom_, "--song=TownTheme", "--game_engine"});
   EXPECT_EQ(town.out, kTownTheme);
   const test::RunResult title =
       scorelist({"--rom", rom_, "--song=TitleThemeStart", "--game_engine"});
-  EXPECT_EQ(title.exit_code, 1);
-  EXPECT_EQ(title.out, "");
-  EXPECT_THAT(test::log_messages(title.err, 'F'),
-              ElementsAre("Song TitleThemeStart is a title-screen song, which the title screen "
-                          "plays with a sound engine of its own: --game_engine does not read it "
-                          "as music"));
+  EXPECT_EQ(title.exit_code, 0) << title.err;
+  EXPECT_EQ(title.out, "song TitleThemeStart\n");
 }
 
 TEST_F(ScorelistTest, MissingRomIsAnError) {

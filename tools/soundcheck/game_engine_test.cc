@@ -221,10 +221,6 @@ TEST_F(GameEngineTest, Refusals) {
       {{"--rom=" + rom_, "--song=TownTheme", "--game_engine", "--wav=" + wav,
         "--seconds=3600.5"},
        "--seconds must be more than 0 and at most 3600: got 3600.5"},
-      {{"--rom=" + rom_, "--song=TitleIntro", "--game_engine", "--wav=" + wav,
-        "--midi=" + dir_.file("x.mid")},
-       "TitleIntro is a title-screen song, which the game plays with another sound engine: "
-       "--midi and --synth render only the main engine's songs"},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, "--nsf=" + wav},
        "--wav and --nsf name the same file " + wav},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=-", "--nsf=-"},

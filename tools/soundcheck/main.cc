@@ -34,8 +34,8 @@ ABSL_FLAG(bool, game_engine, false,
           "silence, any other a hit).");
 ABSL_FLAG(bool, synth, false,
           "With --game_engine, render the WAV by soundcheck's own synthesis instead of the "
-          "image's sound code; the title-screen songs are refused then, as they are for "
-          "--midi.");
+          "image's sound code; the title-screen songs then play from the title engine's "
+          "format, as they do for --midi.");
 ABSL_FLAG(double, seconds, 0,
           "Length in seconds (at most 3600) of a WAV rendered by the image's sound code; by "
           "default one pass of the song's sequence, and 30 s for a title-screen song.");

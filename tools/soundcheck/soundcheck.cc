@@ -19,6 +19,7 @@
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/song_midi.h"
+#include "tools/soundcheck/title_events.h"
 #include "tools/soundcheck/wav_renderer.h"
 
 namespace ostinato {
@@ -130,18 +131,23 @@ std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
   return nsf_file(rom, image_name(options.rom), layout);
 }
 
-// The events of the song of title, refusing a song with nothing to play or too long.
+// The events of the song of title, refusing a song with nothing to play or too long. A
+// title-screen song read in the title engine's format plays as that engine plays it.
 SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
   const Song& song = playable_song(rom, title);
-  const SongEvents events = song_events(rom, song);
+  const bool title_engine = rom.dialect(title).is_title_engine();
+  const SongEvents events = title_engine
+                                ? title_song_events(song, title == Rom::SongTitle::kTitleIntro)
+                                : song_events(rom, song);
   if (events.skipped_entries > 0) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of " << name
                  << " that name no pattern";
   }
   if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << name << " lasts no frame: the note length table at "
-                << kLengthTableAddress << " gives its notes 0 frames";
+                << (title_engine ? TitleTables::kLengthTable : kLengthTableAddress)
+                << " gives its notes 0 frames";
   }
   const double seconds = frame_seconds(events.length);
   if (seconds > kMaxSeconds) {
@@ -200,12 +206,9 @@ int run_soundcheck(const SoundcheckOptions& options) {
   rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
   Rom rom = load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
-  const bool main_engine_song = one_song && rom.handles_song(title);
-  if (one_song && !main_engine_song && (!options.midi.empty() || !sound_code_wav)) {
-    LOG(QFATAL) << options.song << " is a title-screen song, which the game plays with "
-                << "another sound engine: --midi and --synth render only the main engine's "
-                << "songs";
-  }
+  // Read in the title engine's format (game_engine), a title-screen song has its frames
+  // for --midi and --synth; the image's sound code plays it for 30 s by default.
+  const bool title_song = one_song && rom.dialect(title).is_title_engine();
   if (!options.music.empty()) apply_music(rom, options.music);
 
   std::string nsf;
@@ -215,7 +218,8 @@ int run_soundcheck(const SoundcheckOptions& options) {
     nsf = checked_nsf(rom, options, sound_code_wav, &layout);
   }
   SongEvents events;
-  if (main_engine_song && (!sound_code_wav || options.seconds == 0.0 || !options.midi.empty())) {
+  const bool sound_code_only = sound_code_wav && options.midi.empty();
+  if (one_song && !(sound_code_only && (options.seconds != 0.0 || title_song))) {
     events = checked_events(rom, title);
   }
   if (!options.midi.empty()) {
@@ -225,7 +229,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   }
   if (sound_code_wav) {
     double seconds = options.seconds;
-    if (seconds == 0.0 && !main_engine_song) {
+    if (seconds == 0.0 && title_song) {
       seconds = kTitleScreenSeconds;
       LOG(INFO) << options.song << " is a title-screen song, whose length soundcheck does "
                 << "not read: rendering " << seconds << " s of the title music from its "

@@ -6,6 +6,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/game_like_rom.h"
 #include "testing/music_builder.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
@@ -116,9 +117,6 @@ TEST_F(SoundcheckTest, Refusals) {
       {{"--rom=" + rom_, "--song=TownTheme"},
        "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several"},
       {{"--rom=" + rom_, "--song=Towntheme", "--wav=" + wav}, "Unknown song name Towntheme"},
-      {{"--rom=" + rom_, "--song=TitleIntro", "--wav=" + wav, "--game_engine", "--synth"},
-       "TitleIntro is a title-screen song, which the game plays with another sound engine: "
-       "--midi and --synth render only the main engine's songs"},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, bad_entry},
        "Song TownTheme has no patterns: nothing to play"},
       {{"--rom=" + rom_, "--song=TownIntro", "--wav=" + wav},
@@ -257,6 +255,45 @@ TEST(SoundcheckGameEngineTest, NoiseOffsetZeroIsSilenceOnlyWithTheFlag) {
   EXPECT_THAT(notes_of(read_file(plain), 4), ElementsAre("0 153 38", "96 137 38"));
   EXPECT_THAT(notes_of(read_file(game), 4), IsEmpty());
   EXPECT_EQ(notes_of(read_file(plain), 1), notes_of(read_file(game), 1));
+}
+
+}  // namespace
+}  // namespace ostinato
+
+namespace ostinato {
+namespace {
+
+// With --game_engine the title-screen songs' MIDI file and synthesized WAV play from the
+// title engine's format: frames of 8 to a unit, the intro's pulse 1 following channel 0 by
+// 8 frames, the noise looping.
+TEST(SoundcheckGameEngineTest, TitleScreenSongsPlayAsTheTitleEngineDoes) {
+  test::TempDir dir;
+  const std::string rom = dir.file("game.nes");
+  test::game_like_rom().write(rom);
+  const std::string midi = dir.file("intro.mid");
+  const RunResult r = run({TOOL_PATH, "--rom=" + rom, "--song=TitleIntro", "--midi=" + midi,
+                           "--wav=" + dir.file("intro.wav"), "--game_engine", "--synth"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // TitleIntro: C4.4 E4 G4 C5.8 on channel 0 (160 frames, 4 MIDI ticks each), nothing of
+  // its own on channel 1, which plays channel 0's notes 8 frames later, cut at the end.
+  EXPECT_THAT(notes_of(read_file(midi), 1),
+              ElementsAre("0 144 60", "128 128 60", "128 144 64", "256 128 64", "256 144 67",
+                          "384 128 67", "384 144 72", "640 128 72"));
+  EXPECT_THAT(notes_of(read_file(midi), 2),
+              ElementsAre("32 145 60", "160 129 60", "160 145 64", "288 129 64", "288 145 67",
+                          "416 129 67", "416 145 72", "640 129 72"));
+  EXPECT_GT(read_wave(dir.file("intro.wav")).samples, 44100 * 160 / 61);
+
+  // TitleThemeStart's first pattern loops its two noise sounds of 16 frames over 96.
+  const std::string start = dir.file("start.mid");
+  ASSERT_EQ(run({TOOL_PATH, "--rom=" + rom, "--song=TitleThemeStart", "--midi=" + start,
+                 "--game_engine"})
+                .exit_code,
+            0);
+  const std::vector<std::string> noise = notes_of(read_file(start), 4);
+  ASSERT_GE(noise.size(), 12u);
+  EXPECT_THAT(std::vector<std::string>(noise.begin(), noise.begin() + 4),
+              ElementsAre("0 153 38", "64 137 38", "64 153 38", "128 137 38"));
 }
 
 }  // namespace
