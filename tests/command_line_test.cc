@@ -57,9 +57,7 @@ RunOptions on_terminal() {
   options.stdin_terminal = true;
   return options;
 }
-#endif
 
-#ifndef _WIN32
 // What lstat says of path: its type and, for a link, where it points.
 std::string describe(const std::string& path) {
   struct stat st;
