@@ -40,8 +40,9 @@ void install_fatal_trap() {
 }
 
 bool save_would_be_fatal(Rom& rom) {
-  // The pitch limit stops a save before its layout is checked.
-  if (rom.pitch_count() > Rom::kMaxPitches) return true;
+  // The pitch limit stops a save before its layout is checked, but for the game's own
+  // image, where it is one of the layout's refusals.
+  if (!rom.dialect().keeps_pitch_slots() && rom.pitch_count() > Rom::kMaxPitches) return true;
   return check_commit(rom).refused();
 }
 

@@ -23,11 +23,11 @@ namespace fuzz {
 // printing it. Call once, from LLVMFuzzerInitialize or the first input.
 void install_fatal_trap();
 
-// Whether saving rom would stop with a FATAL message: more than 30 distinct sounding
-// pitches in all songs (rebuilding the pitch table refuses them), or a layout that the
-// save's layout check refuses (a sequence entry that names no pattern, a note without a
-// duration code, offsets beyond a byte, a table past the music bank or over other data).
-// Rebuilds rom's pitch table when there are at most 30 pitches, as saving does.
+// Whether saving rom would stop with a FATAL message: without game_engine, more than 30
+// distinct sounding pitches in all songs (rebuilding the pitch table refuses them), or a
+// layout that the save's layout check refuses (a sequence entry that names no pattern, a
+// note without a duration code, offsets beyond a byte, a table past the music bank or over
+// other data, and with game_engine more pitches than the kept table has slots for).
 bool save_would_be_fatal(Rom& rom);
 
 // What Rom::save writes for rom, made in memory: commits rom, then its header and image.

@@ -135,16 +135,25 @@ Credits read_credits(const Image& image, Address table) {
   return credits;
 }
 
-Address credits_room_end(const Image& image, Address table) {
-  // The highest address that read_credits looks at, and the next one.
-  uint32_t end = table.value() + kTableSize;
-  // Raises end past what read_string(a) looks at; gives the record's length.
-  auto look = [&image, &end](Address a) -> int {
+ByteSet credits_room(const Image& image, Address table) {
+  ByteSet room;
+  // Adds count bytes from a on and the 0xff bytes right behind them: unused space in the
+  // image is filled with 0xff, and it belongs to the room too.
+  const auto take = [&image, &room](Address a, uint64_t count) {
+    uint64_t end = uint64_t{a.value()} + count;
+    while (end < Image::kSize && image.getc(Address(static_cast<uint32_t>(end))) == kGroupEnd) {
+      ++end;
+    }
+    if (end > Image::kSize) end = Image::kSize;
+    if (end > a.value()) room.add(a, end - a.value());
+  };
+  take(table, kTableSize);
+  // Takes what read_string(a) looks at; gives the record's length.
+  const auto look = [&image, &take](Address a) -> int {
     if (a.value() >= Image::kSize) return 0;
     const bool record = image.getc(a) == kRecordMark;
     const int n = record ? image.getc(a + 2).value() : 0;
-    const uint32_t last = record ? a.value() + 2 + n : a.value();
-    if (last + 1 > end) end = last + 1;
+    take(a, record ? 3 + n : 1);
     return n;
   };
   for (int k = 0; k < Credits::kEntries; ++k) {
@@ -153,10 +162,14 @@ Address credits_room_end(const Image& image, Address table) {
     const Address lines = from_pointer(image.getw(e + 2));
     look(lines + 3 + look(lines));
   }
-  if (end > Image::kSize) end = Image::kSize;
-  // Unused space in the image is filled with 0xff: it belongs to the room too.
-  while (end < Image::kSize && image.getc(Address(end)) == kGroupEnd) ++end;
-  return Address(end);
+  return room;
+}
+
+Address credits_room_end(const ByteSet& room, Address table) {
+  for (const Region& run : room.runs()) {
+    if (run.contains(table)) return run.end;
+  }
+  return table;
 }
 
 namespace {

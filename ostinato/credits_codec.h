@@ -4,13 +4,15 @@
 // Example:
 //   Credits credits = read_credits(image, kCreditsTableAddress);
 //   credits.texts[0].line1 = "NEW NAME";
+//   const ByteSet room = credits_room(image, kCreditsTableAddress);
 //   write_credits(image, credits, kCreditsTableAddress,
-//                 credits_room_end(image, kCreditsTableAddress));
+//                 credits_room_end(room, kCreditsTableAddress));
 #ifndef OSTINATO_CREDITS_CODEC_H_
 #define OSTINATO_CREDITS_CODEC_H_
 
 #include <string>
 
+#include "ostinato/byte_set.h"
 #include "ostinato/credits.h"
 #include "ostinato/image.h"
 #include "ostinato/util.h"
@@ -27,9 +29,13 @@ std::string read_string(const Image& image, Address a);
 Address write_string(Image& image, Address a, const std::string& text);
 // The nine entries of the credits table at table.
 Credits read_credits(const Image& image, Address table);
-// The end (exclusive) of the room of the credits table at table: the bytes that
-// read_credits looks at, and the 0xff bytes right behind them.
-Address credits_room_end(const Image& image, Address table);
+// The room of the credits table at table: the bytes that read_credits looks at (the
+// table, each record whole, and each byte looked at that holds no record), each with the
+// 0xff bytes right behind it. Bytes between them that no record uses are not room.
+ByteSet credits_room(const Image& image, Address table);
+// The end (exclusive) of the run of room that starts at table; table itself when the room
+// does not hold it.
+Address credits_room_end(const ByteSet& room, Address table);
 // The end (exclusive) of what write_credits writes for credits at table in a room that
 // ends at room_end; table itself when they do not fit and it writes nothing.
 Address credits_write_end(const Credits& credits, Address table, Address room_end);

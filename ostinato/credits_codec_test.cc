@@ -384,5 +384,37 @@ TEST(CreditsRoomTest, UnloadedRomHasNoRoomAndWritesNothing) {
   EXPECT_EQ(difference(rom, RomBuilder()), "");  // all zero still
 }
 
+// The room is the bytes read: a pointer that leads to no record, far behind the groups,
+// adds its one byte (and the 0xff bytes right behind it), not the other data between. Here
+// the groups need more bytes than loading read, which the room does not hold, so the
+// credits stay as loaded.
+TEST(CreditsRoomTest, APointerToNoRecordAddsOnlyItsByte) {
+  uint32_t read_end = 0;
+  RomBuilder b = shared_title_image(0, &read_end);
+  b.fill(read_end, 0x40, 0x4c);  // other data behind the groups
+  const uint32_t stray = read_end + 0x40;
+  b.byte(stray, 0x00);  // no record
+  b.fill(stray + 1, 8, 0xff);
+  // Entry 8's title now leads there, and its old title group is read no more.
+  const uint32_t title8 = (b.at(kCreditsTable + 32) | b.at(kCreditsTable + 33) << 8) + 0xc000;
+  b.word_le(kCreditsTable + 4 * 8, test::credits_pointer(stray));
+  const Rom rom = load(b);
+  EXPECT_EQ(rom.credits().texts[8].title, "");
+  EXPECT_EQ(rom.credits_room_end(), Address(title8));
+  EXPECT_TRUE(rom.credits_room().contains(Address(read_end - 1)));
+  EXPECT_TRUE(rom.credits_room().contains(Address(stray)));
+  EXPECT_TRUE(rom.credits_room().contains(Address(stray + 8)));  // and the 0xff behind it
+  EXPECT_FALSE(rom.credits_room().contains(Address(read_end)));
+  EXPECT_FALSE(rom.credits_room().contains(Address(stray - 1)));
+
+  Rom committed = rom;
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(LogSeverity::kWarning, _, ::testing::StartsWith("Credits left as loaded")));
+  log.StartCapturingLogs();
+  committed.commit_credits(Rom::kCreditsTableAddress);
+  log.StopCapturingLogs();
+  EXPECT_EQ(difference(committed, b), "");
+}
+
 }  // namespace
 }  // namespace ostinato

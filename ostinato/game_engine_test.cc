@@ -1,11 +1,14 @@
 // Tests of reading and writing the music the game's own way (Rom::Options::game_engine),
 // against the game-like image and small images built for one rule each.
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/layout.h"
 #include "ostinato/rom.h"
+#include "testing/credits_builder.h"
 #include "ostinato/title_note_text.h"
 #include "testing/game_like_rom.h"
 #include "testing/music_builder.h"
@@ -95,12 +98,13 @@ TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
 TEST_F(GameLikeTest, ChannelThreeReadsRestsAndOneNoiseHit) {
   const Rom game(path_, kGameEngine);
   const Rom plain(path_);
-  // OverworldIntro's one pattern: channel 3 holds 0x80 (offset 0), 0x86 (slot 3), 0x40,
-  // 0x14 (slot 10), then its end byte.
+  // OverworldIntro's one pattern: channel 3 holds 0x80 (offset 0), a hit of code 0x80 at
+  // G#3's slot, 0x40, a hit of code 0x00 at that slot, then its end byte. (Hits at slots
+  // that hold other pitches: NoiseNoteTest.)
   const Pattern& g = game.song(SongTitle::kOverworldIntro).patterns()[0];
   const Pattern& p = plain.song(SongTitle::kOverworldIntro).patterns()[0];
   EXPECT_EQ(g.dump_notes(Pattern::kChannel3), "r.2 G#3 r.3 G#3.1");
-  EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "C7.2 C2 C7.3 F3.1");
+  EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "C7.2 G#3 C7.3 G#3.1");
   // The other channels read alike, the rests of code 0x00 at slot 2 included.
   for (Pattern::Channel channel : {Pattern::kChannel0, Pattern::kChannel1, Pattern::kChannel2}) {
     EXPECT_EQ(g.dump_notes(channel), p.dump_notes(channel));
@@ -251,6 +255,66 @@ TEST_F(GameLikeTest, TitleScreenSongsAreNotCountedAndAreWrittenInTheirFormat) {
   const Rom again = Rom::from_file_bytes(rom.file_bytes(), kGameEngine);
   EXPECT_EQ(again.song(SongTitle::kTitleIntro), intro);
   EXPECT_EQ(again.song(SongTitle::kTitleThemeMain), rom.song(SongTitle::kTitleThemeMain));
+}
+
+// No tool changes the credits: the game's own image keeps every byte of them, though its
+// entries share a title group and are not laid out in entry order, which writing them anew
+// changes.
+TEST_F(GameLikeTest, CommitLeavesTheCreditsAsLoaded) {
+  const uint32_t begin = test::kCreditsTable;
+  const uint32_t size = layout_.credits_end + 32 - begin;
+  Rom game(path_, kGameEngine);
+  game.commit();
+  EXPECT_EQ(image_bytes(game, begin, size), builder_bytes(builder_, begin, size));
+
+  Rom plain(path_);
+  plain.commit_credits(Rom::kCreditsTableAddress);
+  const std::vector<uint8_t> written = image_bytes(plain, begin, size);
+  const std::vector<uint8_t> loaded = builder_bytes(builder_, begin, size);
+  size_t changed = 0;
+  for (size_t i = 0; i < size; ++i) changed += written[i] != loaded[i];
+  std::cout << "credits written anew: " << changed << " of " << size << " bytes change\n";
+  EXPECT_GT(changed, 0u);
+  EXPECT_EQ(Rom::from_file_bytes(plain.file_bytes()).credits(), plain.credits());
+}
+
+// A pitch kept at slot 0 whose note of code 0x00 cannot be stored there takes a second
+// slot; when none is free, the check refuses the layout and names the pitch.
+TEST(StablePitchLimitTest, ASecondSlotThatIsNotFreeIsRefused) {
+  TempDir dir;
+  std::vector<uint16_t> periods;  // slot 1 the rest, the others 31 distinct periods
+  for (int i = 0; i < 32; ++i) {
+    periods.push_back(i == 1 ? 0 : static_cast<uint16_t>(900 - 20 * i));
+  }
+  RomBuilder().standard_loaders().jumps_after_loaders().pitch_table(periods).write(
+      dir.file("a.nes"));
+  Rom rom(dir.file("a.nes"), kGameEngine);
+  std::vector<Note> notes;
+  for (int i = 0; i < 32; ++i) {
+    if (i != 1) notes.emplace_back(Pitch(periods[i]), i == 0 ? Note::kOne : Note::kFour);
+  }
+  Song& song = rom.song(SongTitle::kTownTheme);
+  song.clear();
+  song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
+  song.append_sequence(Byte(0));
+  const LayoutCheck check = check_commit(rom);
+  ASSERT_FALSE(check.problems.empty());
+  EXPECT_TRUE(check.problems[0].refuses);
+  EXPECT_EQ(check.problems[0].message,
+            "Found 31 unique pitches used, and the pitch table has slots for 30: no slot is "
+            "free for a second slot of " + Pitch(900).to_string() +
+                ", whose notes cannot be stored at slot 0 (first used by TownTheme pattern 1)");
+  // With one period fewer in the songs, its slot takes the second one.
+  notes.pop_back();
+  song.clear();
+  song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
+  song.append_sequence(Byte(0));
+  // (The tables of this all-zero image do not fit; the pitches do.)
+  const LayoutCheck fits = check_commit(rom);
+  for (const LayoutProblem& problem : fits.problems) {
+    EXPECT_EQ(problem.message.find("Found "), std::string::npos) << problem.message;
+  }
+  EXPECT_EQ(fits.pitch_table.entries()[31], Pitch(900));
 }
 
 }  // namespace

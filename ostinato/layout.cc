@@ -13,6 +13,7 @@
 #include "ostinato/music_format.h"
 #include "ostinato/pitch_table.h"
 #include "ostinato/rom.h"
+#include "ostinato/room.h"
 #include "ostinato/title_format.h"
 
 namespace ostinato {
@@ -32,10 +33,17 @@ const Song& song_of(const MusicState& state, SongTitle title) {
 MusicState music_state(const Rom& rom) {
   std::array<Address, kSongTableCount> tables;
   std::array<Footprint, kSongTableCount> footprints;
+  std::array<bool, kSongTableCount> placed;
   for (int i = 0; i < kSongTableCount; ++i) {
     tables[i] = rom.song_table(kSongTables[i].loader);
     footprints[i] = rom.footprint(kSongTables[i].loader);
+    placed[i] = rom.placed_by_user(kSongTables[i].loader);
   }
+  // The game's own image keeps its credits as loaded: nothing writes them.
+  const Region credits =
+      rom.dialect().keeps_credits()
+          ? Region{kCreditsTableAddress, kCreditsTableAddress}
+          : Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)};
   return MusicState{rom.image(),
                     rom.songs(),
                     tables,
@@ -43,11 +51,37 @@ MusicState music_state(const Rom& rom) {
                     rom.pitch_lut(),
                     rom.dialect(),
                     rom.loaded(),
-                    Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)},
-                    rom.credits_room_end(),
+                    credits,
+                    rom.credits_room(),
+                    placed,
+                    rom.text_lines(),
                     rom.title_tables(),
                     rom.title_times_at_load(),
                     rom.title_songs_as_loaded()};
+}
+
+std::string range_text(const Region& region) {
+  std::ostringstream out;
+  out << region.begin << "-" << (region.end - 1);
+  return out.str();
+}
+
+std::string table_text(const SongTable& owner, Address table) {
+  std::ostringstream out;
+  out << "Song table " << owner.name << " at " << table;
+  return out.str();
+}
+
+std::string bytes_text(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string TableMove::message() const {
+  std::ostringstream out;
+  out << "Song table " << owner->name << " does not fit at " << from << " and moves to " << to
+      << ": it needs " << bytes_text(size) << ", and the free run " << range_text(run)
+      << " holds " << run.size();
+  return out.str();
 }
 
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
@@ -164,12 +198,6 @@ std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
   return check_layout(music_state(rom), layout);
 }
 
-std::string range_text(const Region& region) {
-  std::ostringstream out;
-  out << region.begin << "-" << (region.end - 1);
-  return out.str();
-}
-
 bool LayoutCheck::refused() const {
   for (const LayoutProblem& problem : problems) {
     if (problem.refuses) return true;
@@ -177,16 +205,66 @@ bool LayoutCheck::refused() const {
   return false;
 }
 
+namespace {
+
+// Moves each table of layout that does not fit where it is planned, and that no loader
+// line placed, to the smallest free run that holds it, in writing order; records the
+// moves in *moves and the new addresses in *state.
+void place_tables(MusicState* state, Layout* layout, std::vector<TableMove>* moves) {
+  for (TablePlan& plan : layout->tables) {
+    const int row = static_cast<int>(plan.owner - kSongTables.data());
+    if (state->placed_by_user[row]) continue;
+    const ByteSet& footprint = state->footprints[row].bytes;
+    const std::vector<UsedBytes> used = used_by_others(*state, *layout, &plan);
+    if (room_refusal(state->image, "", plan.region, footprint, used).empty()) continue;
+    const std::vector<Region> runs = free_bytes(state->image, kMusicBank, used, footprint).runs();
+    const std::optional<Region> run = smallest_run(runs, plan.region.size());
+    if (!run) continue;  // the check refuses it, with the largest free run
+    const Address from = plan.table;
+    state->tables[row] = run->begin;
+    std::optional<TablePlan> moved = plan_table(*state, run->begin, plan.owner->titles());
+    if (!moved) {
+      state->tables[row] = from;
+      continue;
+    }
+    moved->owner = plan.owner;
+    moves->push_back({plan.owner, from, run->begin, plan.region.size(), *run});
+    plan = std::move(*moved);
+  }
+}
+
+}  // namespace
+
 LayoutCheck check_commit(const Rom& rom) {
   LayoutCheck check;
-  check.pitch_table = rebuild_pitch_table(rom.songs(), rom.dialect());
   const MusicState as_is = music_state(rom);
-  const MusicState state{as_is.image,   as_is.songs,   as_is.tables,  as_is.footprints,
-                         check.pitch_table, as_is.dialect, as_is.loaded, as_is.credits,
-                         as_is.credits_room_end, as_is.title_tables,
-                         as_is.title_times_at_load, as_is.title_songs_as_loaded};
+  std::string pitch_refusal;
+  if (rom.dialect().keeps_pitch_slots()) {
+    const StablePitchTable stable =
+        rebuild_stable_pitch_table(rom.songs(), rom.dialect(), rom.pitch_lut());
+    check.pitch_table = stable.lut;
+    pitch_refusal = pitch_limit_refusal(as_is, stable);
+  } else {
+    check.pitch_table = rebuild_pitch_table(rom.songs(), rom.dialect());
+  }
+  // The same state, through the rebuilt pitch table.
+  MusicState state{as_is.image,        as_is.songs,          as_is.tables,
+                   as_is.footprints,   check.pitch_table,    as_is.dialect,
+                   as_is.loaded,       as_is.credits,        as_is.credits_room,
+                   as_is.placed_by_user, as_is.text_lines,   as_is.title_tables,
+                   as_is.title_times_at_load, as_is.title_songs_as_loaded};
   check.layout = plan_layout(state);
-  check.problems = check_layout(state, check.layout);
+  if (state.dialect.grows_into_free_space_only()) {
+    place_tables(&state, &check.layout, &check.moves);
+    const ByteSet none;
+    check.free_room = free_bytes(state.image, kMusicBank,
+                                 used_by_others(state, check.layout, nullptr), none)
+                          .runs();
+  }
+  if (!pitch_refusal.empty()) check.problems.push_back({true, pitch_refusal});
+  for (LayoutProblem& problem : check_layout(state, check.layout)) {
+    check.problems.push_back(std::move(problem));
+  }
   return check;
 }
 

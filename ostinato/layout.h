@@ -20,14 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "ostinato/byte_set.h"
 #include "ostinato/image.h"
 #include "ostinato/music_format.h"
 #include "ostinato/music_reader.h"
 #include "ostinato/pitch_lut.h"
+#include "ostinato/pitch_table.h"
 #include "ostinato/region.h"
 #include "ostinato/relocation.h"
 #include "ostinato/rom.h"
 #include "ostinato/song_tables.h"
+#include "ostinato/text_lines.h"
 #include "ostinato/title_format.h"
 #include "ostinato/title_tables.h"
 #include "ostinato/util.h"
@@ -80,10 +83,27 @@ struct LayoutProblem {
   std::string message;  // names the table, the song and pattern, and the figures
 };
 
+// A table that the room rule moves by itself (Dialect::grows_into_free_space_only): it
+// did not fit where it was, and no loader line placed it (Rom::placed_by_user).
+struct TableMove {
+  const SongTable* owner;
+  Address from;   // the table address as it stood
+  Address to;     // the table address it moves to: the start of run
+  uint64_t size;  // the bytes it takes
+  Region run;     // the free run it moves into, the smallest that holds it
+  // "Song table Overworld does not fit at 0x01a000 and moves to 0x01a2d2: it needs 137
+  // bytes, and the free run 0x01a2d2-0x01a371 holds 160".
+  std::string message() const;
+};
+
 // A planned layout and what is wrong with it.
 struct LayoutCheck {
   PitchLUT pitch_table;  // the rebuilt pitch table that the layout encodes through
   Layout layout;
+  std::vector<TableMove> moves;  // in writing order; the layout's tables are planned there
+  // The free runs of the music bank that the layout leaves (room.h), lowest first; empty
+  // unless tables grow only into free space.
+  std::vector<Region> free_room;
   std::vector<LayoutProblem> problems;  // refusals and warnings in the order found
   // Whether a problem refuses the save.
   bool refused() const;
@@ -100,7 +120,10 @@ struct MusicState {
   Dialect dialect;
   bool loaded;              // false: the file did not load, and there is no loader code
   Region credits;           // what writing the credits takes (empty: they are not written)
-  Address credits_room_end;  // the end of the credits' room
+  const ByteSet& credits_room;  // the credits' room
+  // Per row of kSongTables, whether a loader line placed the table (Rom::placed_by_user).
+  std::array<bool, kSongTableCount> placed_by_user;
+  const TextLines& text_lines;  // where the music text gave the notes
   // The title engine's tables, which the title-screen songs are encoded through when the
   // dialect reads them as the title engine's, and what their chain lasted when the image
   // was loaded.
@@ -119,6 +142,13 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
 Layout plan_layout(const MusicState& state);
 // Every problem of layout, a plan of state (see LayoutProblem).
 std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
+// The footprint rule (layout_room.cc): a table written where it was loaded from, over
+// bytes that its songs did not take then, is a warning; for the game's own image
+// (Dialect::grows_into_free_space_only) each byte of a table outside its footprint, grown
+// or moved, must be free room that nothing else uses, or the layout is refused, with the
+// largest free run when no loader line placed the table. Adds the problems to *problems.
+void check_footprints(const MusicState& state, const Layout& layout,
+                      std::vector<LayoutProblem>* problems);
 // The title engine's rules for plan, the title-screen table of state (title_check.cc):
 // notes it cannot store, envelope bases, channel lengths, a chain with no frame to play
 // (refusals), and a changed length of the chain's first two songs (a warning).
@@ -130,10 +160,24 @@ std::optional<TablePlan> plan_table(const Rom& rom, Address table,
 Layout plan_layout(const Rom& rom);
 std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout);
 // Rebuilds the pitch table from rom's songs, then plans and checks through it what
-// Rom::commit would write. Changes nothing; more than kMaxPitches pitches is FATAL.
+// Rom::commit would write. Changes nothing. When tables grow only into free space, a table
+// that does not fit where it is and that no loader line placed is planned in the smallest
+// free run that holds it (the lowest among equals), and the pitch table keeps its slots:
+// more pitches than it has slots for is a refusal. Otherwise more than kMaxPitches pitches
+// is FATAL.
 LayoutCheck check_commit(const Rom& rom);
-// "0x01a3ca-0x01a62e": the first and the last address of region, which is not empty.
+// The refusal of a stable pitch table (pitch_table.h) without a slot for every pitch: the
+// count, the slots, and each pitch that the table did not hold with the first song,
+// pattern and music text line that uses it. Empty when every pitch found a slot.
+std::string pitch_limit_refusal(const MusicState& state, const StablePitchTable& table);
+
+// Message texts.
+// "0x01a3ca-0x01a62e": the first and the last address of a region that is not empty.
 std::string range_text(const Region& region);
+// "Song table Town at 0x01a3ca".
+std::string table_text(const SongTable& owner, Address table);
+// "1 byte", "2 bytes".
+std::string bytes_text(uint64_t count);
 // Logs the problems, warnings at WARNING and refusals at ERROR; when fatal, the last
 // refusal is logged at FATAL instead, which stops the program.
 void log_problems(const std::vector<LayoutProblem>& problems, bool fatal);

@@ -6,6 +6,7 @@
 //   Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table,
 //   sequences and metadata need 256 bytes, and 255 are available; the metadata of
 //   TownTheme pattern 41 is the first that does not fit
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -32,11 +33,7 @@ constexpr uint64_t kChannelOffsetLimit = 255;
 constexpr Address kMusicBankEnd{0x20000};
 
 // "Song table Town at 0x01a3ca".
-std::string table_text(const TablePlan& plan) {
-  std::ostringstream out;
-  out << "Song table " << plan.owner->name << " at " << plan.table;
-  return out.str();
-}
+std::string table_text(const TablePlan& plan) { return table_text(*plan.owner, plan.table); }
 
 // "TownTheme pattern 3".
 std::string pattern_text(const PatternPlan& pattern) {
@@ -84,11 +81,6 @@ std::string first_misfit(const TablePlan& plan, const Region& region) {
     if (piece.bytes.overlaps(region)) return "; " + piece.text + " is the first that does not fit";
   }
   return "";
-}
-
-// "1 byte", "2 bytes".
-std::string bytes_text(uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 // ": it needs <needed> bytes, and <available> are available".
@@ -233,34 +225,6 @@ void check_overlaps(const Layout& layout, Problems* problems) {
           plan, code,
           std::string("the ") + kSongTables[k].name + " loader code (" + range_text(code) + ")"));
     }
-  }
-}
-
-// A table written where it was loaded from that now reaches past its songs' old bytes.
-// For the game's own image (Dialect::grows_into_free_space_only) the bytes of a table beyond
-// its footprint, grown or moved, must be free space that nothing else uses.
-void check_footprints(const MusicState& state, const Layout& layout, Problems* problems) {
-  for (const TablePlan& plan : layout.tables) {
-    const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
-    if (state.dialect.grows_into_free_space_only()) {
-      const std::string refusal =
-          room_refusal(state.image, table_text(plan), plan.region.begin, plan.region.end,
-                       footprint.bytes.begin, footprint.bytes.end,
-                       used_by_others(state, layout, plan));
-      if (!refusal.empty()) problems->push_back({true, refusal});
-      continue;
-    }
-    if (footprint.table != plan.table || footprint.bytes.empty() ||
-        plan.region.end <= footprint.bytes.end) {
-      continue;
-    }
-    std::ostringstream out;
-    out << table_text(plan) << " grows past its footprint: its songs took the bytes up to "
-        << (footprint.bytes.end - 1) << " when the image was loaded, and now take them up to "
-        << (plan.region.end - 1) << ", "
-        << bytes_text(plan.region.end.value() - footprint.bytes.end.value())
-        << " beyond, which may hold other data of the game";
-    problems->push_back({false, out.str()});
   }
 }
 

@@ -319,8 +319,7 @@ TEST_F(LayoutTest, AGrowingTableIsWrittenWithAWarning) {
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   // Town: 8 slots, 5 sequence bytes, the empty sequence, one record, 4 note bytes.
   EXPECT_EQ(rom.footprint(Rom::kTownLoader).table, Address(0x1a3ca));
-  EXPECT_EQ(rom.footprint(Rom::kTownLoader).bytes.begin, Address(0x1a3ca));
-  EXPECT_EQ(rom.footprint(Rom::kTownLoader).bytes.end, Address(0x1a3ca + 24));
+  EXPECT_EQ(rom.footprint(Rom::kTownLoader).bytes.to_string(), "0x01a3ca-0x01a3e1");
   EXPECT_THAT(problems(rom, false), ElementsAre());
 
   rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(4)}, {0});

@@ -55,15 +55,25 @@ Note NoteCodec::decode(Byte b, Pattern::Channel channel) const {
   return dialect_.is_noise(channel) ? decode_noise(b) : decode_plain(b);
 }
 
+namespace {
+
+// b, a note byte of note at pitch offset 0, moved to the next slot that holds the note's
+// period; b itself when no slot does.
+Byte past_slot_zero(const PitchLUT& lut, Pitch stored, Note::Duration duration, Byte b) {
+  const std::vector<Pitch>& entries = lut.entries();
+  for (size_t i = 1; i < entries.size() && i < kPitchSlots; ++i) {
+    if (entries[i] == stored) return Byte(static_cast<uint8_t>((2 * i) | duration));
+  }
+  return b;
+}
+
+}  // namespace
+
 Byte NoteCodec::encode(const Note& note, Pattern::Channel channel) const {
   if (dialect_.is_noise(channel)) return encode_noise(note);
   const Byte b = encode_plain(note);
   if (b.value() != 0) return b;
-  const std::vector<Pitch>& entries = lut_.entries();
-  for (size_t i = 1; i < entries.size() && i < 32; ++i) {
-    if (entries[i] == note.pitch()) return Byte(static_cast<uint8_t>(2 * i));
-  }
-  return b;
+  return past_slot_zero(lut_, dialect_.stored_pitch(note.pitch()), note.duration(), b);
 }
 
 Note NoteCodec::decode_plain(Byte b) const {
@@ -78,13 +88,16 @@ Byte NoteCodec::encode_plain(const Note& note) const {
 
 Note NoteCodec::decode_noise(Byte b) const {
   const bool rest = (b.value() & kNotePitchBits) == 0;
-  return Note(rest ? Pitch() : noise_pitch(),
-              static_cast<Note::Duration>(b.value() & kNoteDurationBits));
+  const Pitch hit =
+      dialect_.keeps_pitch_slots() ? lut_.first_named(noise_pitch(), kPitchSlots) : noise_pitch();
+  return Note(rest ? Pitch() : hit, static_cast<Note::Duration>(b.value() & kNoteDurationBits));
 }
 
 Byte NoteCodec::encode_noise(const Note& note) const {
   if (note.pitch().is_rest()) return Byte(static_cast<uint8_t>(note.duration() & 0xff));
-  return encode_plain(note);
+  const Byte b = encode_plain(note);
+  if ((b.value() & kNotePitchBits) != 0) return b;
+  return past_slot_zero(lut_, dialect_.stored_pitch(note.pitch()), note.duration(), b);
 }
 
 void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool pad,
@@ -172,7 +185,7 @@ Metadata metadata_of(const Pattern& pattern, Address note_data,
 }
 
 std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
-                                  bool* ended, Region* touched) {
+                                  bool* ended, ByteSet* touched) {
   std::vector<Byte> offsets;
   for (int j = 0; j < max_entries; ++j) {
     const Byte offset = image.getc(address + j);

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ostinato/byte_set.h"
 #include "ostinato/image.h"
 #include "ostinato/note.h"
 #include "ostinato/pattern.h"
@@ -45,6 +46,8 @@ constexpr uint8_t kNoteDurationBits = 0xc1;
 constexpr uint8_t kNotePitchBits = 0x3e;
 // The music bank's pointers are Address - this.
 constexpr uint32_t kMusicBankBase = 0x10000;
+// The slots of the pitch table that a note byte's pitch field reaches.
+constexpr size_t kPitchSlots = 32;
 // The most distinct pitches, rests included, that a rebuilt pitch table holds: a note
 // byte's pitch field reaches 32 slots, and the first two hold rests.
 constexpr size_t kMaxPitches = 30;
@@ -98,9 +101,17 @@ class Dialect {
   // engine a period other than the rest with a low byte of 0x00 (a silent note there)
   // moved to the next higher one, which prints as the same note.
   Pitch stored_pitch(Pitch pitch) const;
-  // Whether a table may grow past its footprint only into bytes free at load (room.h);
-  // otherwise such growth is a warning.
+  // Whether a table may grow past its footprint only into bytes free at load (room.h),
+  // and moves by itself to free room when it does not fit there; otherwise such growth is
+  // a warning.
   bool grows_into_free_space_only() const { return kind_ != Kind::kMainEngine; }
+  // Whether the pitch table keeps the image's tuning and slots: a note name read from
+  // music text takes the period that the table holds for that name (PitchLUT::first_named),
+  // and a save keeps every pitch still used at its slot (pitch_table.h). Otherwise names
+  // take their computed periods and a save rebuilds the table lowest first.
+  bool keeps_pitch_slots() const { return kind_ == Kind::kGameMainEngine; }
+  // Whether a save leaves the credits as loaded; otherwise it writes them anew.
+  bool keeps_credits() const { return kind_ == Kind::kGameMainEngine; }
   // Why note cannot be stored on channel, completing "note <k> (<note>) ": a length with
   // no duration code, or for the noise channel a rest of one unit (its byte would be the
   // 0x00 that ends the channel). Empty when it can be stored.
@@ -133,10 +144,12 @@ class NoteCodec {
   // The pitch's offset in the pitch table (of its stored_pitch) or-ed with the code.
   Byte encode_plain(const Note& note) const;
   // A noise byte: pitch offset 0 is a rest and any other the noise hit, whatever the
-  // pitch table holds; the duration code as decode_plain.
+  // pitch table holds (the hit's pitch in the table's tuning, when the dialect keeps it);
+  // the duration code as decode_plain.
   Note decode_noise(Byte b) const;
-  // A noise note's byte: a rest at offset 0, any other note as encode_plain. A rest of code
-  // 0x00 gives 0x00, which a save refuses (Dialect::unstorable).
+  // A noise note's byte: a rest at offset 0, any other note as encode_plain, or at the next
+  // slot holding its pitch when that gives offset 0. A rest of code 0x00 gives 0x00, which
+  // a save refuses (Dialect::unstorable).
   Byte encode_noise(const Note& note) const;
 
  private:
@@ -183,7 +196,7 @@ Metadata metadata_of(const Pattern& pattern, Address note_data,
 // them. *ended says whether the 0 byte was met; *touched, when not null, gains every byte
 // read.
 std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
-                                  bool* ended, Region* touched);
+                                  bool* ended, ByteSet* touched);
 // The sequence's bytes: the offsets, then 0x00.
 std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets);
 // The metadata offsets of song's sequence entries, pattern i lying at first_metadata plus

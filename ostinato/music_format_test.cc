@@ -90,12 +90,13 @@ TEST(NoteCodecTest, AChannelSurvivesTheImage) {
       EXPECT_EQ(bytes.back(), Byte(0));
       Image image;
       image.write(Address(0x1a100), bytes);
-      Region touched;
+      ByteSet touched;
       const MusicReader reader(image, lut, dialect);
       EXPECT_EQ(reader.read_notes(Address(0x1a100), 0, &touched, channel), played)
           << "channel " << channel;
-      EXPECT_EQ(touched.begin, Address(0x1a100));
-      EXPECT_EQ(touched.end, Address(0x1a100) + static_cast<int64_t>(bytes.size()));
+      EXPECT_EQ(touched.span().begin, Address(0x1a100));
+      EXPECT_EQ(touched.span().end, Address(0x1a100) + static_cast<int64_t>(bytes.size()));
+      EXPECT_EQ(touched.size(), bytes.size());
     }
   }
 }
@@ -143,10 +144,10 @@ TEST(SequenceTest, SequencesSurviveTheImage) {
   Image image;
   image.write(Address(0x1a008), bytes);
   bool ended = false;
-  Region touched;
+  ByteSet touched;
   EXPECT_EQ(decode_sequence(image, Address(0x1a008), 255, &ended, &touched), offsets);
   EXPECT_TRUE(ended);
-  EXPECT_EQ(touched.end, Address(0x1a008 + 5));
+  EXPECT_EQ(touched.span().end, Address(0x1a008 + 5));
   // Without its end byte within max_entries, a sequence stops there.
   EXPECT_THAT(decode_sequence(image, Address(0x1a008), 2, &ended, nullptr),
               ElementsAre(Byte(0x12), Byte(0x18)));

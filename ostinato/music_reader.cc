@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "absl/log/log.h"
+#include "ostinato/logging.h"
 #include "ostinato/title_reader.h"
 #include "ostinato/title_tables.h"
 
@@ -17,7 +18,7 @@ constexpr int kMaxSequenceEntries = 255;
 constexpr uint32_t kMaxChannelBytes = 256;
 
 // Adds the count bytes from a on to *touched, when there is one.
-void touch(Region* touched, Address a, uint64_t count = 1) {
+void touch(ByteSet* touched, Address a, uint64_t count = 1) {
   if (touched != nullptr) touched->add(a, count);
 }
 
@@ -27,11 +28,13 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   // The song of slot of table i, read in the dialect of its table.
   const TitleTables title_tables = TitleTables::read(image_);
   const TitleReader title_reader(image_, title_tables);
-  const auto read_slot = [&](int i, Byte slot, Region* touched) {
+  MusicReader quiet = *this;
+  quiet.quiet_ = true;
+  const auto read_slot = [&](int i, Byte slot, ByteSet* touched, const MusicReader& reader) {
     if (dialect_.for_table(kSongTables[i]).is_title_engine()) {
       return title_reader.read_song(tables[i], slot, touched);
     }
-    return read_song(tables[i], slot, touched);
+    return reader.read_song(tables[i], slot, touched);
   };
   MusicRead read;
   for (int i = 0; i < kSongTableCount; ++i) {
@@ -41,12 +44,13 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
   for (const TitleInfo& info : kTitles) {
     const int i = song_table_index(info.loader);
-    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i].bytes);
+    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i].bytes, *this);
     slot_read[i][info.slot] = true;
   }
   // The slots that no title uses play their sequences too (the empty one, in the game's
   // layout): they belong to the footprint, though no song is kept of them. A sequence
-  // that a title's slot names has been read already.
+  // that another slot names has been read already. What they hold is no song of the
+  // music text, so reading them warns of nothing; one INFO line says where they were.
   for (int i = 0; i < kSongTableCount; ++i) {
     const Address table = tables[i];
     for (int slot = 0; slot < 8; ++slot) {
@@ -54,17 +58,20 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
       for (int other = 0; other < 8 && !known; ++other) {
         known = slot_read[i][other] && image_.getc(table + other) == image_.getc(table + slot);
       }
-      if (!known) read_slot(i, Byte(slot), &read.footprints[i].bytes);
+      slot_read[i][slot] = true;
+      if (known) continue;
+      LOG_IF(INFO, info_logged()) << "Reading the sequence in slot " << slot
+                                  << " of the song table at " << table
+                                  << ", which no title plays, for its footprint";
+      read_slot(i, Byte(slot), &read.footprints[i].bytes, quiet);
     }
   }
-  for (Footprint& footprint : read.footprints) {
-    if (footprint.bytes.end.value() > Image::kSize) footprint.bytes.end = Address(Image::kSize);
-  }
+  for (Footprint& footprint : read.footprints) footprint.bytes.clip(Address(Image::kSize));
   return read;
 }
 
 SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
-                                Region* touched) {
+                                ByteSet* touched) {
   SlotSequence sequence;
   sequence.start = table + image.getc(table + slot.value()).value();
   bool ended = false;
@@ -81,7 +88,7 @@ void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot) {
                << kMaxSequenceEntries << " entries; it ends there";
 }
 
-Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
+Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
   const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
   Song song;
   std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
@@ -95,11 +102,11 @@ Song MusicReader::read_song(Address table, Byte slot, Region* touched) const {
     }
     song.append_sequence(found->second);
   }
-  warn_if_unended(sequence, table, slot);
+  if (!quiet_) warn_if_unended(sequence, table, slot);
   return song;
 }
 
-Pattern MusicReader::read_pattern(Address address, Region* touched) const {
+Pattern MusicReader::read_pattern(Address address, ByteSet* touched) const {
   const Metadata metadata = decode_metadata(image_, address);
   Pattern pattern;
   pattern.set_tempo(metadata.tempo);
@@ -117,15 +124,15 @@ Pattern MusicReader::read_pattern(Address address, Region* touched) const {
   return pattern;
 }
 
-std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Region* touched,
+std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, ByteSet* touched,
                                           Pattern::Channel channel) const {
   std::vector<Note> notes;
   notes.reserve(16);  // room for a usual phrase without growing
   uint64_t total = 0;
   for (Address a = address; a.value() < Image::kSize; a = a + 1) {
     if (a.value() - address.value() == kMaxChannelBytes) {
-      LOG(WARNING) << "The notes at " << address << " hold no end byte within "
-                   << kMaxChannelBytes << " bytes; they end there";
+      LOG_IF(WARNING, !quiet_) << "The notes at " << address << " hold no end byte within "
+                               << kMaxChannelBytes << " bytes; they end there";
       return notes;
     }
     const Byte b = image_.getc(a);
@@ -135,6 +142,7 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Regi
     total += static_cast<uint64_t>(notes.back().length());
     if (length != 0 && total >= length) return notes;
   }
+  if (quiet_) return notes;
   if (length == 0) {
     LOG(WARNING) << "The notes at " << address
                  << " run to the end of the image without an end byte; they end there";

@@ -6,7 +6,8 @@
 // Reading always stops inside the image. A sequence ends at its 0 byte or after 255
 // entries, and a channel at its 0 byte, at channel 0's length, after 256 bytes (the sound
 // code indexes note data with one byte, so it never reaches further), or at the end of
-// the image; the last three of these log a WARNING, nothing else is logged.
+// the image; the last three of these log a WARNING, nothing else is logged, except where
+// read_all reads the slots that no title plays.
 //
 // Example:
 //   const MusicReader reader(image, lut, Dialect::main_engine());
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ostinato/byte_set.h"
 #include "ostinato/image.h"
 #include "ostinato/music_format.h"
 #include "ostinato/pattern.h"
@@ -32,7 +34,7 @@ namespace ostinato {
 // Where a song table's songs lay when the image was loaded.
 struct Footprint {
   Address table;  // the table address that the loader gave
-  Region bytes;   // its 8 slot bytes and the sequence, metadata and note bytes read
+  ByteSet bytes;  // its 8 slot bytes and the sequence, metadata and note bytes read
 };
 
 // What reading all the song tables gives.
@@ -50,7 +52,8 @@ struct SlotSequence {
   bool unended = false;      // 255 entries and no 0 byte after them
 };
 // Reads it, adding the bytes read to *touched when touched is not null.
-SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot, Region* touched);
+SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
+                                ByteSet* touched);
 // Logs the WARNING that a sequence without an end byte gets, when it has none.
 void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot);
 
@@ -61,22 +64,24 @@ class MusicReader {
       : image_(image), codec_(lut, dialect), dialect_(dialect) {}
 
   // Every song of the tables at the addresses given per row of kSongTables, and their
-  // footprints: the titles' slots, and the slots that no title uses.
+  // footprints: the titles' slots, and the slots that no title uses (read without a
+  // WARNING, with one INFO line per slot).
   MusicRead read_all(const std::array<Address, kSongTableCount>& tables) const;
   // The song in slot of the song table at table. Each of these adds the image bytes it
   // reads to *touched when touched is not null.
-  Song read_song(Address table, Byte slot, Region* touched) const;
+  Song read_song(Address table, Byte slot, ByteSet* touched) const;
   // The pattern whose metadata starts at address.
-  Pattern read_pattern(Address address, Region* touched) const;
+  Pattern read_pattern(Address address, ByteSet* touched) const;
   // The notes at address until their lengths reach length ticks (0: up to a 0 byte), as
   // the dialect decodes channel's bytes.
-  std::vector<Note> read_notes(Address address, uint64_t length, Region* touched,
+  std::vector<Note> read_notes(Address address, uint64_t length, ByteSet* touched,
                                Pattern::Channel channel) const;
 
  private:
   const Image& image_;
   NoteCodec codec_;
   Dialect dialect_;
+  bool quiet_ = false;  // no WARNING: for the slots that no title plays
 };
 
 }  // namespace ostinato

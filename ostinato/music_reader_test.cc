@@ -325,5 +325,34 @@ TEST_F(MusicReadTest, SequenceEndsAfter255Entries) {
   }
 }
 
+// A slot that no title plays is read for the table's footprint alone: what it holds is no
+// song, so it draws one INFO line and no WARNING, whatever it runs into.
+TEST_F(MusicReadTest, SlotsThatNoTitlePlaysAreReadWithoutWarnings) {
+  // Slot 5 plays a sequence without an end byte, of a pattern whose notes have none.
+  put_song_table(b_, kTable, {0x08, 0x08, 0x08, 0x08, 0x08, 0x30, 0x08, 0x08});
+  put_sequence(b_, kTable + 0x08, {0x20});
+  put_metadata(b_, kTable + 0x20, 0x18, kNotes, 0, 0, 0);
+  b_.bytes(kNotes, {0x83, 0x00});
+  b_.fill(kTable + 0x30, 0x100, 0x10);
+  put_metadata(b_, kTable + 0x10, 0x18, 0x1ff00, 0, 0, 0);
+  b_.fill(0x1ff00, 0x40000 - 0x1ff00, 0x81);
+
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _, _)).Times(AnyNumber());
+  EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
+                       "Reading the sequence in slot 5 of the song table at 0x01a000, which no "
+                       "title plays, for its footprint"))
+      .Times(1);
+  log.StartCapturingLogs();
+  const Rom& loaded = rom();
+  log.StopCapturingLogs();
+  EXPECT_EQ(loaded.song(Rom::SongTitle::kOverworldTheme).pattern_count(), 1u);
+  // Its bytes are the table's all the same: the sequence, and the runaway notes.
+  const ByteSet& footprint = loaded.footprint(Rom::kOverworldLoader).bytes;
+  EXPECT_TRUE(footprint.contains(Address(kTable + 0x30 + 0xfe)));
+  EXPECT_TRUE(footprint.contains(Address(0x1ff00 + 0xff)));
+  EXPECT_FALSE(footprint.contains(Address(0x1ff00 + 0x100)));
+}
+
 }  // namespace
 }  // namespace ostinato

@@ -19,6 +19,15 @@ bool PitchLUT::has_pitch(const Pitch& pitch) const {
   return false;
 }
 
+Pitch PitchLUT::first_named(const Pitch& pitch, size_t slots) const {
+  if (pitch.is_rest()) return pitch;
+  const int note = pitch.note_number();
+  for (size_t i = 0; i < entries_.size() && i < slots; ++i) {
+    if (!entries_[i].is_rest() && entries_[i].note_number() == note) return entries_[i];
+  }
+  return pitch;
+}
+
 Byte PitchLUT::index_for(const Pitch& pitch) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i] == pitch) return Byte(static_cast<uint8_t>(2 * i));

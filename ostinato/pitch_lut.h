@@ -31,6 +31,9 @@ class PitchLUT {
   bool has_pitch(const Pitch& pitch) const;
   // The byte offset of the first entry equal to pitch; 0x00 when there is none.
   Byte index_for(const Pitch& pitch) const;
+  // The first of the first slots entries that prints as the same note as pitch (the same
+  // note number), other than the rest; pitch itself when none does, and for the rest.
+  Pitch first_named(const Pitch& pitch, size_t slots) const;
 
   // The number of entries.
   size_t size() const { return entries_.size(); }

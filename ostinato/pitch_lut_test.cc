@@ -57,6 +57,34 @@ TEST(PitchLUTTest, AtOnATableOf61) {
   EXPECT_EQ(PitchLUT().at(Byte(0x00)), Pitch());
 }
 
+// The game's tuning: a name takes the first of the slots that prints as it, whatever the
+// period; the rest and a name that no slot holds stay as they are.
+TEST(PitchLUTTest, FirstNamedIsTheFirstSlotOfTheName) {
+  PitchLUT lut;
+  for (uint16_t period : {427, 252, 0, 253, 403}) lut.add_pitch(Pitch(period));
+  ASSERT_EQ(Pitch(252).to_string(), "A4");
+  struct Case {
+    uint16_t pitch;
+    size_t slots;
+    uint16_t named;
+  };
+  const Case kCases[] = {
+      {253, 32, 252},  // A4 as the note text computes it: the table's one unit away
+      {252, 32, 252},
+      {254, 32, 252},  // still A4
+      {427, 32, 427},
+      {380, 32, 380},  // D4: no slot holds it
+      {0, 32, 0},      // the rest stays the rest
+      {253, 1, 253},   // only slot 0 counts
+      {403, 4, 403},   // C#4 lies at slot 4, past the 4 slots counted
+      {403, 5, 403},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(lut.first_named(Pitch(c.pitch), c.slots), Pitch(c.named))
+        << c.pitch << " in " << c.slots;
+  }
+}
+
 TEST(PitchLUTTest, IndexForAndHasPitch) {
   PitchLUT lut;
   EXPECT_EQ(lut.index_for(Pitch(253)), Byte(0x00));  // empty

@@ -102,4 +102,88 @@ PitchLUT rebuild_pitch_table(const SongMap& songs, Dialect dialect) {
   return lut;
 }
 
+namespace {
+
+// The pitches that a note byte must not store at offset 0: those of notes of code 0x00 on
+// the pulse and triangle channels (the byte would be 0x00), and the noise hits (offset 0 is
+// the noise channel's rest), as stored_pitch gives them.
+std::set<Pitch> pitches_off_slot_zero(const SongMap& songs, Dialect dialect) {
+  std::set<Pitch> pitches;
+  for (const auto& entry : songs) {
+    if (!dialect.handles(entry.first)) continue;
+    for (const Pattern& pattern : entry.second.patterns()) {
+      for (Pattern::Channel channel : Pattern::kChannels) {
+        for (const Note& note : pattern.notes(channel)) {
+          const bool zero = dialect.is_noise(channel) ? !note.pitch().is_rest()
+                                                      : note.duration() == Note::kOne;
+          if (zero) pitches.insert(dialect.stored_pitch(note.pitch()));
+        }
+      }
+    }
+  }
+  return pitches;
+}
+
+}  // namespace
+
+StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Dialect dialect,
+                                            const PitchLUT& current) {
+  LOG_IF(INFO, info_logged()) << "Rebuilding pitch LUT, keeping its slots";
+  const std::set<Pitch> used = stored_pitches(songs, dialect, /*log_notes=*/true);
+  const std::set<Pitch> off_zero = pitches_off_slot_zero(songs, dialect);
+  LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
+
+  std::vector<Pitch> words(kPitchSlots);
+  std::vector<bool> taken(kPitchSlots, false);
+  size_t rest_slots = 0;
+  for (size_t i = 0; i < kPitchSlots && i < current.size(); ++i) {
+    words[i] = current.entries()[i];
+    if (words[i].is_rest()) {
+      taken[i] = true;  // the rest slots stay rests
+      ++rest_slots;
+    }
+  }
+  StablePitchTable table;
+  std::vector<Pitch> placing;  // lowest first, as used is ordered
+  for (const Pitch& pitch : used) {
+    if (pitch.is_rest()) {
+      if (rest_slots == 0) placing.push_back(pitch);
+      continue;
+    }
+    size_t slot = kPitchSlots;
+    for (size_t i = 0; i < kPitchSlots && i < current.size() && slot == kPitchSlots; ++i) {
+      if (words[i] == pitch) slot = i;
+    }
+    if (slot == kPitchSlots) {
+      table.added.push_back(pitch);
+      placing.push_back(pitch);
+      continue;
+    }
+    taken[slot] = true;
+    LOG_IF(INFO, info_logged()) << "Keeping pitch " << pitch << " at index "
+                                << Byte(static_cast<uint8_t>(2 * slot));
+    if (slot == 0 && off_zero.count(pitch) != 0) placing.push_back(pitch);
+  }
+  if (used.count(Pitch()) != 0 && rest_slots == 0) table.added.push_back(Pitch());
+
+  for (const Pitch& pitch : placing) {
+    size_t slot = off_zero.count(pitch) != 0 ? 1 : 0;
+    while (slot < kPitchSlots && taken[slot]) ++slot;
+    if (slot == kPitchSlots) {
+      table.unplaced.push_back(pitch);
+      continue;
+    }
+    taken[slot] = true;
+    words[slot] = pitch;
+    LOG_IF(INFO, info_logged()) << "Saving pitch " << pitch << " at index "
+                                << Byte(static_cast<uint8_t>(2 * slot));
+  }
+  for (const Pitch& word : words) table.lut.add_pitch(word);
+  // A pitch that takes a second slot leaves one slot fewer for the others.
+  table.count = used.size();
+  table.slots = kPitchSlots - rest_slots + (rest_slots != 0 && used.count(Pitch()) != 0) -
+                (placing.size() - table.added.size());
+  return table;
+}
+
 }  // namespace ostinato

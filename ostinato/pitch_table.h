@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <set>
+#include <vector>
 
 #include "ostinato/image.h"
 #include "ostinato/music_format.h"
@@ -39,6 +40,25 @@ SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut);
 // Two rests, then stored_pitches(songs, dialect) lowest first; logs what it does. More
 // than kMaxPitches such pitches is FATAL.
 PitchLUT rebuild_pitch_table(const SongMap& songs, Dialect dialect);
+
+// The pitch table of a save that keeps the slots of the table as it stands
+// (Dialect::keeps_pitch_slots), and the pitches that did not fit it.
+struct StablePitchTable {
+  PitchLUT lut;                 // kPitchSlots entries
+  std::vector<Pitch> added;     // the pitches that the table did not hold, lowest first
+  std::vector<Pitch> unplaced;  // those of them that found no free slot
+  size_t count = 0;             // the distinct pitches that the songs use
+  size_t slots = 0;             // the slots there are for them (the rest's included)
+};
+// The first kPitchSlots entries of current (slots past its end hold the rest but count
+// as free), with every pitch that the songs of dialect use kept at the first slot that
+// holds it. The rest slots stay rests. A slot whose pitch no song uses is free and keeps
+// its word until a new pitch takes it: the new pitches, lowest first, take the lowest
+// free slots, but never slot 0 for a pitch that needs a note byte other than offset 0
+// (a note of code 0x00, which would be the byte 0x00, or a noise hit), and such a pitch
+// kept at slot 0 takes a second slot as if it were new. Logs what it does.
+StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Dialect dialect,
+                                            const PitchLUT& current);
 
 }  // namespace ostinato
 

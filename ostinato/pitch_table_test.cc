@@ -125,5 +125,93 @@ TEST(PitchRebuildImageTest, ReplacesTheLoadedTableAndLeavesTheWordsBehindIt) {
   EXPECT_EQ(table, expected);
 }
 
+// The stable table of the game's own image: the table as it stands keeps its slots; new
+// pitches take the free ones, lowest first, but not slot 0 when a note byte there would be
+// 0x00.
+TEST(StablePitchTableTest, KeepsSlotsAndFillsFreeOnes) {
+  const Dialect game = Dialect::game_main_engine();
+  const uint16_t kG4 = 284, kF4 = 319;
+  PitchLUT current;  // G4 r C4 E4 D4; slots 5 to 31 past its end
+  for (uint16_t period : {kG4, uint16_t{0}, uint16_t{427}, uint16_t{338}, uint16_t{380}}) {
+    current.add_pitch(Pitch(period));
+  }
+  // Channel 0 of TownTheme plays the periods, each with the code given.
+  const auto songs = [](const std::vector<std::pair<uint16_t, Note::Duration>>& notes) {
+    std::vector<Note> channel;
+    for (const auto& n : notes) channel.emplace_back(Pitch(n.first), n.second);
+    Song song;
+    song.add_pattern(Pattern(Byte(0x18), channel, {}, {}, {}));
+    SongMap map;
+    map.emplace(SongTitle::kTownTheme, song);
+    return map;
+  };
+  struct Case {
+    const char* name;
+    SongMap songs;
+    std::vector<uint16_t> first_five;  // the rebuilt table's slots 0 to 4
+    std::vector<uint16_t> added;
+    size_t count, slots;
+  };
+  const Case kCases[] = {
+      {"as it stands", songs({{427, Note::kFour}, {338, Note::kFour}}),
+       {kG4, 0, 427, 338, 380}, {}, 2, 31},
+      // G4, E4 and D4 are free; F4 takes the lowest, slot 0.
+      {"new pitch", songs({{427, Note::kFour}, {kF4, Note::kFour}}),
+       {kF4, 0, 427, 338, 380}, {kF4}, 2, 31},
+      // F4 of code 0x00 cannot be stored at slot 0: slot 3, E4's, is the lowest after it.
+      {"new pitch of code 0x00", songs({{427, Note::kFour}, {kF4, Note::kOne}}),
+       {kG4, 0, 427, kF4, 380}, {kF4}, 2, 31},
+      // G4 of code 0x00, kept at slot 0, takes a second slot.
+      {"kept at slot 0", songs({{kG4, Note::kOne}, {427, Note::kFour}}),
+       {kG4, 0, 427, kG4, 380}, {}, 2, 30},
+      // A rest is kept at the rest slot.
+      {"rest", songs({{0, Note::kOne}, {338, Note::kFour}}), {kG4, 0, 427, 338, 380}, {}, 2, 32},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const StablePitchTable table = rebuild_stable_pitch_table(c.songs, game, current);
+    ASSERT_EQ(table.lut.size(), kPitchSlots);
+    std::vector<uint16_t> first_five;
+    for (size_t i = 0; i < 5; ++i) first_five.push_back(table.lut.entries()[i].value());
+    EXPECT_EQ(first_five, c.first_five);
+    std::vector<uint16_t> added;
+    for (const Pitch& pitch : table.added) added.push_back(pitch.value());
+    EXPECT_EQ(added, c.added);
+    EXPECT_TRUE(table.unplaced.empty());
+    EXPECT_EQ(table.count, c.count);
+    EXPECT_EQ(table.slots, c.slots);
+    // Every note encodes at a slot that holds its pitch, and none as the byte 0x00.
+    const NoteCodec codec(table.lut, game);
+    for (const Note& note : c.songs.begin()->second.patterns()[0].notes(Pattern::kChannel0)) {
+      const Byte b = codec.encode(note, Pattern::kChannel0);
+      EXPECT_NE(b, Byte(0));
+      EXPECT_EQ(codec.decode(b, Pattern::kChannel0), note);
+    }
+  }
+}
+
+// More new pitches than free slots: those past the last free slot are not placed.
+TEST(StablePitchTableTest, NewPitchesPastTheFreeSlotsAreUnplaced) {
+  PitchLUT current;
+  std::vector<Note> channel;
+  for (size_t i = 0; i < kPitchSlots; ++i) {
+    current.add_pitch(i == 1 ? Pitch() : Pitch(static_cast<uint16_t>(1000 - 20 * i)));
+    if (i != 1) channel.emplace_back(Pitch(static_cast<uint16_t>(1000 - 20 * i)), Note::kFour);
+  }
+  channel.emplace_back(Pitch(100), Note::kFour);
+  channel.emplace_back(Pitch(90), Note::kFour);
+  Song song;
+  song.add_pattern(Pattern(Byte(0x18), channel, {}, {}, {}));
+  SongMap songs;
+  songs.emplace(SongTitle::kTownTheme, song);
+  const StablePitchTable table =
+      rebuild_stable_pitch_table(songs, Dialect::game_main_engine(), current);
+  EXPECT_THAT(table.added, ElementsAre(Pitch(100), Pitch(90)));
+  EXPECT_THAT(table.unplaced, ElementsAre(Pitch(100), Pitch(90)));
+  EXPECT_EQ(table.count, 33u);
+  EXPECT_EQ(table.slots, 31u);
+  EXPECT_EQ(table.lut.entries(), current.entries());
+}
+
 }  // namespace
 }  // namespace ostinato

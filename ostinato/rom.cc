@@ -6,6 +6,7 @@
 
 #include "absl/log/log.h"
 #include "ostinato/layout.h"
+#include "ostinato/logging.h"
 #include "ostinato/music_writer.h"
 
 namespace ostinato {
@@ -60,7 +61,7 @@ void Rom::decode() {
   }
 
   credits_ = read_credits(kCreditsTableAddress);
-  credits_room_end_ = ostinato::credits_room_end(image_, kCreditsTableAddress);
+  credits_room_ = ostinato::credits_room(image_, kCreditsTableAddress);
 }
 
 bool Rom::save(const std::string& filename) {
@@ -74,8 +75,15 @@ bool Rom::commit() {
   const LayoutCheck check = check_commit(*this);
   log_problems(check.problems, /*fatal=*/true);
   pitch_lut_ = check.pitch_table;
+  // A table that the room rule moves is relocated as a loader line would, but stays free
+  // to move again.
+  for (const TableMove& move : check.moves) {
+    LOG_IF(INFO, info_logged()) << move.message();
+    tables_[move.owner - kSongTables.data()] = move.to;
+    patch_loader_code(image_, move.owner->loader, move.to - kMusicBankBase);
+  }
   write_music(image_, check.layout);
-  commit_credits(kCreditsTableAddress);
+  if (!dialect().keeps_credits()) commit_credits(kCreditsTableAddress);
   commit_pitch_lut(kPitchLUTAddress);
   return true;
 }
@@ -120,10 +128,20 @@ Rom::Footprint Rom::footprint(Address loader_address) const {
   return i < 0 ? Footprint() : footprints_[i];
 }
 
+bool Rom::placed_by_user(Address loader_address) const {
+  const int i = song_table_index(loader_address);
+  return i >= 0 && placed_by_user_[i];
+}
+
+Pitch Rom::tuned(Pitch pitch) const {
+  return dialect().keeps_pitch_slots() ? pitch_lut_.first_named(pitch, kPitchSlots) : pitch;
+}
+
 void Rom::move_song_table(Address loader_address, Address new_address) {
   const int i = song_table_index(loader_address);
   if (i >= 0) {
     tables_[i] = new_address + kMusicBankBase;
+    placed_by_user_[i] = true;
   } else {
     LOG(ERROR) << "Unsure what loader is at " << loader_address << ", need manual update";
   }

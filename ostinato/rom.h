@@ -33,6 +33,7 @@
 #include "ostinato/relocation.h"
 #include "ostinato/song.h"
 #include "ostinato/song_tables.h"
+#include "ostinato/text_lines.h"
 #include "ostinato/title_format.h"
 #include "ostinato/title_tables.h"
 #include "ostinato/util.h"
@@ -163,7 +164,9 @@ class Rom {
   // Encodes the songs, the credits and the rebuilt pitch table into the image. True. The
   // whole layout is planned and checked first (layout.h): a layout that the game could
   // not read back, or that overwrites other data it knows of, is FATAL before any byte is
-  // written; a table that outgrows its footprint is written with a WARNING.
+  // written; a table that outgrows its footprint is written with a WARNING. With
+  // game_engine the credits stay as loaded, the pitch table keeps its slots, and a table
+  // that does not fit where it is moves to free room, with an INFO line.
   bool commit();
 
   // The song of title, inserting an empty one when there is none.
@@ -191,8 +194,14 @@ class Rom {
   // Writes the pitch table's entries at base, high byte first.
   void commit_pitch_lut(Address base) { write_pitch_table(image_, pitch_lut_, base); }
   // Replaces the pitch table by two rests and the distinct pitches of all songs, lowest
-  // first; more than 30 such pitches is FATAL.
-  void rebuild_pitch_lut() { pitch_lut_ = rebuild_pitch_table(songs_, dialect()); }
+  // first; more than 30 such pitches is FATAL. With Dialect::keeps_pitch_slots, by the
+  // table that keeps the slots of the one it replaces (rebuild_stable_pitch_table); the
+  // pitches that find no slot are left out, which check_commit refuses.
+  void rebuild_pitch_lut() {
+    pitch_lut_ = dialect().keeps_pitch_slots()
+                     ? rebuild_stable_pitch_table(songs_, dialect(), pitch_lut_).lut
+                     : rebuild_pitch_table(songs_, dialect());
+  }
   // The period that the pitch table stores for pitch (Dialect::stored_pitch).
   Pitch stored_pitch(Pitch pitch) const { return dialect().stored_pitch(pitch); }
   // The number of distinct pitches, as stored_pitch gives them, that a rebuild of the pitch
@@ -224,16 +233,16 @@ class Rom {
   // Reading songs (music_reader.h). Each adds the image bytes it reads to *touched when
   // touched is not null.
   // The song in slot of the song table at table.
-  Song read_song(Address table, Byte slot, Region* touched = nullptr) const {
+  Song read_song(Address table, Byte slot, ByteSet* touched = nullptr) const {
     return reader().read_song(table, slot, touched);
   }
   // The pattern whose metadata starts at address.
-  Pattern read_pattern(Address address, Region* touched = nullptr) const {
+  Pattern read_pattern(Address address, ByteSet* touched = nullptr) const {
     return reader().read_pattern(address, touched);
   }
   // The notes at address until their lengths reach length ticks (0: up to a 0 byte), as
   // the dialect decodes channel.
-  std::vector<Note> read_notes(Address address, uint64_t length, Region* touched = nullptr,
+  std::vector<Note> read_notes(Address address, uint64_t length, ByteSet* touched = nullptr,
                                Pattern::Channel channel = Pattern::kChannel0) const {
     return reader().read_notes(address, length, touched, channel);
   }
@@ -260,8 +269,25 @@ class Rom {
 
   // Song table relocation (relocation.h). Records new_address (a CPU address of the
   // music bank) as the table of the loader at loader_address and rewrites the LDA
-  // operands of the loader code to read from it.
+  // operands of the loader code to read from it. The table then stays where it is put:
+  // a save does not move it to free room by itself (layout.h).
   void move_song_table(Address loader_address, Address new_address);
+  // Whether move_song_table has placed the table of the loader at loader_address.
+  bool placed_by_user(Address loader_address) const;
+
+  // The music text (text_lines.h, and the game's tuning).
+  // The period that a note name read from music text, computed as pitch, stands for:
+  // with Dialect::keeps_pitch_slots the first of the pitch table's slots that holds the
+  // name (PitchLUT::first_named), else pitch itself.
+  Pitch tuned(Pitch pitch) const;
+  // Records the music text line of channel of pattern (from 0) of title.
+  void set_text_line(SongTitle title, size_t pattern, Pattern::Channel channel, uint64_t line) {
+    text_lines_.set(title, pattern, channel, line);
+  }
+  // Forgets the music text lines of title, whose song a text empties.
+  void forget_text_lines(SongTitle title) { text_lines_.forget(title); }
+  // The recorded lines.
+  const TextLines& text_lines() const { return text_lines_; }
 
   // Credits (credits_codec.h).
   std::string read_string(Address a) const { return ostinato::read_string(image_, a); }
@@ -271,16 +297,21 @@ class Rom {
   Credits read_credits(Address table) const { return ostinato::read_credits(image_, table); }
   // Writes the credits at table when they fit the credits' room; else a WARNING.
   void commit_credits(Address table) {
-    write_credits(image_, credits_, table, credits_room_end_);
+    write_credits(image_, credits_, table, credits_room_end());
   }
-  // The end (exclusive) of the credits' room, which starts at kCreditsTableAddress: the
-  // bytes that loading the credits looked at, and the 0xff bytes right behind them. Equal
-  // to kCreditsTableAddress, an empty room, when the file did not load.
-  Address credits_room_end() const { return credits_room_end_; }
+  // The credits' room (credits_room): the bytes that loading the credits looked at, each
+  // with the 0xff bytes right behind it; empty when the file did not load.
+  const ByteSet& credits_room() const { return credits_room_; }
+  // The end (exclusive) of the run of the credits' room that starts at
+  // kCreditsTableAddress, where the credits are written; kCreditsTableAddress itself, an
+  // empty room, when the file did not load.
+  Address credits_room_end() const {
+    return ostinato::credits_room_end(credits_room_, kCreditsTableAddress);
+  }
   // The end (exclusive) of what commit_credits(table) writes; table itself when the
   // credits do not fit their room and it writes nothing.
   Address credits_write_end(Address table) const {
-    return ostinato::credits_write_end(credits_, table, credits_room_end_);
+    return ostinato::credits_write_end(credits_, table, credits_room_end());
   }
 
  private:
@@ -299,8 +330,10 @@ class Rom {
   SongMap songs_;
   std::array<Footprint, kSongTableCount> footprints_;
   Credits credits_;
-  Address credits_room_end_ = kCreditsTableAddress;
+  ByteSet credits_room_;
   PitchLUT pitch_lut_;
+  std::array<bool, kSongTableCount> placed_by_user_ = {};  // per row of kSongTables
+  TextLines text_lines_;
   TitleTables title_tables_;
   TitleTimes title_times_at_load_;
   SongMap title_songs_at_load_;  // with game_engine, the title-screen songs as read

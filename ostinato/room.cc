@@ -9,57 +9,114 @@
 
 namespace ostinato {
 
-std::string room_refusal(const Image& image, const std::string& table_text, Address begin,
-                         Address end, Address footprint_begin, Address footprint_end,
+namespace {
+
+// The bytes of used, as one set.
+ByteSet taken_bytes(const std::vector<UsedBytes>& used) {
+  ByteSet taken;
+  for (const UsedBytes& other : used) taken.add(Region{other.begin, other.end});
+  return taken;
+}
+
+// "0x01a000-0x01a087": a footprint's runs, or for more than three its span and how many.
+std::string footprint_text(const ByteSet& footprint) {
+  const std::vector<Region> runs = footprint.runs();
+  if (runs.size() <= 3) return footprint.to_string();
+  return range_text(footprint.span()) + " in " + std::to_string(runs.size()) + " runs";
+}
+
+}  // namespace
+
+std::string room_refusal(const Image& image, const std::string& table_text,
+                         const Region& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used) {
-  for (Address a = begin; a < end; a = a + 1) {
-    if (footprint_begin <= a && a < footprint_end) continue;  // its own old bytes
+  const ByteSet taken = taken_bytes(used);
+  for (Address a = written.begin; a < written.end; a = a + 1) {
+    if (footprint.contains(a)) continue;  // its own old bytes
+    const bool in_use = taken.contains(a);
+    if (!in_use && image.was_free(a)) continue;
     std::ostringstream why;
     for (const UsedBytes& other : used) {
+      if (!in_use) break;
       if (other.begin <= a && a < other.end) {
         why << a << " is used by " << other.name;
         break;
       }
     }
-    if (why.str().empty()) {
-      if (image.was_free(a)) continue;
-      why << a << " held " << image.getc(a) << " when the image was loaded";
-    }
+    if (!in_use) why << a << " held " << image.getc(a) << " when the image was loaded";
     std::ostringstream out;
     out << table_text << " grows past the bytes that its songs took when the image was loaded";
-    if (footprint_begin < footprint_end) {
-      out << " (" << footprint_begin << "-" << (footprint_end - 1) << ")";
-    }
-    out << " into bytes that are not free: it needs " << end.value() - begin.value()
-        << " bytes, and " << a.value() - begin.value() << " are available; " << why.str();
+    if (!footprint.empty()) out << " (" << footprint_text(footprint) << ")";
+    out << " into bytes that are not free: it needs " << written.size() << " bytes, and "
+        << a.value() - written.begin.value() << " are available; " << why.str();
     return out.str();
   }
   return "";
 }
 
 std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
-                                      const TablePlan& plan) {
+                                      const TablePlan* plan) {
   std::vector<UsedBytes> used;
   const auto add = [&used](const Region& region, const std::string& name) {
     if (region.empty()) return;
     used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
   };
   for (size_t k = 0; k < kSongTables.size(); ++k) {
-    if (&kSongTables[k] == plan.owner) continue;
-    add(state.footprints[k].bytes,
-        std::string("the bytes that song table ") + kSongTables[k].name + " took when loaded");
+    if (plan != nullptr && &kSongTables[k] == plan->owner) continue;
+    for (const Region& run : state.footprints[k].bytes.runs()) {
+      add(run, std::string("the bytes that song table ") + kSongTables[k].name +
+                   " took when loaded");
+    }
   }
   for (const TablePlan& other : layout.tables) {
-    if (&other != &plan) add(other.region, std::string("song table ") + other.owner->name);
+    if (&other != plan) add(other.region, std::string("song table ") + other.owner->name);
   }
   add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
       "the pitch table as loaded");
   add(layout.pitch_table, "the pitch table");
-  add(Region{kCreditsTableAddress, state.credits_room_end}, "the credits' room");
+  for (const Region& run : state.credits_room.runs()) add(run, "the credits' room");
   for (size_t k = 0; k < kSongTables.size(); ++k) {
     add(layout.loader_code[k], std::string("the ") + kSongTables[k].name + " loader code");
   }
   return used;
+}
+
+ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
+                   const ByteSet& own) {
+  const ByteSet taken = taken_bytes(used);
+  ByteSet free;
+  Address run_begin = bank.begin;
+  bool in_run = false;
+  for (Address a = bank.begin; a <= bank.end; a = a + 1) {
+    const bool is_free =
+        a < bank.end && (image.was_free(a) || own.contains(a)) && !taken.contains(a);
+    if (is_free && !in_run) run_begin = a;
+    if (!is_free && in_run) free.add(Region{run_begin, a});
+    in_run = is_free;
+  }
+  return free;
+}
+
+std::optional<Region> smallest_run(const std::vector<Region>& runs, uint64_t size) {
+  std::optional<Region> best;
+  for (const Region& run : runs) {
+    if (run.size() < size) continue;
+    if (!best || run.size() < best->size() ||
+        (run.size() == best->size() && run.begin < best->begin)) {
+      best = run;
+    }
+  }
+  return best;
+}
+
+Region largest_run(const std::vector<Region>& runs) {
+  Region best;
+  for (const Region& run : runs) {
+    if (run.size() > best.size() || (run.size() == best.size() && run.begin < best.begin)) {
+      best = run;
+    }
+  }
+  return best;
 }
 
 }  // namespace ostinato

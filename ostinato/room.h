@@ -3,6 +3,9 @@
 // may grow past its footprint (the bytes its songs took when the image was loaded) only
 // into bytes that held 0xff at load and that no other structure of the image uses.
 //
+// When a table does not fit there, the game's image may still hold free runs elsewhere in
+// the music bank: free_bytes gives them, and smallest_run picks one.
+//
 // Example: an overworld table loaded from 0x1a000-0x1a3c9 and to be written up to 0x1a3ca,
 // where the town table begins, gives
 //   Song table Overworld at 0x01a000 grows past the bytes that its songs took when the
@@ -11,11 +14,14 @@
 #ifndef OSTINATO_ROOM_H_
 #define OSTINATO_ROOM_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ostinato/byte_set.h"
 #include "ostinato/image.h"
 #include "ostinato/layout.h"
+#include "ostinato/region.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -29,19 +35,34 @@ struct UsedBytes {
 };
 
 // Why the table that messages call table_text ("Song table Overworld at 0x01a000"), to be
-// written over begin to end (exclusive), does not fit the room of image, its
-// footprint being footprint_begin to footprint_end: each of its bytes outside the
-// footprint must have held 0xff at load (Image::was_free) and lie in none of used. Empty
-// when it fits; otherwise the figures and the first byte that is not room.
-std::string room_refusal(const Image& image, const std::string& table_text, Address begin,
-                         Address end, Address footprint_begin, Address footprint_end,
+// written over written, does not fit the room of image, footprint being the bytes its
+// songs took when the image was loaded: each of its bytes outside the footprint must have
+// held 0xff at load (Image::was_free) and lie in none of used. Empty when it fits;
+// otherwise the figures and the first byte that is not room. The footprint is named by its
+// runs, or, for more than three, by its span and their number.
+std::string room_refusal(const Image& image, const std::string& table_text,
+                         const Region& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used);
 
 // What else in the image the table of plan, one of layout's, must leave alone: the other
-// tables as loaded and as planned, the pitch table as loaded and as written, the credits'
-// room and the loader code.
+// tables as loaded (the bytes their songs took) and as planned, the pitch table as loaded
+// and as written, the credits' room and the loader code. For a null plan, every table's
+// bytes too.
 std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
-                                      const TablePlan& plan);
+                                      const TablePlan* plan);
+
+// The music bank as the loaders' pointers reach it: CPU 0x8000-0xffff.
+constexpr Region kMusicBank{Address(0x18000), Address(0x20000)};
+
+// The free bytes of bank: those that held 0xff at load, and those of own (a table's own
+// footprint), that lie in none of used.
+ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
+                   const ByteSet& own);
+// The smallest of runs that holds size bytes, the lowest of equal ones; none when no run
+// does.
+std::optional<Region> smallest_run(const std::vector<Region>& runs, uint64_t size);
+// The largest of runs, the lowest of equal ones; an empty region when there are none.
+Region largest_run(const std::vector<Region>& runs);
 
 }  // namespace ostinato
 

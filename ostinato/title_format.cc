@@ -18,7 +18,7 @@ bool is_pulse_or_triangle(Pattern::Channel channel) {
 }  // namespace
 
 TitleChannel TitleChannelReader::read(Address address, Pattern::Channel channel,
-                                      uint64_t frames, int* length, Region* touched) const {
+                                      uint64_t frames, int* length, ByteSet* touched) const {
   TitleChannel read;
   std::vector<Note>& notes = read.notes;
   if (channel != Pattern::kChannel0 && frames == 0) return read;  // the pattern is over

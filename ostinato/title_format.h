@@ -56,7 +56,7 @@ class TitleChannelReader {
   // length in frames as it comes in (0: none set yet) and as the notes leave it. Each byte
   // read is added to *touched when touched is not null.
   TitleChannel read(Address address, Pattern::Channel channel, uint64_t frames, int* length,
-                    Region* touched) const;
+                    ByteSet* touched) const;
 
  private:
   const Image& image_;

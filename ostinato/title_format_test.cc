@@ -66,7 +66,7 @@ TEST(TitleFormatTest, DecodesAChannel) {
     const Image image = image_with(c.bytes);
     const TitleTables tables = TitleTables::read(image);
     int length = c.length_in;
-    Region touched;
+    ByteSet touched;
     const TitleChannel read = TitleChannelReader(image, tables)
                                   .read(Address(kNotes), c.channel, c.frames, &length, &touched);
     EXPECT_EQ(frames_text(read.notes), c.notes) << c.notes;

@@ -16,7 +16,7 @@ constexpr int kRecordSize = 8;
 
 }  // namespace
 
-Song TitleReader::read_song(Address table, Byte slot, Region* touched) const {
+Song TitleReader::read_song(Address table, Byte slot, ByteSet* touched) const {
   const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
   Song song;
   std::array<int, 4> lengths = {};  // each channel's length in frames; 0: none set yet
@@ -39,7 +39,7 @@ Song TitleReader::read_song(Address table, Byte slot, Region* touched) const {
 }
 
 Pattern TitleReader::read_pattern(Address address, std::array<int, 4>* lengths,
-                                  Region* touched) const {
+                                  ByteSet* touched) const {
   const Metadata record = decode_metadata(image_, address);
   if (touched != nullptr) touched->add(address, kRecordSize);
   Pattern pattern;

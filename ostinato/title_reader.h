@@ -30,10 +30,10 @@ class TitleReader {
 
   // The song in slot of the title-screen table at table; every byte read is added to
   // *touched when touched is not null.
-  Song read_song(Address table, Byte slot, Region* touched) const;
+  Song read_song(Address table, Byte slot, ByteSet* touched) const;
   // The pattern whose record starts at address, each channel's length coming in as
   // (*lengths)[channel] (0: none set yet) and left there as its bytes leave it.
-  Pattern read_pattern(Address address, std::array<int, 4>* lengths, Region* touched) const;
+  Pattern read_pattern(Address address, std::array<int, 4>* lengths, ByteSet* touched) const;
 
  private:
   const Image& image_;

@@ -23,18 +23,37 @@ constexpr uint32_t kMusicStart = 0x18000;
 constexpr uint32_t kBankEnd = 0x1c000;
 constexpr uint32_t kFirstTable = 0x1a000;
 
-// MIDI notes of the pitch table's slots 3 to 31: bass (channel 2), middle (channel 1, with
-// G#3, the noise hit's pitch) and high (channel 0).
+// MIDI notes of the 29 pitches that the main-engine songs play: bass (channel 2), middle
+// (channel 1, with G#3, the noise hit's pitch) and high (channel 0).
 constexpr std::array<int, 7> kBass = {36, 38, 40, 41, 43, 45, 47};
 constexpr std::array<int, 8> kMiddle = {48, 50, 52, 53, 55, 56, 57, 59};
 constexpr std::array<int, 14> kHigh = {60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83};
-// Slot 0 holds C7 and slot 1 D7; slot 2 is the rest.
+constexpr int kNoiseNote = 56;  // G#3
+// Slot 0 holds C7 and slot 1 D7; slot 2 is the rest; slots 3 to 31 hold the 29 pitches in
+// the table's own order: the i-th lowest at slot 3 + (11 * i) % 29.
 constexpr int kSlot0Note = 96;
 constexpr int kSlot1Note = 98;
 constexpr int kRestSlot = 2;
-constexpr int kBassSlot = 3;
-constexpr int kMiddleSlot = kBassSlot + static_cast<int>(kBass.size());
-constexpr int kHighSlot = kMiddleSlot + static_cast<int>(kMiddle.size());
+constexpr int kFirstSongSlot = 3;
+constexpr int kSongPitches = 29;
+// Notes whose stored period is one unit away from the computed one (F2 aside, which is
+// stored one unit up for another reason), and that unit.
+struct Detuned {
+  int note;
+  int step;
+};
+constexpr std::array<Detuned, 7> kDetuned = {
+    {{45, 1}, {57, -1}, {64, 1}, {72, 1}, {76, -1}, {79, 1}, {81, -1}}};
+
+// The bank that holds the music (CPU 0x8000-0xbfff): code and other data of the game, made
+// up here as 0xea bytes, around the music, its free 0xff runs and the loader code.
+constexpr uint8_t kOtherData = 0xea;
+// Behind the great-palace table: kShortRoom free bytes, other data up to kRoomBegin, and
+// free bytes from there to the end of the bank.
+constexpr uint32_t kShortRoom = 160;
+constexpr uint32_t kRoomBegin = 0x1ad00;
+// The free bytes behind the credits' last group.
+constexpr uint32_t kCreditsRoom = 32;
 
 // The timer period of MIDI note n, equal-tempered from A4 = 440 hertz. A period whose low
 // byte is 0x00 plays as silence in the game; F2 (1280 = 0x0500) is the one note that has
@@ -45,36 +64,62 @@ uint16_t period(int n, int step = 1) {
   return static_cast<uint16_t>((t & 0xff) == 0 ? t + step : t);
 }
 
+// The period that the game-like pitch table stores for note n.
+uint16_t stored_period(int n) {
+  for (const Detuned& d : kDetuned) {
+    if (d.note == n) return static_cast<uint16_t>(period(n) + d.step);
+  }
+  return period(n);
+}
+
+// The 29 song pitches, lowest first.
+std::vector<int> song_notes() {
+  std::vector<int> notes(kBass.begin(), kBass.end());
+  notes.insert(notes.end(), kMiddle.begin(), kMiddle.end());
+  notes.insert(notes.end(), kHigh.begin(), kHigh.end());
+  return notes;
+}
+
+// The pitch table slot of song note n.
+int slot_of_note(int n) {
+  const std::vector<int> notes = song_notes();
+  for (int i = 0; i < kSongPitches; ++i) {
+    if (notes[i] == n) return kFirstSongSlot + (11 * i) % kSongPitches;
+  }
+  std::fprintf(stderr, "game_like_rom: note %d has no slot\n", n);
+  std::abort();
+}
+
 // The slot of the k-th of a channel's pitches, cycling through them.
 template <size_t N>
-int slot_of(const std::array<int, N>& notes, int first_slot, int k) {
-  return first_slot + k % static_cast<int>(notes.size());
+int slot_of(const std::array<int, N>& notes, int k) {
+  return slot_of_note(notes[k % static_cast<int>(N)]);
 }
 
 // Main-engine pattern number p (counted over all 20 songs) of song s. Its tempo byte
 // starts a row of the length table: 0 (with voicing bytes), or 0x08 to 0x28. Channel 0 lasts 240
 // ticks and holds a rest of code 0x00 at the rest slot (byte 0x04); channels 1 and 2 last
-// as long; channel 3 has offset-0 rests and noise hits at varying slots, and lasts 192
-// ticks (with its end byte) or, every third pattern, 240.
+// as long; channel 3 has offset-0 rests and noise hits at G#3's slot, and lasts 192 ticks
+// (with its end byte) or, every third pattern, 240.
 PatternBytes main_pattern(int s, int p) {
   PatternBytes b;
   b.tempo = static_cast<uint8_t>(s % 5 == 0 && p % 2 == 0 ? 0 : 8 * (1 + s % 5));
   b.voicing1 = static_cast<uint8_t>(0x80 + s);
   b.voicing2 = static_cast<uint8_t>(p);
-  b.channel0 = {note_byte(0x80, slot_of(kHigh, kHighSlot, 4 * p)),
-                note_byte(0x00, slot_of(kHigh, kHighSlot, 4 * p + 1)),
+  b.channel0 = {note_byte(0x80, slot_of(kHigh, 4 * p)),
+                note_byte(0x00, slot_of(kHigh, 4 * p + 1)),
                 note_byte(0x00, kRestSlot),
-                note_byte(0x80, slot_of(kHigh, kHighSlot, 4 * p + 2)),
-                note_byte(0xc0, slot_of(kHigh, kHighSlot, 4 * p + 3)),
+                note_byte(0x80, slot_of(kHigh, 4 * p + 2)),
+                note_byte(0xc0, slot_of(kHigh, 4 * p + 3)),
                 0x00};
-  b.channel1 = {note_byte(0xc0, slot_of(kMiddle, kMiddleSlot, 3 * p)),
-                note_byte(0xc0, slot_of(kMiddle, kMiddleSlot, 3 * p + 1)),
-                note_byte(0x80, slot_of(kMiddle, kMiddleSlot, 3 * p + 2))};
-  b.channel2 = {note_byte(0x41, slot_of(kBass, kBassSlot, 2 * p)), note_byte(0x00, kRestSlot),
-                note_byte(0x00, slot_of(kBass, kBassSlot, 2 * p + 1))};
-  const int hit = 3 + (5 * p) % 29;
+  b.channel1 = {note_byte(0xc0, slot_of(kMiddle, 3 * p)),
+                note_byte(0xc0, slot_of(kMiddle, 3 * p + 1)),
+                note_byte(0x80, slot_of(kMiddle, 3 * p + 2))};
+  b.channel2 = {note_byte(0x41, slot_of(kBass, 2 * p)), note_byte(0x00, kRestSlot),
+                note_byte(0x00, slot_of(kBass, 2 * p + 1))};
+  const int hit = slot_of_note(kNoiseNote);
   b.channel3 = {note_byte(0x80, 0), note_byte(0x80, hit), note_byte(0x40, 0),
-                note_byte(0x00, 3 + (hit + 7) % 29)};
+                note_byte(0x00, hit)};
   if (p % 3 == 2) {
     b.channel3.push_back(note_byte(0x80, 0));  // 240 ticks: no end byte
   } else {
@@ -240,12 +285,51 @@ void put_title_screen(RomBuilder& b, GameLikeLayout& l) {
   l.title_room_end = kMainEngineCode;
 }
 
+// The credits: entries 5, 6 and 7 share one title group, and the groups are not laid out
+// in entry order. Returns the address after the last group.
+uint32_t put_credits(RomBuilder& b) {
+  const Credits::Text kTexts[Credits::kEntries] = {
+      {"MUSIC", "GAME LIKE TUNES", "MADE FOR TESTS"},
+      {"TITLE", "ITS OWN ENGINE", ""},
+      {"NOISE", "OFFSET 0 RESTS", ""},
+      {"PITCHES", "THIRTY OF THEM", "F2 IS 0501"},
+      {"ROOM", "TABLES PACKED", "FF FAR BEHIND"},
+      {"DATA", "NO GAME BYTES", "ALL MADE UP"},
+      {"DATA", "SLOT TWO RESTS", ""},
+      {"DATA", "SHARED TITLE", ""},
+      {"THE END", "1/2/3. GO", ""},
+  };
+  // The last entry first, then the others from the fifth down, then the shared title and
+  // the lines of entries 7, 6 and 5.
+  uint32_t p = kCreditsTable + 4 * Credits::kEntries;
+  std::array<uint32_t, Credits::kEntries> titles = {};
+  std::array<uint32_t, Credits::kEntries> lines = {};
+  const auto put_entry = [&](int k) {
+    titles[k] = p;
+    p = credits_title_group(b, p, kTexts[k].title);
+    lines[k] = p;
+    p = credits_lines_group(b, p, kTexts[k].line1, kTexts[k].line2);
+  };
+  put_entry(8);
+  for (int k = 4; k >= 0; --k) put_entry(k);
+  titles[5] = titles[6] = titles[7] = p;
+  p = credits_title_group(b, p, kTexts[5].title);
+  for (int k = 7; k >= 5; --k) {
+    lines[k] = p;
+    p = credits_lines_group(b, p, kTexts[k].line1, kTexts[k].line2);
+  }
+  for (int k = 0; k < Credits::kEntries; ++k) {
+    credits_table_entry(b, kCreditsTable, k, titles[k], lines[k]);
+  }
+  return p;
+}
+
 }  // namespace
 
 RomBuilder game_like_rom(GameLikeLayout* layout) {
   GameLikeLayout l;
   RomBuilder b;
-  b.fill(kMusicStart, kBankEnd - kMusicStart, 0xff);  // the game's free space is 0xff
+  b.fill(kMusicStart, kBankEnd - kMusicStart, kOtherData);
   put_title_screen(b, l);
   put_stand_in_engines(b);  // over the title engine's stand-in code, at its entry point
 
@@ -256,10 +340,11 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
     b.word_le(loader + 7, kMusicResetCode);
   }
 
-  std::vector<uint16_t> periods = {period(kSlot0Note), period(kSlot1Note), 0};
-  for (int n : kBass) periods.push_back(period(n));
-  for (int n : kMiddle) periods.push_back(period(n));
-  for (int n : kHigh) periods.push_back(period(n));
+  std::vector<uint16_t> periods(kFirstSongSlot + kSongPitches);
+  periods[0] = period(kSlot0Note);
+  periods[1] = period(kSlot1Note);
+  periods[kRestSlot] = 0;
+  for (int n : song_notes()) periods[slot_of_note(n)] = stored_period(n);
   for (int n = 84; periods.size() < 61; ++n) periods.push_back(period(n));
   b.pitch_table(periods);
 
@@ -292,21 +377,14 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
     song += static_cast<int>(counts[t].size());
     table = l.ends[t];
   }
-  l.free_end = kBankEnd;
+  l.free_end = l.ends[3] + kShortRoom;
+  b.fill(l.ends[3], kShortRoom, 0xff);
+  l.room_begin = kRoomBegin;
+  l.room_end = kBankEnd;
+  b.fill(l.room_begin, l.room_end - l.room_begin, 0xff);
 
-  Credits credits;
-  credits.texts = {{
-      {"MUSIC", "GAME LIKE TUNES", "MADE FOR TESTS"},
-      {"TITLE", "ITS OWN ENGINE", ""},
-      {"NOISE", "OFFSET 0 RESTS", ""},
-      {"PITCHES", "THIRTY OF THEM", "F2 IS 0502"},
-      {"ROOM", "TABLES PACKED", "FF BEHIND"},
-      {"RESTS", "SLOT TWO", ""},
-      {"DATA", "NO GAME BYTES", "ALL MADE UP"},
-      {"THANKS", "FOR TESTING!", ""},
-      {"THE END", "1/2/3. GO", ""},
-  }};
-  credits_packed(b, kCreditsTable, credits);
+  l.credits_end = put_credits(b);
+  b.fill(l.credits_end, kCreditsRoom, 0xff);
   if (layout != nullptr) *layout = l;
   return b;
 }

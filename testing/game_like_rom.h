@@ -19,21 +19,28 @@
 //   pitch table   slot 0 holds a sounding pitch (C7) that only channel 3's offset-0 bytes
 //                 use; slot 1 one (D7) that only the title-screen bytes reach when read as
 //                 the main engine's (0x02, 0x82, 0x83); slot 2 the rest; slots 3 to 31
-//                 the 29 pitches of channels 0 to 2, F2 as 0x0501
+//                 the 29 pitches of channels 0 to 2 in the table's own order (not lowest
+//                 first), F2 as 0x0501, and A2, A3, E4, C5, E5, G5 and A5 one unit away
+//                 from the periods that the note text computes for them
 //   rests         channels 0 to 2 hold rests of code 0x00, stored at slot 2 (byte 0x04)
-//   channel 3     rests at offset 0 and noise hits at varying slots
+//   channel 3     rests at offset 0 and noise hits at G#3's slot
 //   pitches       read the game's way the 20 main-engine songs use exactly 30 distinct
 //                 pitches, rests included; read by the one layout, 32
 //   lengths       the note length table has six rows of eight, for the tempo bytes 0x00,
 //                 0x08, ..., 0x28 (0x1914d-0x1917c); other data follows it up to the pitch
 //                 table (0x1917d-0x1918e); every main-engine pattern's tempo byte is one of
 //                 the six
-//   room          the overworld, town and palace tables packed back to back (each one's
-//                 data ends where the next begins); eight 0x00 bytes, then the
-//                 great-palace table, then 0xff up to 0x1c000
+//   room          past the title screen the bank is other data (0xea bytes) but for the
+//                 music and its free 0xff runs: from the title screen's songs up to
+//                 0x19000; the overworld, town and palace tables packed back to back (each one's data
+//                 ends where the next begins); eight 0x00 bytes, then the great-palace
+//                 table, 160 free bytes, other data, and free bytes from 0x1ad00 up to
+//                 0x1c000
 //   sound code    at the entry points of the game's two engines (CPU $8000 and $9000) the
 //                 stand-in engines of stand_in_engines.h, which play one tone per song;
 //                 bank 7 is all zero, so an NSF's init code goes into bank 6's free space
+//   credits       entries 5, 6 and 7 share one title group, and the groups are not laid
+//                 out in entry order; 32 free 0xff bytes follow the last group
 //
 // Each main-engine table is laid out as the library writes one (sequences in title order,
 // the empty sequence, metadata, note data), so saving its songs unchanged fills exactly
@@ -63,8 +70,13 @@ struct GameLikeLayout {
   // The overworld, town, palace and great-palace tables, and the end of each one's data.
   std::array<uint32_t, 4> tables = {};
   std::array<uint32_t, 4> ends = {};
-  // The end of the 0xff bytes after the great-palace table.
+  // The end of the 0xff bytes right behind the great-palace table.
   uint32_t free_end = 0;
+  // The large run of 0xff bytes further behind it, up to the end of the bank.
+  uint32_t room_begin = 0;
+  uint32_t room_end = 0;
+  // The end of the credits' last group (the table is at kCreditsTable).
+  uint32_t credits_end = 0;
 };
 
 // The first byte after the note length table's six rows.

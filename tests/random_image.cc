@@ -132,6 +132,14 @@ void put_random_table(Generator& g, RomBuilder& b, const TableRoom& room) {
         sequence.push_back(static_cast<int>(table.patterns.size()) +
                            g.below(static_cast<int>(patterns.size())));
       }
+      // Every pattern plays at least once: one that no sequence plays is bytes that nothing
+      // reads, which a save may write over with a warning.
+      for (int k = 0; k < static_cast<int>(patterns.size()); ++k) {
+        const int index = static_cast<int>(table.patterns.size()) + k;
+        if (std::find(sequence.begin(), sequence.end(), index) != sequence.end()) continue;
+        const int at = g.below(static_cast<int>(sequence.size()) + 1);
+        sequence.insert(sequence.begin() + at, index);
+      }
       uint64_t song_head = sequence.size() + 1, song_total = 0;
       for (const PatternBytes& p : patterns) {
         song_head += metadata_size(p);

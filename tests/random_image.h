@@ -5,8 +5,10 @@
 // table, songs for all 25 titles in the five song tables and packed end credits. Every
 // song fits the layout the game reads: a table's sequences and metadata within its first
 // 255 bytes, channel offsets within a byte, note data inside the music bank and before
-// the next table, at most 30 distinct pitches (the rest included) in all songs. Channels
-// 1 and 2 reach channel 0's length; channel 3 does or ends early with its 0 byte.
+// the next table, at most 30 distinct pitches (the rest included) in all songs. Every
+// pattern of a song plays at least once, so that reading the songs touches every byte of
+// their data. Channels 1 and 2 reach channel 0's length; channel 3 does or ends early with
+// its 0 byte.
 //
 // Example:
 //   const RandomImage image = random_image(17, /*names_only=*/true);

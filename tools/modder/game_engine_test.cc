@@ -14,7 +14,9 @@
 namespace ostinato {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using test::file_exists;
 using test::log_messages;
@@ -211,7 +213,7 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
   const test::RunResult r = modder(rom_, main_songs, saved_, {});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(log_messages(r.err, 'W'),
-              ElementsAre("The songs use 33 distinct pitches, more than the 30 slots; read as "
+              ElementsAre("The songs use 37 distinct pitches, more than the 30 slots; read as "
                           "the game's own sound engines play them, without the title-screen "
                           "songs and with channel 3's notes of pitch offset 0 as rests, they use "
                           "30: for the game's own image, run scorelist and modder with "
@@ -227,7 +229,8 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
 }
 
 // A table grows into the free 0xff bytes behind the last one, and no further than its
-// footprint where the tables are packed or the bytes behind it are not free.
+// footprint where the tables are packed or the bytes behind it are not free: there a
+// loader line's table is refused, and any other moves to free room.
 TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
   const std::string listed = scorelist(rom_, {"--game_engine"}).out;
   const std::string grown = with_extra_pattern(listed, "FinalBossTheme");
@@ -247,14 +250,15 @@ TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
     std::string text;
     const char* fatal;
   };
+  // A loader line that keeps each table where it is: the room rule then moves none.
   const Case kCases[] = {
-      {with_extra_pattern(listed, "OverworldIntro"),
+      {"loader Overworld 0xa000\n" + with_extra_pattern(listed, "OverworldIntro"),
        "Song table Overworld at 0x01a000 grows past the bytes that its songs took when the "
        "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 162 bytes, "
        "and 136 are available; 0x01a088 is used by the bytes that song table Town took when "
        "loaded (0x01a088-0x01a128)"},
       // Eight 0x00 bytes lie between the palace and the great-palace table.
-      {with_extra_pattern(listed, "CrystalFanfare"),
+      {"loader Palace 0xa129\n" + with_extra_pattern(listed, "CrystalFanfare"),
        "Song table Palace at 0x01a129 grows past the bytes that its songs took when the image "
        "was loaded (0x01a129-0x01a1c9) into bytes that are not free: it needs 185 bytes, and "
        "161 are available; 0x01a1ca held 0x00 when the image was loaded"},
@@ -271,6 +275,16 @@ TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_THAT(log_messages(bad.err, 'F'), ElementsAre(c.fatal));
     EXPECT_FALSE(file_exists(refused));
+  }
+
+  // Without such a line each moves to free room by itself, and reads back as it was given.
+  for (const char* song : {"OverworldIntro", "CrystalFanfare"}) {
+    const std::string text = with_extra_pattern(listed, song);
+    const std::string moved = dir_.file("moved.nes");
+    const test::RunResult r = modder(rom_, text, moved, {"--game_engine"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(log_messages(r.err, 'I'), Contains(HasSubstr(" and moves to "))) << song;
+    EXPECT_EQ(scorelist(moved, {"--game_engine"}).out, text);
   }
 
   // Moved into the free space, a table is accepted and reads back the same.

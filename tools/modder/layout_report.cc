@@ -11,6 +11,9 @@ namespace ostinato {
 
 namespace {
 
+// The smallest free run that the report lists.
+constexpr uint64_t kListedRun = 16;
+
 // The text of an address ("0x01a3ca").
 std::string address_text(Address a) {
   std::ostringstream out;
@@ -47,6 +50,16 @@ void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream&
         << rom.footprint(plan.owner->loader).bytes.size() << std::setw(15) << to_next(tables, i)
         << "\n";
   }
+  if (rom.dialect().grows_into_free_space_only()) {
+    out << "Free room    Address   Last byte     Size\n";
+    for (const Region& run : check.free_room) {
+      if (run.size() < kListedRun) continue;
+      out << std::string(13, ' ') << std::left << std::setw(10) << address_text(run.begin)
+          << std::setw(10) << address_text(run.end - 1) << std::right << std::setw(8)
+          << run.size() << "\n";
+    }
+  }
+  for (const TableMove& move : check.moves) out << "Move: " << move.message() << "\n";
   for (const LayoutProblem& problem : check.problems) {
     out << (problem.refuses ? "Refused: " : "Warning: ") << problem.message << "\n";
   }

@@ -8,6 +8,14 @@
 //   ...
 //   Refused: Song table Town at 0x01a3ca runs into song table Palace (...) ...
 //   The save would be refused.
+// and, with --game_engine, for an overworld table that no longer fits between its
+// neighbours:
+//   Overworld    0x01a2be  0x01a346       137        136              -
+//   ...
+//   Free room    Address   Last byte     Size
+//                0x01ad00  0x01bfff      4864
+//   Move: Song table Overworld does not fit at 0x01a000 and moves to 0x01a2be: ...
+//   The save would go ahead.
 #ifndef TOOLS_MODDER_LAYOUT_REPORT_H_
 #define TOOLS_MODDER_LAYOUT_REPORT_H_
 
@@ -21,8 +29,10 @@ namespace ostinato {
 // Prints, for each song table in writing order, its address, the last byte it would
 // take, the bytes it would take (from its address on), the bytes its songs took when
 // the image was loaded, and the bytes free up to the next table above it (negative when
-// they overlap, "-" for the highest); then every problem, and whether the save would go
-// ahead.
+// they overlap, "-" for the highest); for the game's own image (tables grow only into
+// free space) every free run of the music bank of at least 16 bytes that the layout
+// leaves, and each table that the room rule moves; then every problem, and whether the
+// save would go ahead.
 void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream& out);
 
 // Checks the layout that saving would write, through the pitch table it would rebuild, and

@@ -56,8 +56,9 @@ class Parser {
   bool pattern(std::istream& words);
   bool sequence(std::istream& words);
   // Reads the next note line of channel (comment lines skipped) into *notes with the
-  // transpose in force, warns at every token that does not read as written, and checks
-  // each note; *line_number is its line, 0 when the input ended first.
+  // transpose in force, warns at every token that does not read as written, checks each
+  // note, and gives each name the period of the Rom's tuning (Rom::tuned); *line_number
+  // is its line, 0 when the input ended first.
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
   // Reads the four note lines of a title-screen pattern (where: the place of its first
   // number) and appends it; what the title engine cannot play is refused at its place.
@@ -144,6 +145,7 @@ bool Parser::song(std::istream& words) {
   song_ = get_song_by_name(rom_, name);
   title_ = title;
   song_->clear();
+  rom_.forget_text_lines(title);
   song_name_ = name;
   song_line_ = line_number_;
   transpose_ = 0;
@@ -219,6 +221,11 @@ bool Parser::pattern(std::istream& words) {
   } else {
     song_->add_pattern(Pattern(first, channels[0], channels[1], channels[2], channels[3]));
   }
+  // Where each channel's notes were given, for refusals of the layout.
+  const SongTitle title = Rom::title_by_name(song_name_);
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    rom_.set_text_line(title, song_->patterns().size() - 1, channel, lines[channel]);
+  }
   ++pattern_count_;
   LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
   return true;
@@ -243,6 +250,8 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
     if (verdict.refused) return refuse(where, verdict.message);
     if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;
   }
+  // The game's own image keeps its tuning: a name takes the period its table holds.
+  for (Note& note : scan.notes) note = Note(rom_.tuned(note.pitch()), note.duration());
   *notes = std::move(scan.notes);
   return true;
 }

@@ -14,8 +14,10 @@
 namespace ostinato {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using test::file_exists;
 using test::log_messages;
 using test::read_file;
@@ -278,7 +280,8 @@ TEST_F(TitleScreenTest, Warnings) {
   EXPECT_THAT(log_messages(buildup.err, 'W'), IsEmpty());
 }
 
-// The title-screen table grows into the 0xff bytes behind it, up to the main engine's code.
+// The title-screen table grows into the 0xff bytes behind it, up to the main engine's code;
+// past them it moves to free room, unless a loader line placed it.
 TEST_F(TitleScreenTest, GrowsIntoItsRoomAndNoFurther) {
   const std::string listed = scorelist(rom_, {}).out;
   const std::string grown = replaced(
@@ -307,7 +310,8 @@ TEST_F(TitleScreenTest, GrowsIntoItsRoomAndNoFurther) {
   const std::string too_big = replaced(
       listed, "sequence 1\n\nsong TitleThemeBreakdown",
       patterns + sequence + "\n\nsong TitleThemeBreakdown");
-  const test::RunResult big = modder(too_big, saved_ + ".big");
+  // Placed there by a loader line, the table stays, and is refused.
+  const test::RunResult big = modder("loader Title 0x84da\n" + too_big, saved_ + ".big");
   EXPECT_EQ(big.exit_code, 1);
   EXPECT_THAT(log_messages(big.err, 'F'),
               ElementsAre("Song table Title at 0x0184da grows past the bytes that its songs took "
@@ -315,6 +319,12 @@ TEST_F(TitleScreenTest, GrowsIntoItsRoomAndNoFurther) {
                           "free: it needs 2952 bytes, and 2854 are available; 0x019000 held 0xa5 "
                           "when the image was loaded"));
   EXPECT_FALSE(file_exists(saved_ + ".big"));
+  // Without the line it moves to the smallest free run that holds it, and reads back.
+  const test::RunResult moved = modder(too_big, saved_ + ".moved");
+  ASSERT_EQ(moved.exit_code, 0) << moved.err;
+  EXPECT_THAT(log_messages(moved.err, 'I'),
+              Contains(StartsWith("Song table Title does not fit at 0x0184da and moves to ")));
+  EXPECT_EQ(scorelist(saved_ + ".moved", {}).out, too_big);
 }
 
 TEST_F(TitleScreenTest, LoaderTitleMovesTheTableAndEveryOperand) {

@@ -1,0 +1,64 @@
+// A set of image addresses, kept as runs: the bytes that reading a piece of data touched,
+// wherever they lie, without the bytes between them.
+//
+// Example:
+//   ByteSet s;
+//   s.add(Address(0x1a000), 8);                  // 0x1a000 to 0x1a007
+//   s.add(Address(0x1a400), 2);                  // and 0x1a400, 0x1a401
+//   s.size()                                     // 10
+//   s.contains(Address(0x1a100))                 // false
+//   s.span()                                     // 0x1a000 up to 0x1a402
+#ifndef OSTINATO_BYTE_SET_H_
+#define OSTINATO_BYTE_SET_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ostinato/region.h"
+#include "ostinato/util.h"
+
+namespace ostinato {
+
+class ByteSet {
+ public:
+  // The empty set.
+  ByteSet() = default;
+
+  // Adds the count bytes from a on (nothing when count is 0), and a region's bytes.
+  void add(Address a, uint64_t count = 1);
+  void add(const Region& region) { add(region.begin, region.size()); }
+  // Adds every byte of other.
+  void add(const ByteSet& other);
+  // Removes every byte at or past end.
+  void clip(Address end);
+
+  // Whether the set holds no byte.
+  bool empty() const { return runs_.empty(); }
+  // The number of bytes.
+  uint64_t size() const;
+  // Whether a is in the set.
+  bool contains(Address a) const;
+  // Whether some byte of region is in the set.
+  bool overlaps(const Region& region) const;
+  // The bytes of region that are not in the set.
+  ByteSet missing_from(const Region& region) const;
+  // The lowest byte up to the byte after the highest; empty for the empty set.
+  Region span() const;
+  // The runs of consecutive bytes, lowest first.
+  std::vector<Region> runs() const;
+  // "0x01a000-0x01a007, 0x01a400-0x01a401": each run's first and last address.
+  std::string to_string() const;
+
+  friend bool operator==(const ByteSet& a, const ByteSet& b) { return a.runs_ == b.runs_; }
+  friend bool operator!=(const ByteSet& a, const ByteSet& b) { return !(a == b); }
+
+ private:
+  // Run begin -> run end (exclusive), no two runs touching or overlapping.
+  std::map<uint64_t, uint64_t> runs_;
+};
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_BYTE_SET_H_
