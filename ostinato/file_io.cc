@@ -257,12 +257,26 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
   return "";
 }
 
-std::string read_file(const std::string& path, size_t limit, std::string* bytes,
-                      uint64_t* size) {
+int open_for_reading(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool is_terminal(int fd) { return ::isatty(fd) != 0; }
+
+bool stderr_is_stdout() {
+  struct stat out;
+  struct stat err;
+  return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+         out.st_ino == err.st_ino;
+}
+
+std::string read_file(const std::string& path, size_t limit, std::string* bytes,
+                      uint64_t* size) {
+  const int fd = open_for_reading(path);
   if (fd < 0) {
     bytes->clear();
     *size = 0;

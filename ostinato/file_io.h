@@ -1,4 +1,5 @@
-// The tools' file reading and writing, and the one place of the platform's file calls (POSIX here).
+// The tools' file reading and writing, and the one place of the platform's file calls:
+// file_io.cc and file_io_streams.cc for POSIX systems, file_io_windows.cc for Windows.
 //
 // A save replaces a regular file only when the new contents are complete and on disk:
 //   1. A symbolic link is followed, a dangling one too, to the name it finally names.
@@ -13,6 +14,10 @@
 //      cut. TERM, INT and HUP during that remove the temporary file and then end the
 //      process as the signal would; exceeding the file-size limit is a failed write.
 // Renaming replaces the name: another hard link to the old file keeps the old contents.
+// On Windows the temporary file replaces the target with ReplaceFileW, which keeps the
+// old file's attributes and security, or MoveFileExW with write-through for a new file;
+// a console, NUL or a pipe is written straight into; paths are UTF-8 (the programs run
+// with the UTF-8 code page).
 //
 // Example:
 //   const std::string error = save_file("out.nes", bytes);
@@ -78,6 +83,19 @@ std::string close_stdout();
 // Whether standard input reads without error so far: "" when it does, else the reason.
 // For after the input was read to its end through std::cin.
 std::string stdin_error();
+
+// Opens the existing file at path for reading its bytes as they are (no text mode on
+// Windows). The descriptor, to be closed with close(); -1 with errno set when it cannot
+// be opened, EISDIR for a folder on Windows (POSIX systems open one and fail its read).
+int open_for_reading(const std::string& path);
+
+// Whether the open descriptor fd (0, 1 or 2: the standard streams) is a terminal; on
+// Windows a console, which the NUL device is not.
+bool is_terminal(int fd);
+
+// Whether standard output and standard error are the same open file (2>&1, or both a
+// pipe to one reader).
+bool stderr_is_stdout();
 
 }  // namespace ostinato
 

@@ -2,10 +2,14 @@
 // end, and saving through a temporary file.
 #include "ostinato/rom.h"
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -223,6 +227,9 @@ TEST_F(RomTest, SaveOverTheLoadedFile) {
 }
 
 TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits, umask and symbolic links";
+#else
   std::unique_ptr<Rom> rom = load(marked_image());
   ASSERT_EQ(::mkdir(dir_.file("real").c_str(), 0755), 0);
   write_file(dir_.file("real/target.nes"), "old");
@@ -242,12 +249,54 @@ TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
   ::umask(old_mask);
   ASSERT_EQ(::stat(dir_.file("new.nes").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
+#endif
+}
+
+// A name outside ASCII, given as UTF-8 on both systems, saves and loads as it is.
+TEST_F(RomTest, SaveAndLoadANameOutsideAscii) {
+  std::unique_ptr<Rom> rom = load(marked_image());
+  rom->putc(Address(0x1234), Byte(0x77));
+  const std::string path = dir_.file("Übung – ✓ 音楽.nes");
+  ASSERT_TRUE(rom->save(path));
+  EXPECT_TRUE(test::file_exists(path));
+  const Rom back(path);
+  ASSERT_TRUE(back.loaded()) << back.load_error();
+  EXPECT_EQ(image_of(back), image_of(*rom));
+  EXPECT_EQ(entries(dir_.path()).size(), 2u);  // in.nes and the new file, nothing else
+}
+
+// A target that another program holds open without sharing (as some editors and
+// emulators do on Windows) cannot be replaced: the save fails, the old file stays as it
+// was and the temporary file is removed.
+TEST_F(RomTest, SaveOverAFileHeldOpenKeepsIt) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows' share modes; POSIX systems have no such lock (the failed-write "
+                  "case there is SaveThatFailsHalfWayKeepsTheOldFile)";
+#else
+  std::unique_ptr<Rom> rom = load(marked_image());
+  const std::string target = dir_.file("out.nes");
+  write_file(target, "old contents");
+  HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
+  EXPECT_CALL(log, Log(::testing::Ne(absl::LogSeverity::kError), _, _))
+      .Times(::testing::AnyNumber());
+  EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
+                       "Cannot write " + target + ": Permission denied"));
+  log.StartCapturingLogs();
+  EXPECT_FALSE(rom->save(target));
+  log.StopCapturingLogs();
+  CloseHandle(held);
+  EXPECT_EQ(read_file(target), "old contents");
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"in.nes", "out.nes"}));
+#endif
 }
 
 TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
   std::unique_ptr<Rom> rom = load(marked_image());
   write_file(dir_.file("plain"), "x");
-  ASSERT_EQ(::mkdir(dir_.file("folder").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.file("folder")));
   struct Case {
     std::string target;
     std::string reason;
@@ -275,6 +324,7 @@ TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
   EXPECT_EQ(read_file(dir_.file("plain")), "x");
 }
 
+#ifndef _WIN32
 // Saves rom to target under a file size limit that stops the write half-way, and exits
 // with 0 when the save failed, target kept its contents and folder holds only its
 // entries of before.
@@ -287,16 +337,21 @@ void save_under_size_limit(Rom& rom, const std::string& target, const std::strin
   const bool saved = rom.save(target);
   std::exit(!saved && read_file(target) == before && entries(folder) == names ? 0 : 2);
 }
+#endif
 
 // A write that fails half-way keeps the old target and removes the temporary file. It
 // runs in a child process so that the limit ends with it.
 TEST_F(RomTest, SaveThatFailsHalfWayKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file size limit (setrlimit) is POSIX; see SaveOverALockedFileKeepsIt";
+#else
   std::unique_ptr<Rom> rom = load(marked_image());
   const std::string target = dir_.file("out.nes");
   write_file(target, "old contents");
   EXPECT_EXIT(save_under_size_limit(*rom, target, dir_.path()), ::testing::ExitedWithCode(0),
               "Cannot write " + target + ": File too large");
   EXPECT_EQ(read_file(target), "old contents");
+#endif
 }
 
 }  // namespace

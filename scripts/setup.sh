@@ -6,9 +6,9 @@
 # sanitizer build and the fuzz targets need (scripts/sanitize.sh and fuzz.sh pass it).
 #
 # Abseil: a system package of version 20230125 or newer is used as it is. Otherwise the
-# source package of Debian's next release is fetched with apt-get, through a sources list,
-# list folder and cache of our own, so the machine's apt configuration never changes.
-# CMake then builds only the Abseil libraries we link, inside the build folder.
+# source package of Debian's next release is fetched with apt-get (scripts/fetch-source.sh:
+# the machine's apt configuration never changes). CMake then builds only the Abseil
+# libraries we link, inside the build folder.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,30 +70,6 @@ if [ -f "$abseil_src/CMakeLists.txt" ]; then
 fi
 
 log "fetching Abseil's source package (the system one is older than 20230125)"
-work="$cache/apt"
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/etc" "$work/src"
-uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-[ -n "$uri" ] || uri=http://deb.debian.org/debian
-cat > "$work/etc/abseil.sources" <<SOURCES
-Types: deb-src
-URIs: $uri
-Suites: trixie
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-apt_opts=(
-  -o "Dir::Etc::sourcelist=-"
-  -o "Dir::Etc::sourceparts=$work/etc"
-  -o "Dir::State::Lists=$work/lists"
-  -o "Dir::Cache=$work/cache"
-  -o "Debug::NoLocking=1"
-)
-apt-get -qq "${apt_opts[@]}" update
-# apt checks the package's hashes against the signed release files before unpacking it.
-(cd "$work/src" && apt-get -qq "${apt_opts[@]}" source abseil >/dev/null 2>&1)
-dir=$(find "$work/src" -maxdepth 1 -type d -name 'abseil-*' | head -n 1)
-[ -n "$dir" ] && [ -f "$dir/CMakeLists.txt" ] || { log "could not unpack Abseil's source"; exit 1; }
-rm -rf "$abseil_src"
-mv "$dir" "$abseil_src"
-rm -rf "$work"
+bash "$top/scripts/fetch-source.sh" abseil "$abseil_src" trixie
+[ -f "$abseil_src/CMakeLists.txt" ] || { log "could not unpack Abseil's source"; exit 1; }
 log "Abseil source ready in $abseil_src"

@@ -1,10 +1,13 @@
 #include "testing/subprocess.h"
 
+// run() on POSIX systems; subprocess_windows.cc has it for Windows.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +19,7 @@
 namespace ostinato {
 namespace test {
 
+#ifndef _WIN32
 namespace {
 
 // Reads fd to its end (or to an error, such as a terminal's EIO once the child is gone).
@@ -156,6 +160,7 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input,
               const RunOptions& options) {
   return Child(argv, input, options).wait();
 }
+#endif  // _WIN32
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;

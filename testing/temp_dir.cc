@@ -6,19 +6,36 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace ostinato {
 namespace test {
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/ostinato.XXXXXX";
-  if (::mkdtemp(&pattern[0]) == nullptr) {
-    std::perror("mkdtemp");
+  // $TMPDIR or /tmp on POSIX systems, %TMP% or %TEMP% on Windows.
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) {
+    std::fprintf(stderr, "TempDir: no temporary folder: %s\n", error.message().c_str());
     std::abort();
   }
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "ostinato.";
+    for (int i = 0; i < 6; ++i) name += static_cast<char>('a' + random() % 26);
+    const std::filesystem::path path = base / name;
+    if (std::filesystem::create_directory(path, error)) {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
+      path_ = path.string();
+      return;
+    }
+    if (error) break;  // create_directory reports an existing name without an error
+  }
+  std::fprintf(stderr, "TempDir: cannot make a folder in %s: %s\n", base.string().c_str(),
+               error.message().c_str());
+  std::abort();
 }
 
 TempDir::~TempDir() {

@@ -1,15 +1,18 @@
 // The bad-input catalogue: every case runs the built tools on a damaged ROM file, a bad
 // music text or a bad output path, and checks the exit status, a fragment of the message,
 // that standard output stays empty on error and that no output file is left or changed.
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <set>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -157,7 +160,7 @@ TEST(RomFileTest, DirectoryAsRom) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("Cannot read ROM image " + dir.path() + ": Is a directory"));
-    EXPECT_NE(access((dir.path() + "/o.nes").c_str(), F_OK), 0);
+    EXPECT_FALSE(test::file_exists(dir.path() + "/o.nes"));
   }
 }
 
@@ -281,7 +284,7 @@ TEST_P(MusicTextTest, ModderEndsInADefinedWay) {
   EXPECT_EQ(r.out, "");
   if (c.exit_code != 0) {
     EXPECT_THAT(r.err, HasSubstr(c.fragment));
-    EXPECT_NE(access(out.c_str(), F_OK), 0);
+    EXPECT_FALSE(test::file_exists(out));
   } else {
     EXPECT_EQ(read_file(out).size(), kFileSize);
   }
@@ -296,7 +299,7 @@ TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
   const std::string rom = dir.path() + "/in.nes";
   write_file(rom, sample_bytes());
   write_file(dir.path() + "/file", "x");
-  mkdir((dir.path() + "/adir").c_str(), 0755);
+  std::filesystem::create_directory(dir.path() + "/adir");
   const std::vector<std::string> outputs = {dir.path() + "/missing/out.nes",
                                             dir.path() + "/file/out.nes", dir.path() + "/adir"};
   for (const std::string& out : outputs) {
@@ -311,6 +314,9 @@ TEST(OutputPathTest, UnwritablePathsLeaveNothing) {
 
 // Root writes into read-only folders: as root, modder runs as the user nobody.
 TEST(OutputPathTest, ReadOnlyFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a read-only POSIX folder (Windows ignores a folder's read-only flag)";
+#else
   test::TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string rom = dir.path() + "/in.nes";
@@ -324,9 +330,11 @@ TEST(OutputPathTest, ReadOnlyFolder) {
       test::run({MODDER_PATH, "--rom", rom, "--output", ro + "/out.nes"}, "", options);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("Cannot write " + ro + "/out.nes: Permission denied"));
+#endif
 }
 
 
+#ifndef _WIN32  // the cases below use POSIX signals, links, FIFOs and users
 // The names in folder, "." and ".." left out: what a run left behind.
 std::set<std::string> folder_names(const std::string& folder) {
   std::set<std::string> names;
@@ -727,6 +735,7 @@ TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
   EXPECT_EQ(read_file(out_), "old");
   EXPECT_EQ(folder_names(dir_.path()), files);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace ostinato

@@ -2,11 +2,13 @@
 // not regular files (a FIFO, /dev/null, /dev/stdout, a pipe as "-"), "-" as standard
 // input, a music text typed on a terminal, --help and --version, and the size of a ROM
 // file.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -49,6 +51,7 @@ RunOptions piped() {
   return options;
 }
 
+#ifndef _WIN32
 RunOptions on_terminal() {
   RunOptions options;
   options.stdin_terminal = true;
@@ -122,6 +125,7 @@ class FifoReader {
  private:
   pid_t pid_;
 };
+#endif  // _WIN32
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -165,6 +169,9 @@ TEST_F(CommandLineTest, OutputDashWritesTheImageToAPipe) {
 }
 
 TEST_F(CommandLineTest, FifoIsWrittenIntoAndStaysAFifo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs are POSIX";
+#else
   const std::string expected = saved_image();
   const std::string fifo = dir_.file("fifo");
   const std::string copy = dir_.file("copy");
@@ -176,9 +183,13 @@ TEST_F(CommandLineTest, FifoIsWrittenIntoAndStaysAFifo) {
   EXPECT_TRUE(read_file(copy) == expected) << "the reader got " << read_file(copy).size();
   EXPECT_EQ(describe(fifo), "fifo");
   EXPECT_FALSE(test::file_exists(dir_.file("fifo.tmp")));
+#endif
 }
 
 TEST_F(CommandLineTest, DevicesAndLinksToThemAreLeftAsTheyWere) {
+#ifdef _WIN32
+  GTEST_SKIP() << "device nodes and symbolic links are POSIX (file_io_platform_test writes NUL)";
+#else
   const std::string null = device(dir_, "null", 1, 3);
   if (null.empty()) GTEST_SKIP() << "no null device to write to";
   const std::string link = dir_.file("null-link");
@@ -199,9 +210,13 @@ TEST_F(CommandLineTest, DevicesAndLinksToThemAreLeftAsTheyWere) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.out == saved_image()) << "standard output holds " << r.out.size() << " bytes";
   EXPECT_EQ(describe(stdout_link), "link to /proc/self/fd/1");
+#endif
 }
 
 TEST_F(CommandLineTest, FailedWriteIntoADeviceIsAnError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no /dev/full";
+#else
   const std::string full = device(dir_, "full", 1, 7);
   if (full.empty()) GTEST_SKIP() << "no full device to write to";
   const RunResult r = run({MODDER_PATH, music_, "--rom", rom_, "--output", full});
@@ -209,6 +224,7 @@ TEST_F(CommandLineTest, FailedWriteIntoADeviceIsAnError) {
   EXPECT_THAT(log_messages(r.err, 'E'),
               ElementsAre("Cannot write " + full + ": No space left on device"));
   EXPECT_EQ(describe(full), "character device");
+#endif
 }
 
 TEST_F(CommandLineTest, SoundcheckWritesOneOutputToStandardOutput) {
@@ -236,6 +252,9 @@ TEST_F(CommandLineTest, SoundcheckWritesOneOutputToStandardOutput) {
 }
 
 TEST_F(CommandLineTest, SoundcheckWritesIntoAFifo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs are POSIX";
+#else
   const std::string expected = rendered("--wav");
   const std::string fifo = dir_.file("fifo");
   const std::string copy = dir_.file("copy");
@@ -246,6 +265,7 @@ TEST_F(CommandLineTest, SoundcheckWritesIntoAFifo) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(read_file(copy) == expected);
   EXPECT_EQ(describe(fifo), "fifo");
+#endif
 }
 
 TEST_F(CommandLineTest, DashAsMusicTextReadsStandardInput) {
@@ -318,6 +338,9 @@ TEST_F(CommandLineTest, RomAndMusicTextCannotBothBeStandardInput) {
 }
 
 TEST_F(CommandLineTest, MusicTextFromATerminalGetsAWarningThatShowsAtThreshold1) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pseudo-terminal as standard input is POSIX";
+#else
   const std::string warning =
       "Reading the music text from standard input, a terminal: type it and end it with "
       "Ctrl-D at the start of a line (Ctrl-C stops without writing anything)";
@@ -340,14 +363,19 @@ TEST_F(CommandLineTest, MusicTextFromATerminalGetsAWarningThatShowsAtThreshold1)
                                out}, kWorkedExample);
   EXPECT_EQ(quiet.exit_code, 0);
   EXPECT_EQ(quiet.err, "");
+#endif
 }
 
 TEST_F(CommandLineTest, RomFromATerminalIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pseudo-terminal as standard input is POSIX";
+#else
   const RunResult r = run({SCORELIST_PATH, "--rom", "-"}, "", on_terminal());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(log_messages(r.err),
               ElementsAre("Cannot read ROM image -: standard input is a terminal; redirect it "
                           "from the image"));
+#endif
 }
 
 // Each tool that parses flags: its path, the start of its usage message and its flags.

@@ -1,8 +1,5 @@
 #include "tools/common/init.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -21,6 +18,7 @@
 #include "absl/strings/match.h"
 #include "absl/strings/string_view.h"
 #include "absl/strings/strip.h"
+#include "ostinato/file_io.h"
 #include "tools/common/version.h"
 #include "ostinato/file_io.h"
 #include "tools/common/checks.h"
@@ -39,15 +37,6 @@ class FlushStderrAtWarning final : public absl::LogSink {
   void Flush() override { std::fflush(stderr); }
 };
 
-// Whether standard output and standard error are the same open file (2>&1, or both a
-// pipe to one reader).
-bool stderr_is_stdout() {
-  struct stat out;
-  struct stat err;
-  return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
-         out.st_ino == err.st_ino;
-}
-
 // Abseil writes each message with one fwrite to standard error, which is unbuffered: one
 // write(2) per line. A 64 KiB buffer makes that a few writes; the sink above keeps every
 // warning, error and FATAL message from waiting in it, and exit flushes the rest. A
@@ -58,17 +47,24 @@ void buffer_stderr() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (::isatty(2) || stderr_is_stdout()) return;
+  if (is_terminal(2) || stderr_is_stdout()) return;
   static char buffer[1 << 16];
   std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
   absl::AddLogSink(new FlushStderrAtWarning());  // never removed: messages at exit use it
 }
 
-// The program's name: argv[0] without its folder.
+// The program's name: argv[0] without its folder, nor Windows' ".exe", so that messages
+// and help name it alike on both systems.
 std::string program_name(const char* argv0) {
-  const absl::string_view path(argv0);
-  const size_t slash = path.rfind('/');
-  return std::string(slash == absl::string_view::npos ? path : path.substr(slash + 1));
+  absl::string_view path(argv0);
+  const size_t slash = path.find_last_of("/\\");
+  if (slash != absl::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(absl::StripSuffix(path, ".exe"));
+}
+
+// argv[0] without ".exe", for Abseil's name of the program.
+std::string without_exe(const char* argv0) {
+  return std::string(absl::StripSuffix(argv0, ".exe"));
 }
 
 // --help, --helpshort and --helppackage list the flags defined under tools/, which are
@@ -132,8 +128,11 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
   const std::string flagfile = flagfile_problem(argc, argv);
   if (!flagfile.empty()) LOG(QFATAL) << flagfile;
   std::vector<char*> args = join_dash_values(argc, argv);
+  std::string invocation = without_exe(argv[0]);
+  args[0] = &invocation[0];
   std::vector<char*> positional =
       absl::ParseCommandLine(static_cast<int>(args.size()) - 1, args.data());
+  positional[0] = argv[0];
   absl::InitializeLog();
   return positional;
 }
@@ -147,7 +146,7 @@ void init_logging() {
 
 Rom load_rom(const std::string& path, Rom::Options options) {
   if (path != "-") return Rom(path, options);
-  if (::isatty(0)) {
+  if (is_terminal(0)) {
     LOG(QFATAL) << "Cannot read ROM image -: standard input is a terminal; redirect it from "
                 << "the image";
   }

@@ -1,7 +1,7 @@
 // The tools' output files: standard output, devices and FIFOs, regular files.
 #include "tools/common/output.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
@@ -12,7 +12,7 @@ const char kTerminalOutputRefusal[] =
     "Cannot write to standard output: it is a terminal; redirect it to a file or a pipe";
 
 bool writes_to_terminal(const std::string& path) {
-  return is_standard_output(path) && ::isatty(1);
+  return is_standard_output(path) && is_terminal(1);
 }
 
 bool write_output(const std::string& path, const std::string& bytes, std::string* error) {

@@ -104,6 +104,19 @@ TEST_F(ModderTest, WorkedExample) {
   expect_same_songs(*load(rom_path_), *out, {Rom::SongTitle::kTownTheme});
 }
 
+// Paths outside ASCII reach the program intact: UTF-8 on both systems (on Windows through
+// the UTF-8 code page that the program's manifest selects).
+TEST_F(ModderTest, PathsOutsideAscii) {
+  const std::string music = dir_.file("Übung ✓ 音楽.txt");
+  const std::string output = dir_.file("Ausgabe – é.nes");
+  write_file(music, kWorkedExample);
+  const test::RunResult r = run({TOOL_PATH, music, "--rom", rom_path_, "--output", output});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(log_messages(r.err, 'I'),
+              ::testing::Contains("Parsing data from given filename: " + music));
+  EXPECT_EQ(load(output)->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
+}
+
 TEST_F(ModderTest, ReadsStandardInput) {
   const test::RunResult r = modder(kWorkedExample, out_path_, /*use_stdin=*/true);
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -22,7 +22,7 @@ std::istream& open_music_input(const std::string& path, std::ifstream* file) {
     *file = open_music_text(path);
     return *file;
   }
-  if (::isatty(0)) LOG(WARNING) << kTerminalInputWarning;
+  if (is_terminal(0)) LOG(WARNING) << kTerminalInputWarning;
   return std::cin;
 }
 
