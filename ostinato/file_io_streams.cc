@@ -1,8 +1,8 @@
 // The standard streams' side of file_io.h: std::cout through a buffer that keeps the
-// reason of a failed write, and the checks of standard output and input at the end.
-#include <fcntl.h>
+// reason of a failed write, and the checks of standard output and input at the end. The
+// same on POSIX systems and Windows: it writes through write_fd and asks is_terminal, and
+// the C library's fstat tells a closed descriptor on both.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +25,7 @@ namespace {
 // std::cout's buffer after watch_stdout: writes with write(2) and keeps the first error.
 class StdoutBuffer : public std::streambuf {
  public:
-  StdoutBuffer() : line_buffered_(::isatty(1) != 0) { setp(buffer_, buffer_ + sizeof buffer_); }
+  StdoutBuffer() : line_buffered_(is_terminal(1)) { setp(buffer_, buffer_ + sizeof buffer_); }
   // The reason of the first failed write; empty when none failed.
   const std::string& error() const { return error_; }
 
@@ -85,7 +85,8 @@ std::string close_stdout() {
   const bool failed = stream_failed || flush_failed || std::ferror(stdout) != 0;
   // A write to a closed standard output fails with EBADF and is caught above; closing it
   // then fails the same way, which alone says nothing was lost.
-  if (failed && error == 0) error = ::fcntl(1, F_GETFD) < 0 ? EBADF : EIO;
+  struct stat st;
+  if (failed && error == 0) error = ::fstat(1, &st) != 0 && errno == EBADF ? EBADF : EIO;
   errno = 0;
   if (std::fclose(stdout) != 0 && errno != EBADF && !failed) return reason(errno);
   return failed ? reason(error) : "";

@@ -1,10 +1,12 @@
 #include "ostinato/file_io.h"
 
-#include <dirent.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,18 @@ namespace {
 
 class FileIoTest : public ::testing::Test {
  protected:
+#ifndef _WIN32
   void link_to(const std::string& target, const std::string& name) {
     ASSERT_EQ(::symlink(target.c_str(), dir_.file(name).c_str()), 0);
   }
+#endif
   test::TempDir dir_;
 };
 
 TEST_F(FileIoTest, ResolveLinksFollowsEachLinkFromItsFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows (see file_io_platform_test)";
+#else
   ASSERT_EQ(::mkdir(dir_.file("d").c_str(), 0755), 0);
   link_to("t", "d/one");          // relative: from d/
   link_to("one", "d/two");        // a chain
@@ -36,17 +43,27 @@ TEST_F(FileIoTest, ResolveLinksFollowsEachLinkFromItsFolder) {
   errno = 0;
   EXPECT_EQ(resolve_links(dir_.file("loop")), "");
   EXPECT_EQ(errno, ELOOP);
+#endif
 }
 
 TEST_F(FileIoTest, SameTargetSeesOneFileUnderManyNames) {
   test::write_file(dir_.file("a"), "x");
-  ASSERT_EQ(::link(dir_.file("a").c_str(), dir_.file("hard").c_str()), 0);
-  link_to("new", "dangling");
+  std::filesystem::create_directory(dir_.file("sub"));
+  std::filesystem::create_hard_link(dir_.file("a"), dir_.file("hard"));
   EXPECT_TRUE(same_target(dir_.file("a"), dir_.file("hard")));
-  EXPECT_TRUE(same_target(dir_.file("new"), dir_.file("dangling")));
   EXPECT_TRUE(same_target(dir_.file("new"), dir_.path() + "/./new"));
+  EXPECT_TRUE(same_target(dir_.file("new"), dir_.file("sub/../new")));
   EXPECT_FALSE(same_target(dir_.file("a"), dir_.file("new")));
   EXPECT_FALSE(same_target(dir_.file("new"), dir_.file("other")));
+  EXPECT_FALSE(same_target(dir_.file("new"), dir_.file("missing/new")));
+#ifdef _WIN32
+  // Windows' names do not differ by case: NEW is new.
+  EXPECT_TRUE(same_target(dir_.file("new"), dir_.file("NEW")));
+#else
+  link_to("new", "dangling");
+  EXPECT_TRUE(same_target(dir_.file("new"), dir_.file("dangling")));
+  EXPECT_FALSE(same_target(dir_.file("new"), dir_.file("NEW")));
+#endif
 }
 
 TEST_F(FileIoTest, SaveReplacesTheFileAndLeavesNothingElse) {
@@ -58,11 +75,10 @@ TEST_F(FileIoTest, SaveReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(save_file(dir_.path(), "x"), "Is a directory");
   // Only "out" is left: no temporary file stays behind either save.
   std::vector<std::string> names;
-  DIR* dir = ::opendir(dir_.path().c_str());
-  ASSERT_NE(dir, nullptr);
-  while (const dirent* entry = ::readdir(dir)) names.push_back(entry->d_name);
-  ::closedir(dir);
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre(".", "..", "out"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    names.push_back(entry.path().filename().u8string());
+  }
+  EXPECT_THAT(names, ::testing::ElementsAre("out"));
 }
 
 TEST_F(FileIoTest, ReadFileStopsAtTheLimitAndGivesTheSize) {
@@ -74,6 +90,21 @@ TEST_F(FileIoTest, ReadFileStopsAtTheLimitAndGivesTheSize) {
   EXPECT_EQ(size, 10u);
   EXPECT_EQ(read_file(dir_.path(), 4, &bytes, &size), "Is a directory");
   EXPECT_EQ(read_file(dir_.file("none"), 4, &bytes, &size), "No such file or directory");
+}
+
+TEST_F(FileIoTest, FoldersAndRegularFilesAreTold) {
+  test::write_file(dir_.file("f"), "x");
+  EXPECT_TRUE(is_folder(dir_.path()));
+  EXPECT_FALSE(is_folder(dir_.file("f")));
+  EXPECT_FALSE(is_folder(dir_.file("none")));
+  EXPECT_TRUE(is_regular_file(dir_.file("f")));
+  EXPECT_FALSE(is_regular_file(dir_.path()));
+  EXPECT_FALSE(is_regular_file(dir_.file("none")));
+#ifdef _WIN32
+  EXPECT_FALSE(is_regular_file("NUL"));
+#else
+  EXPECT_FALSE(is_regular_file("/dev/null"));
+#endif
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <cwctype>
 #include <random>
+#include <string>
 
-#include "ostinato/special_file.h"
 
 namespace ostinato {
 namespace {
@@ -63,6 +63,11 @@ std::string reason(DWORD code) {
       return std::strerror(ENAMETOOLONG);
     case ERROR_DIRECTORY:
       return std::strerror(ENOTDIR);
+    case ERROR_INVALID_HANDLE:
+      return std::strerror(EBADF);
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return std::strerror(EPIPE);
   }
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
@@ -176,13 +181,41 @@ bool is_dos_device(std::wstring name) {
   return name.size() == 4 && port && name[3] >= L'1' && name[3] <= L'9';
 }
 
+// Whether path names a device, which a save writes into: the DOS device names and the
+// \\.\ namespace (named pipes among them), recognised by name so that no pipe is
+// connected to by asking.
+bool is_special_file(const std::string& path) {
+  const std::wstring name = wide(path);
+  if (name.size() > 4 && is_separator(name[0]) && is_separator(name[1]) && name[2] == L'.' &&
+      is_separator(name[3])) {
+    return true;
+  }
+  return is_dos_device(name_of(name));
+}
+
+// Writes bytes into the existing device path, opened as it is (nothing created or
+// truncated). True when every byte was written; false with the reason in *error.
+bool write_in_place(const std::string& path, absl::string_view bytes, std::string* error) {
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = reason(GetLastError());
+    return false;
+  }
+  const bool ok = write_all(file, bytes);
+  if (!ok) *error = reason(GetLastError());
+  CloseHandle(file);
+  return ok;
+}
+
 }  // namespace
 
 std::string save_file(const std::string& path, absl::string_view contents) {
   const std::string resolved = resolve_links(path);
   if (is_special_file(resolved)) {
     std::string error;
-    return write_in_place(resolved, std::string(contents), &error) ? "" : error;
+    return write_in_place(resolved, contents, &error) ? "" : error;
   }
   const std::wstring target = wide(resolved);
   DWORD attributes;
@@ -236,6 +269,27 @@ bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
   return ok;
 }
 
+// The name by which the system knows the existing file or folder at name, links
+// followed, in *result (without the \\?\ prefix).
+bool final_path(const std::wstring& name, std::wstring* result) {
+  HANDLE file = CreateFileW(name.c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::wstring& out = *result;
+  out.assign(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(file, &out[0], static_cast<DWORD>(out.size()), 0);
+  if (n >= out.size()) {
+    out.resize(n + 1);
+    n = GetFinalPathNameByHandleW(file, &out[0], static_cast<DWORD>(out.size()), 0);
+  }
+  CloseHandle(file);
+  if (n == 0 || n >= out.size()) return false;
+  out.resize(n);
+  if (out.compare(0, 4, L"\\\\?\\") == 0) out.erase(0, 4);
+  return true;
+}
+
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -251,23 +305,8 @@ std::string resolve_links(const std::string& path) {
   if (!attributes_of(name, &attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return path;  // no link, or nothing there
   }
-  HANDLE file = CreateFileW(name.c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return path;  // a dangling link: its own name
-  std::wstring final_path(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(file, &final_path[0],
-                                      static_cast<DWORD>(final_path.size()), 0);
-  if (n >= final_path.size()) {
-    final_path.resize(n + 1);
-    n = GetFinalPathNameByHandleW(file, &final_path[0], static_cast<DWORD>(final_path.size()),
-                                  0);
-  }
-  CloseHandle(file);
-  if (n == 0 || n >= final_path.size()) return path;
-  final_path.resize(n);
-  if (final_path.compare(0, 4, L"\\\\?\\") == 0) final_path.erase(0, 4);
-  return narrow(final_path);
+  std::wstring target;
+  return final_path(name, &target) ? narrow(target) : path;  // a dangling link: its name
 }
 
 int open_for_reading(const std::string& path) {
@@ -278,42 +317,6 @@ int open_for_reading(const std::string& path) {
     return -1;
   }
   return _wopen(name.c_str(), _O_RDONLY | _O_BINARY);
-}
-
-// special_file.h on Windows: devices are the DOS device names and the \\.\ namespace
-// (named pipes among them), recognised by name so that no pipe is connected to by asking.
-bool is_special_file(const std::string& path) {
-  const std::wstring name = wide(path);
-  if (name.size() > 4 && is_separator(name[0]) && is_separator(name[1]) && name[2] == L'.' &&
-      is_separator(name[3])) {
-    return true;
-  }
-  return is_dos_device(name_of(name));
-}
-
-bool write_all(int fd, const void* data, size_t size) {
-  const char* next = static_cast<const char*>(data);
-  while (size > 0) {
-    const int n = _write(fd, next, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
-    if (n < 0) return false;
-    next += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool write_in_place(const std::string& path, const std::string& bytes, std::string* error) {
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    *error = reason(GetLastError());
-    return false;
-  }
-  const bool ok = write_all(file, bytes);
-  if (!ok) *error = reason(GetLastError());
-  CloseHandle(file);
-  return ok;
 }
 
 bool is_terminal(int fd) {
@@ -334,6 +337,103 @@ bool stderr_is_stdout() {
          GetFileInformationByHandle(out, &io) && GetFileInformationByHandle(err, &ie) &&
          io.dwVolumeSerialNumber == ie.dwVolumeSerialNumber &&
          io.nFileIndexHigh == ie.nFileIndexHigh && io.nFileIndexLow == ie.nFileIndexLow;
+}
+
+std::string write_fd(int fd, absl::string_view contents) {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return std::strerror(EBADF);
+  return write_all(file, contents) ? "" : reason(GetLastError());
+}
+
+std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* size) {
+  bytes->clear();
+  *size = 0;
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return std::strerror(EBADF);
+  // A disk file tells its size; a pipe, the console or a device only by being read to
+  // the end, which a pipe's writer closing marks.
+  LARGE_INTEGER start{}, length{};
+  const LARGE_INTEGER zero{};
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
+                    SetFilePointerEx(file, zero, &start, FILE_CURRENT);
+  const auto read_up_to = [file](char* destination, size_t wanted, uint64_t* got) {
+    *got = 0;
+    while (*got < wanted) {
+      const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(wanted - *got, 1u << 30));
+      DWORD n = 0;
+      if (!ReadFile(file, destination + *got, chunk, &n, nullptr)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) break;
+        return reason(code);
+      }
+      if (n == 0) break;
+      *got += n;
+    }
+    return std::string();
+  };
+  bytes->resize(limit);
+  uint64_t got = 0;
+  std::string error = read_up_to(&(*bytes)[0], limit, &got);
+  if (!error.empty()) {
+    bytes->clear();
+    return error;
+  }
+  bytes->resize(static_cast<size_t>(got));
+  uint64_t total = got;
+  if (disk) {
+    total = std::max<uint64_t>(total, static_cast<uint64_t>(length.QuadPart - start.QuadPart));
+  } else if (got == limit) {
+    std::string scratch(1 << 16, '\0');
+    for (uint64_t n = 1; n > 0; total += n) {
+      error = read_up_to(&scratch[0], scratch.size(), &n);
+      if (!error.empty()) return error;
+    }
+  }
+  *size = total;
+  return "";
+}
+
+std::string read_file(const std::string& path, size_t limit, std::string* bytes,
+                      uint64_t* size) {
+  const int fd = open_for_reading(path);
+  if (fd < 0) {
+    bytes->clear();
+    *size = 0;
+    return std::strerror(errno);
+  }
+  const std::string error = read_descriptor(fd, limit, bytes, size);
+  _close(fd);
+  return error;
+}
+
+bool is_folder(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return file_identity(path, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool is_regular_file(const std::string& path) {
+  // A device (NUL, CON, a pipe) has no file information: only files and folders have.
+  BY_HANDLE_FILE_INFORMATION info;
+  return !is_special_file(path) && file_identity(path, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool same_target(const std::string& a, const std::string& b) {
+  if (same_file(a, b)) return true;
+  // The folder's final path and the name, compared as NTFS compares names (without case):
+  // equal for two ways of naming one new file.
+  const auto key = [](const std::string& path) {
+    const std::wstring target = wide(resolve_links(path));
+    std::wstring folder;
+    if (target.empty() || !final_path(folder_of(target), &folder)) return std::wstring();
+    if (!folder.empty() && !is_separator(folder.back())) folder += L'\\';
+    return folder + name_of(target);
+  };
+  const std::wstring key_a = key(a);
+  const std::wstring key_b = key(b);
+  return !key_a.empty() &&
+         CompareStringOrdinal(key_a.data(), static_cast<int>(key_a.size()), key_b.data(),
+                              static_cast<int>(key_b.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace ostinato
