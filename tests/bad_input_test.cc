@@ -2,7 +2,6 @@
 // music text or a bad output path, and checks the exit status, a fragment of the message,
 // that standard output stays empty on error and that no output file is left or changed.
 #ifndef _WIN32
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -334,17 +333,14 @@ TEST(OutputPathTest, ReadOnlyFolder) {
 }
 
 
-#ifndef _WIN32  // the cases below use POSIX signals, links, FIFOs and users
-// The names in folder, "." and ".." left out: what a run left behind.
+// The names in folder: what a run left behind.
 std::set<std::string> folder_names(const std::string& folder) {
   std::set<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    names.insert(it->path().filename().u8string());
   }
-  closedir(dir);
   return names;
 }
 
@@ -374,6 +370,9 @@ class SaveTest : public ::testing::Test {
 
 // Standard output that does not take what a tool writes: a full device, or closed.
 TEST_F(SaveTest, StandardOutputThatFailsIsAnError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/full and a closed standard output: POSIX cases of test::run";
+#else
   const std::vector<std::vector<std::string>> runs = {
       {SCORELIST_PATH, "--rom", rom_},
       {TONELIST_PATH, rom_},
@@ -399,10 +398,14 @@ TEST_F(SaveTest, StandardOutputThatFailsIsAnError) {
       EXPECT_EQ(read_file(rom_), sample_bytes());
     }
   }
+#endif
 }
 
 // Standard input that cannot be read is not the end of the music text.
 TEST_F(SaveTest, StandardInputThatFailsSavesNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder or nothing as standard input: POSIX cases of test::run";
+#else
   struct Way {
     const char* what;
     bool closed;
@@ -422,6 +425,7 @@ TEST_F(SaveTest, StandardInputThatFailsSavesNothing) {
     expect_refused(sound,
                    std::string("Cannot read the music text from standard input: ") + way.reason);
   }
+#endif
 }
 
 // A positional argument beyond those a tool takes is a usage error, not ignored.
@@ -486,15 +490,22 @@ TEST_F(SaveTest, FlagFilesThatCannotBeReadAreRefused) {
 
 // A save past the file-size limit (SIGXFSZ) fails like any failed write.
 TEST_F(SaveTest, FileSizeLimitLeavesTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file size limit (setrlimit) is POSIX";
+#else
   test::RunOptions options;
   options.file_size_limit = 100000;
   expect_refused(test::run(modder(out_), "", options), "Cannot write " + out_ + ": File too large");
+#endif
 }
 
 // TERM, INT and HUP during the save remove the temporary file, and end modder as the
 // signal does. The preloaded library holds modder in its fsync of the complete temporary
 // file and says so through a FIFO.
 TEST_F(SaveTest, SignalsDuringTheSaveLeaveNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX signals, a FIFO and an LD_PRELOAD library";
+#else
   const std::string fifo = dir_.file("held");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -523,10 +534,14 @@ TEST_F(SaveTest, SignalsDuringTheSaveLeaveNothing) {
     EXPECT_EQ(read_file(out_), "old");
     EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"in.nes", "out.nes", "held"}));
   }
+#endif
 }
 
 // Targets of the save that are not a plain new name.
 TEST_F(SaveTest, LongNamesLinksAndOwners) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links, owners and permission bits are POSIX";
+#else
   // A name of 255 bytes, the longest a folder holds: the temporary name stays short.
   const std::string long_name = dir_.file(std::string(251, 'n') + ".nes");
   test::RunResult r = test::run(modder(long_name), "");
@@ -565,11 +580,15 @@ TEST_F(SaveTest, LongNamesLinksAndOwners) {
   EXPECT_EQ(st.st_uid, root ? 12345u : geteuid());
   EXPECT_EQ(st.st_gid, root ? 23456u : getegid());
   EXPECT_THAT(test::log_messages(r.err, 'W'), ::testing::IsEmpty());
+#endif
 }
 
 // A user who may not keep the old file's owner and group saves a file of their own, and
 // says so.
 TEST_F(SaveTest, OwnerThatCannotBeKeptIsAWarning) {
+#ifdef _WIN32
+  GTEST_SKIP() << "owners and users are POSIX";
+#else
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run modder as another user";
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(rom_.c_str(), 0644), 0);
@@ -588,10 +607,14 @@ TEST_F(SaveTest, OwnerThatCannotBeKeptIsAWarning) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0666u);
   EXPECT_EQ(read_file(out_).size(), kFileSize);
+#endif
 }
 
 // Targets that are not regular files are written into, never replaced.
 TEST_F(SaveTest, DevicesAndFifosAreWrittenIntoNotReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/full, /dev/stdout and FIFOs are POSIX (file_io_platform_test: NUL)";
+#else
   // A full device: the write fails, the device stays.
   test::RunResult r = test::run(modder("/dev/full"), "");
   EXPECT_EQ(r.exit_code, 1);
@@ -625,6 +648,7 @@ TEST_F(SaveTest, DevicesAndFifosAreWrittenIntoNotReplaced) {
   EXPECT_EQ(read_back.out.size(), kFileSize);
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+#endif
 }
 
 // A short file: every tool says what is missing, and modder saves it only when what the
@@ -676,6 +700,9 @@ TEST_F(SaveTest, DryRunRefusesATableOutsideTheMusicBank) {
 // soundcheck never writes its inputs, nor two outputs into one file, and a failed write
 // leaves the old file.
 TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links and a file size limit are POSIX";
+#else
   const std::string text = dir_.file("t.txt");
   const std::string text_bytes = "song TownTheme\n";
   write_file(text, text_bytes);
@@ -734,8 +761,8 @@ TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
   EXPECT_THAT(r.err, HasSubstr("Cannot write " + out_ + ": File too large"));
   EXPECT_EQ(read_file(out_), "old");
   EXPECT_EQ(folder_names(dir_.path()), files);
+#endif
 }
-#endif  // _WIN32
 
 }  // namespace
 }  // namespace ostinato
