@@ -1,8 +1,9 @@
-// The file calls on Windows. Paths are UTF-8 (the programs' manifest selects the UTF-8
-// code page) and go to the wide-character calls, so that every name works whatever the
-// code page. Failures are reported with the C library's texts ("No such file or
-// directory") where a Windows error has a POSIX counterpart, so that messages read the
-// same on both systems.
+// The file calls on Windows: the save, reads and writes; file identity is in
+// file_identity_windows.cc. Paths are UTF-8 (the programs' manifest selects the UTF-8
+// code page) and go to the wide-character calls (path_windows.h), so that every name
+// works whatever the code page. Failures are reported with the C library's texts ("No
+// such file or directory") where a Windows error has a POSIX counterpart, so that
+// messages read the same on both systems.
 #include "ostinato/file_io.h"
 
 #include <fcntl.h>
@@ -14,96 +15,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <random>
 #include <string>
 
+#include "ostinato/path_windows.h"
 
 namespace ostinato {
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                      nullptr, nullptr);
-  return out;
-}
-
-// The reason for the Windows error code: the C library's text for its POSIX counterpart,
-// else Windows' own message.
-std::string reason(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_DRIVE:
-      return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return std::strerror(EACCES);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return std::strerror(ENOSPC);
-    case ERROR_FILENAME_EXCED_RANGE:
-      return std::strerror(ENAMETOOLONG);
-    case ERROR_DIRECTORY:
-      return std::strerror(ENOTDIR);
-    case ERROR_INVALID_HANDLE:
-      return std::strerror(EBADF);
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return std::strerror(EPIPE);
-  }
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n > 0 ? std::wstring(text, n) : std::wstring();
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L'.' || message.back() == L' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "Windows error " + std::to_string(code) : narrow(message);
-}
-
-bool is_separator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
-// The folder part of path ("." when it has none), keeping a drive's root as it is.
-std::wstring folder_of(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"/\\");
-  if (slash == std::wstring::npos) {
-    return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : L".";
-  }
-  if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
-
-std::wstring name_of(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"/\\:");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-// Whether the file at path exists, with its attributes in *attributes.
-bool attributes_of(const std::wstring& path, DWORD* attributes) {
-  *attributes = GetFileAttributesW(path.c_str());
-  return *attributes != INVALID_FILE_ATTRIBUTES;
-}
+using windows::attributes_of;
+using windows::folder_of;
+using windows::is_separator;
+using windows::is_special_file;
+using windows::name_of;
+using windows::reason;
+using windows::wide;
 
 // The reason a file cannot be created at path: a folder in the way that is a file reads
 // "Not a directory", as on POSIX systems.
@@ -164,33 +90,6 @@ HANDLE create_temp(const std::wstring& target, std::wstring* temp, DWORD* error)
     if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
   }
   return INVALID_HANDLE_VALUE;
-}
-
-// Whether name (without its folder) is one of the DOS device names that every folder
-// holds: NUL, CON, PRN, AUX, COM1-9, LPT1-9, CONIN$, CONOUT$, with any extension.
-bool is_dos_device(std::wstring name) {
-  const size_t dot = name.find(L'.');
-  if (dot != std::wstring::npos) name.resize(dot);
-  while (!name.empty() && (name.back() == L' ' || name.back() == L':')) name.pop_back();
-  for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
-  if (name == L"NUL" || name == L"CON" || name == L"PRN" || name == L"AUX" ||
-      name == L"CONIN$" || name == L"CONOUT$") {
-    return true;
-  }
-  const bool port = name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0;
-  return name.size() == 4 && port && name[3] >= L'1' && name[3] <= L'9';
-}
-
-// Whether path names a device, which a save writes into: the DOS device names and the
-// \\.\ namespace (named pipes among them), recognised by name so that no pipe is
-// connected to by asking.
-bool is_special_file(const std::string& path) {
-  const std::wstring name = wide(path);
-  if (name.size() > 4 && is_separator(name[0]) && is_separator(name[1]) && name[2] == L'.' &&
-      is_separator(name[3])) {
-    return true;
-  }
-  return is_dos_device(name_of(name));
 }
 
 // Writes bytes into the existing device path, opened as it is (nothing created or
@@ -254,59 +153,6 @@ std::string save_file(const std::string& path, absl::string_view contents) {
   if (!ok) DeleteFileW(temp.c_str());
   g_temp_pending = false;
   return ok ? "" : create_failure(target, error);
-}
-
-namespace {
-
-// The volume and file index of the existing file at path, links followed.
-bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE file = CreateFileW(wide(path).c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool ok = GetFileInformationByHandle(file, info);
-  CloseHandle(file);
-  return ok;
-}
-
-// The name by which the system knows the existing file or folder at name, links
-// followed, in *result (without the \\?\ prefix).
-bool final_path(const std::wstring& name, std::wstring* result) {
-  HANDLE file = CreateFileW(name.c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::wstring& out = *result;
-  out.assign(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(file, &out[0], static_cast<DWORD>(out.size()), 0);
-  if (n >= out.size()) {
-    out.resize(n + 1);
-    n = GetFinalPathNameByHandleW(file, &out[0], static_cast<DWORD>(out.size()), 0);
-  }
-  CloseHandle(file);
-  if (n == 0 || n >= out.size()) return false;
-  out.resize(n);
-  if (out.compare(0, 4, L"\\\\?\\") == 0) out.erase(0, 4);
-  return true;
-}
-
-}  // namespace
-
-bool same_file(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  return file_identity(a, &ia) && file_identity(b, &ib) &&
-         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
-std::string resolve_links(const std::string& path) {
-  DWORD attributes;
-  const std::wstring name = wide(path);
-  if (!attributes_of(name, &attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return path;  // no link, or nothing there
-  }
-  std::wstring target;
-  return final_path(name, &target) ? narrow(target) : path;  // a dangling link: its name
 }
 
 int open_for_reading(const std::string& path) {
@@ -404,36 +250,6 @@ std::string read_file(const std::string& path, size_t limit, std::string* bytes,
   const std::string error = read_descriptor(fd, limit, bytes, size);
   _close(fd);
   return error;
-}
-
-bool is_folder(const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return file_identity(path, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool is_regular_file(const std::string& path) {
-  // A device (NUL, CON, a pipe) has no file information: only files and folders have.
-  BY_HANDLE_FILE_INFORMATION info;
-  return !is_special_file(path) && file_identity(path, &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool same_target(const std::string& a, const std::string& b) {
-  if (same_file(a, b)) return true;
-  // The folder's final path and the name, compared as NTFS compares names (without case):
-  // equal for two ways of naming one new file.
-  const auto key = [](const std::string& path) {
-    const std::wstring target = wide(resolve_links(path));
-    std::wstring folder;
-    if (target.empty() || !final_path(folder_of(target), &folder)) return std::wstring();
-    if (!folder.empty() && !is_separator(folder.back())) folder += L'\\';
-    return folder + name_of(target);
-  };
-  const std::wstring key_a = key(a);
-  const std::wstring key_b = key(b);
-  return !key_a.empty() &&
-         CompareStringOrdinal(key_a.data(), static_cast<int>(key_a.size()), key_b.data(),
-                              static_cast<int>(key_b.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace ostinato
