@@ -18,7 +18,9 @@
 // On Windows the temporary file replaces the target with ReplaceFileW, which keeps the
 // old file's attributes and security, or MoveFileExW with write-through for a new file;
 // a console, NUL or a pipe is written straight into; paths are UTF-8 (the programs run
-// with the UTF-8 code page).
+// with the UTF-8 code page). A file's identity there is its volume serial number and
+// file index, names are compared without case as Windows compares them, and a device
+// (NUL, CON, a pipe) is neither a folder nor a regular file.
 //
 // Example:
 //   const std::string error = save_file("out.nes", bytes);
