@@ -1,11 +1,14 @@
 #include "ostinato/file_io.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +93,36 @@ TEST_F(FileIoTest, ReadFileStopsAtTheLimitAndGivesTheSize) {
   EXPECT_EQ(size, 10u);
   EXPECT_EQ(read_file(dir_.path(), 4, &bytes, &size), "Is a directory");
   EXPECT_EQ(read_file(dir_.file("none"), 4, &bytes, &size), "No such file or directory");
+}
+
+// A descriptor is read from where it stands, and its size is what is left from there.
+TEST_F(FileIoTest, DescriptorsAreWrittenAndReadFromWhereTheyStand) {
+  const std::string path = dir_.file("f");
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+#ifdef _WIN32
+  EXPECT_EQ(write_fd(_fileno(out), "0123456789"), "");
+#else
+  EXPECT_EQ(write_fd(fileno(out), "0123456789"), "");
+#endif
+  std::fclose(out);
+  const int fd = open_for_reading(path);
+  ASSERT_GE(fd, 0);
+  std::string bytes;
+  uint64_t size = 0;
+  EXPECT_EQ(read_descriptor(fd, 4, &bytes, &size), "");
+  EXPECT_EQ(bytes, "0123");
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(read_descriptor(fd, 4, &bytes, &size), "");
+  EXPECT_EQ(bytes, "4567");
+  EXPECT_EQ(size, 6u);
+#ifdef _WIN32
+  _close(fd);
+#else
+  ::close(fd);
+#endif
+  EXPECT_EQ(write_fd(1000, "x"), "Bad file descriptor");
+  EXPECT_EQ(read_descriptor(1000, 4, &bytes, &size), "Bad file descriptor");
 }
 
 TEST_F(FileIoTest, FoldersAndRegularFilesAreTold) {
