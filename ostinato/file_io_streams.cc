@@ -22,7 +22,7 @@ std::string reason(int error) { return std::strerror(error); }
 
 namespace {
 
-// std::cout's buffer after watch_stdout: writes with write(2) and keeps the first error.
+// std::cout's buffer after watch_stdout: writes with write_fd and keeps the first error.
 class StdoutBuffer : public std::streambuf {
  public:
   StdoutBuffer() : line_buffered_(is_terminal(1)) { setp(buffer_, buffer_ + sizeof buffer_); }
