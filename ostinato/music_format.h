@@ -55,10 +55,10 @@ constexpr size_t kMaxPitches = 30;
 // The songs of a Rom, by title.
 using SongMap = std::unordered_map<SongTitle, Song>;
 
-// Which rules of the music a reader, a layout check and a writer follow. The title
-// screen's engine (SoundEngine::kTitleScreen) plays a note format of its own, which no dialect
-// reads yet: every dialect here reads the main engine's format, and handles() says which
-// tables it applies to.
+// Which rules of the music a reader, a layout check and a writer follow. The two
+// main-engine dialects read the main engine's format; the title engine's plays a note
+// format of its own (title_format.h). for_table() gives the dialect of a table, and
+// handles() says which tables a dialect writes as its own.
 class Dialect {
  public:
   enum class Kind {

@@ -218,8 +218,7 @@ bool Parser::pattern(std::istream& words) {
   for (Pattern::Channel channel : Pattern::kChannels) {
     if (!note_line(channel, &channels[channel], &lines[channel])) return false;
   }
-  uint64_t length0 = 0;
-  for (const Note& note : channels[0]) length0 += static_cast<uint64_t>(note.length());
+  const uint64_t length0 = notes_length(channels[0]);
   for (Pattern::Channel channel : {Pattern::kChannel1, Pattern::kChannel2, Pattern::kChannel3}) {
     bool refused = false;
     const std::string problem = length_problem(channel, channels[channel], length0, song_name_,
@@ -257,7 +256,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   }
   for (size_t k = 0; k < scan.notes.size(); ++k) {
     const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
-                                           transpose_, rom_.options().game_engine);
+                                           transpose_, rom_.dialect(title_));
     const std::string where = place(line_number_, scan.sources[k].column);
     if (verdict.refused) return refuse(where, verdict.message);
     if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;

@@ -15,14 +15,13 @@ std::string hex(uint32_t value) {
   return out.str();
 }
 
-// The sum of the notes' lengths in ticks.
-uint64_t length_of(const std::vector<Note>& notes) {
+}  // namespace
+
+uint64_t notes_length(const std::vector<Note>& notes) {
   uint64_t ticks = 0;
   for (const Note& note : notes) ticks += static_cast<uint64_t>(note.length());
   return ticks;
 }
-
-}  // namespace
 
 std::string tempo_problem(Byte tempo, bool game_engine) {
   const int value = tempo.value();
@@ -62,7 +61,7 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
                            uint64_t channel0_length, const std::string& song, uint64_t pattern,
                            bool* refused) {
   *refused = false;
-  const uint64_t length = length_of(notes);
+  const uint64_t length = notes_length(notes);
   if (notes.empty() || length == channel0_length) return "";
   std::ostringstream out;
   out << "channel " << channel << " of " << song << " pattern " << pattern << " lasts "
@@ -91,11 +90,10 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
 }
 
 NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
-                       const NoteSource& source, int32_t transpose, bool game_engine) {
+                       const NoteSource& source, int32_t transpose, Dialect dialect) {
   NoteVerdict verdict;
   const std::string which = "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
   verdict.refused = true;
-  const Dialect dialect = game_engine ? Dialect::game_main_engine() : Dialect::main_engine();
   const std::string unstorable = dialect.unstorable(note, channel);
   if (!unstorable.empty()) {
     verdict.message = which + " " + unstorable;
@@ -117,7 +115,7 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
     return verdict;
   }
   const std::string period = period_problem(channel, note.pitch());
-  verdict.refused = game_engine && !period.empty();
+  verdict.refused = dialect != Dialect::main_engine() && !period.empty();
   if (!period.empty()) verdict.message = which + ": " + period;
   return verdict;
 }

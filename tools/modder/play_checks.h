@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ostinato/music_format.h"
 #include "ostinato/note.h"
 #include "ostinato/note_text_scan.h"
 #include "ostinato/pattern.h"
@@ -35,6 +36,9 @@ constexpr uint16_t kMaxTimerPeriod = 0x7ff;
 // The lowest period that a pulse channel sounds.
 constexpr uint16_t kMinPulsePeriod = 8;
 
+// The sum of the notes' lengths in ticks.
+uint64_t notes_length(const std::vector<Note>& notes);
+
 // A tempo byte that is not the start of a row: with game_engine one of the six rows of the
 // game's table (refused), otherwise any multiple of 8 (a warning).
 std::string tempo_problem(Byte tempo, bool game_engine);
@@ -46,8 +50,8 @@ std::string period_problem(Pattern::Channel channel, Pitch pitch);
 // The problem of a channel 1 to 3 with notes whose length differs from channel 0's: a
 // channel 1 or 2 that is shorter (*refused set), or any channel with notes that start at or
 // after channel 0's end (a warning that says how many; a last note that channel 0's end
-// cuts short is how the game's own channels end, and is no problem). song and pattern name the pattern in the message
-// (pattern numbers count from 1).
+// cuts short is how the game's own channels end, and is no problem). song and pattern
+// name the pattern in the message (pattern numbers count from 1).
 std::string length_problem(Pattern::Channel channel, const std::vector<Note>& notes,
                            uint64_t channel0_length, const std::string& song, uint64_t pattern,
                            bool* refused);
@@ -59,13 +63,14 @@ struct NoteVerdict {
 };
 
 // The verdict on note k (counted from 0) of channel, read from the note text as source
-// says, with transpose in force. Refused: a duration the game cannot store; a note
-// outside C1 to B8, which would not read back as written; with game_engine, a channel-3
-// rest of one unit (the byte 0x00, which ends the channel) and a period_problem. Without
-// game_engine a period_problem is a warning; with it, so is a channel-3 note other than
-// the noise hit x, which the engine plays, and a save reads back, as x.
+// says, with transpose in force, by the rules of dialect (a main-engine one). Refused: a
+// note that dialect cannot store (Dialect::unstorable); a note outside C1 to B8, which
+// would not read back as written; as the game plays, a period_problem. In
+// Dialect::main_engine() a period_problem is a warning; as the game plays, so is a
+// channel-3 note other than the noise hit x, which the engine plays, and a save reads
+// back, as x.
 NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
-                       const NoteSource& source, int32_t transpose, bool game_engine);
+                       const NoteSource& source, int32_t transpose, Dialect dialect);
 
 }  // namespace ostinato
 

@@ -122,7 +122,8 @@ TEST(CheckNoteTest, RefusalsAndWarnings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const NoteVerdict verdict =
-        check_note(c.channel, 0, c.note, c.source, c.transpose, c.game_engine);
+        check_note(c.channel, 0, c.note, c.source, c.transpose,
+                   c.game_engine ? Dialect::game_main_engine() : Dialect::main_engine());
     EXPECT_EQ(verdict.refused, c.refused);
     EXPECT_EQ(verdict.message, c.message);
   }
