@@ -1,11 +1,13 @@
 // Fuzz target: arbitrary bytes as a ROM file, decoded and printed only. The file is
 // prepared as rom_fuzzer prepares it (padded to the full file size, the five loader
 // opcodes forced to LDA absolute,Y), decoded from memory and printed in all three text
-// forms, as the main engine's music and as the game's own image (Options::game_engine);
-// nothing is saved, so that an input costs a decode and not a whole round trip and
-// the images are explored fast. rom_fuzzer covers the save and the decode of its result.
+// forms. The lowest bit of the header's last byte, which no reader looks at, picks how the
+// image is read: as the main engine's music (0) or as the game's own image
+// (Options::game_engine, 1), so that each input costs one decode; nothing is saved, so
+// that images are explored fast. rom_fuzzer covers both readings of every input, the save
+// and the decode of its result.
 //
-// Specified FATAL reactions: none (the loader opcodes are forced).
+// FATAL reactions by design: none (the loader opcodes are forced).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostinato;
   fuzz::install_fatal_trap();
   const std::string file = fuzz::rom_file_with_loaders(data, size);
-  const Rom rom = Rom::from_file_bytes(file);
+  const bool game_engine = (file[Rom::kHeaderSize - 1] & 1) != 0;
+  const Rom rom = Rom::from_file_bytes(file, Rom::Options{game_engine});
   fuzz::check(rom.loaded(), "cannot decode the input");
   fuzz::print_all(rom);
-  // Read as the game's own image too: the title-screen table in the title engine's format.
-  fuzz::print_all(Rom::from_file_bytes(file, Rom::Options{true}));
   return 0;
 }

@@ -51,6 +51,12 @@ Pitch noise_pitch() {
   return kNoise;
 }
 
+NoteCodec::NoteCodec(const PitchLUT& lut, Dialect dialect)
+    : lut_(lut),
+      dialect_(dialect),
+      noise_hit_(dialect.keeps_pitch_slots() ? lut.first_named(noise_pitch(), kPitchSlots)
+                                              : noise_pitch()) {}
+
 Note NoteCodec::decode(Byte b, Pattern::Channel channel) const {
   return dialect_.is_noise(channel) ? decode_noise(b) : decode_plain(b);
 }
@@ -88,9 +94,8 @@ Byte NoteCodec::encode_plain(const Note& note) const {
 
 Note NoteCodec::decode_noise(Byte b) const {
   const bool rest = (b.value() & kNotePitchBits) == 0;
-  const Pitch hit =
-      dialect_.keeps_pitch_slots() ? lut_.first_named(noise_pitch(), kPitchSlots) : noise_pitch();
-  return Note(rest ? Pitch() : hit, static_cast<Note::Duration>(b.value() & kNoteDurationBits));
+  return Note(rest ? Pitch() : noise_hit_,
+              static_cast<Note::Duration>(b.value() & kNoteDurationBits));
 }
 
 Byte NoteCodec::encode_noise(const Note& note) const {
@@ -187,16 +192,17 @@ Metadata metadata_of(const Pattern& pattern, Address note_data,
 std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
                                   bool* ended, ByteSet* touched) {
   std::vector<Byte> offsets;
-  for (int j = 0; j < max_entries; ++j) {
-    const Byte offset = image.getc(address + j);
-    if (touched != nullptr) touched->add(address + j, 1);
+  *ended = false;
+  int read = 0;
+  while (read < max_entries) {
+    const Byte offset = image.getc(address + read++);
     if (offset.value() == 0) {
       *ended = true;
-      return offsets;
+      break;
     }
     offsets.push_back(offset);
   }
-  *ended = false;
+  if (touched != nullptr) touched->add(address, static_cast<uint64_t>(read));
   return offsets;
 }
 

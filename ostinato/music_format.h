@@ -131,7 +131,7 @@ Pitch noise_pitch();
 class NoteCodec {
  public:
   // Valid while lut lives and is unchanged.
-  NoteCodec(const PitchLUT& lut, Dialect dialect) : lut_(lut), dialect_(dialect) {}
+  NoteCodec(const PitchLUT& lut, Dialect dialect);
 
   // The note of a byte on channel: decode_noise on the noise channel, else decode_plain.
   Note decode(Byte b, Pattern::Channel channel) const;
@@ -155,6 +155,7 @@ class NoteCodec {
  private:
   const PitchLUT& lut_;
   Dialect dialect_;
+  Pitch noise_hit_;  // what decode_noise gives for a hit, looked up once
 };
 
 // The note bytes of a channel: one per note, and a 0 byte after them when pad.

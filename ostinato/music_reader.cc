@@ -129,21 +129,27 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Byte
   std::vector<Note> notes;
   notes.reserve(16);  // room for a usual phrase without growing
   uint64_t total = 0;
-  for (Address a = address; a.value() < Image::kSize; a = a + 1) {
-    if (a.value() - address.value() == kMaxChannelBytes) {
-      LOG_IF(WARNING, !quiet_) << "The notes at " << address << " hold no end byte within "
-                               << kMaxChannelBytes << " bytes; they end there";
-      return notes;
-    }
+  bool ended = false;  // by the end byte or by reaching length
+  Address a = address;
+  for (; a.value() < Image::kSize && a.value() - address.value() < kMaxChannelBytes; a = a + 1) {
     const Byte b = image_.getc(a);
-    touch(touched, a);
-    if (b.value() == 0) return notes;
-    notes.push_back(codec_.decode(b, channel));
-    total += static_cast<uint64_t>(notes.back().length());
-    if (length != 0 && total >= length) return notes;
+    if (b.value() != 0) {
+      notes.push_back(codec_.decode(b, channel));
+      total += static_cast<uint64_t>(notes.back().length());
+    }
+    if (b.value() == 0 || (length != 0 && total >= length)) {
+      a = a + 1;
+      ended = true;
+      break;
+    }
   }
-  if (quiet_) return notes;
-  if (length == 0) {
+  // The bytes read, the end byte with them, are one run: added once, not byte by byte.
+  touch(touched, address, a.value() - address.value());
+  if (ended || quiet_) return notes;
+  if (a.value() < Image::kSize) {
+    LOG(WARNING) << "The notes at " << address << " hold no end byte within "
+                 << kMaxChannelBytes << " bytes; they end there";
+  } else if (length == 0) {
     LOG(WARNING) << "The notes at " << address
                  << " run to the end of the image without an end byte; they end there";
   } else {
