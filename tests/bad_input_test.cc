@@ -511,7 +511,7 @@ TEST_F(SaveTest, SignalsDuringTheSaveLeaveNothing) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     test::RunOptions options;
-    options.environment = {"LD_PRELOAD=" BLOCK_FSYNC_PATH, "OSTINATO_BLOCK_FSYNC_FIFO=" + fifo};
+    options.environment = {"LD_PRELOAD=" SAVE_CALLS_PATH, "OSTINATO_BLOCK_FSYNC_FIFO=" + fifo};
     test::Child child(modder(out_), "", options);
     const int held = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(held, 0);
@@ -534,6 +534,22 @@ TEST_F(SaveTest, SignalsDuringTheSaveLeaveNothing) {
     EXPECT_EQ(read_file(out_), "old");
     EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"in.nes", "out.nes", "held"}));
   }
+#endif
+}
+
+// The temporary file is on disk before it replaces the old one, and the folder after the
+// rename, so that a power cut leaves the old image or the new one, never an empty name.
+TEST_F(SaveTest, FileAndFolderAreSyncedAroundTheRename) {
+#ifdef _WIN32
+  GTEST_SKIP() << "an LD_PRELOAD library";
+#else
+  const std::string log = dir_.file("calls.log");
+  test::RunOptions options;
+  options.environment = {"LD_PRELOAD=" SAVE_CALLS_PATH, "OSTINATO_SAVE_CALLS_LOG=" + log};
+  const test::RunResult r = test::run(modder(out_), "", options);
+  ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(read_file(log), "fsync file\nrename\nfsync folder\n");
+  EXPECT_EQ(read_file(out_).size(), kFileSize);
 #endif
 }
 
