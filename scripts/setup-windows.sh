@@ -94,3 +94,11 @@ cross_build libsndfile - cmake -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD
 # The next release's source, the same upstream version (0.6.3) as Debian 12's, whose
 # source is not on every mirror.
 cross_build game-music-emu trixie cmake -DENABLE_UBSAN=OFF
+
+# The installed pkg-config and libtool files name the prefix they were installed into: a
+# checkout that was moved, or copied with its .cache/, gets them pointed at where it is now.
+old=$(sed -n 's/^prefix=//p' "$prefix/lib/pkgconfig/sndfile.pc")
+if [ -n "$old" ] && [ "$old" != "$prefix" ]; then
+  log "the cache was built in $old; pointing its pkg-config and libtool files here"
+  sed -i "s|$old|$prefix|g" "$prefix"/lib/pkgconfig/*.pc "$prefix"/lib/*.la
+fi
