@@ -198,9 +198,16 @@ std::string replace(const std::string& target, const struct stat* existing,
     return reason(error);
   }
   // The rename is durable once the folder is on disk; a folder that cannot be synced
-  // (EINVAL: the file system does not support it) has nothing more to give.
+  // (EINVAL: the file system does not support it) has nothing more to give. One that
+  // cannot be opened (it may be written but not read) holds the new file all the same:
+  // the save is done, only its surviving a power cut is not known.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return reason(errno);
+  if (dir < 0) {
+    LOG(WARNING) << "Saved " << path << ", but its folder could not be opened to sync it ("
+                 << reason(errno) << "): a power cut before the system writes the folder"
+                 << " out may undo the save";
+    return "";
+  }
   const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
   error = errno;
   ::close(dir);

@@ -12,7 +12,8 @@
 //      takes the target's permission bits (new files: 0666 less the umask) and, where the
 //      process may set them, its owner and group (else a WARNING). It is fsynced, renamed
 //      over the target and the folder is fsynced, so that the rename survives a power
-//      cut. TERM, INT and HUP during that remove the temporary file and then end the
+//      cut (a folder that cannot be opened to sync it, one that may be written but not
+//      read: a WARNING, and the save stands). TERM, INT and HUP during that remove the temporary file and then end the
 //      process as the signal would; exceeding the file-size limit is a failed write.
 // Renaming replaces the name: another hard link to the old file keeps the old contents.
 // On Windows the temporary file replaces the target with ReplaceFileW, which keeps the

@@ -626,6 +626,34 @@ TEST_F(SaveTest, OwnerThatCannotBeKeptIsAWarning) {
 #endif
 }
 
+// A folder that may be written but not read takes the save; only its sync cannot be
+// made, which is a warning and not a failed save.
+TEST_F(SaveTest, FolderThatCannotBeReadTakesTheSaveWithAWarning) {
+#ifdef _WIN32
+  GTEST_SKIP() << "permission bits and users are POSIX";
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run modder as another user";
+  const std::string box = dir_.file("box");
+  ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+  ASSERT_EQ(chown(box.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(box.c_str(), 0333), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(rom_.c_str(), 0644), 0);
+  const std::string out = box + "/out.nes";
+  test::RunOptions options;
+  options.user = test::kNobody;
+  options.group = test::kNobody;
+  const test::RunResult r = test::run(modder(out), "", options);
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+  EXPECT_THAT(test::log_messages(r.err, 'W'),
+              ::testing::Contains("Saved " + out + ", but its folder could not be opened to"
+                                  " sync it (Permission denied): a power cut before the"
+                                  " system writes the folder out may undo the save"));
+  EXPECT_EQ(read_file(out).size(), kFileSize);
+  EXPECT_EQ(folder_names(box), (std::set<std::string>{"out.nes"}));
+#endif
+}
+
 // Targets that are not regular files are written into, never replaced.
 TEST_F(SaveTest, DevicesAndFifosAreWrittenIntoNotReplaced) {
 #ifdef _WIN32
