@@ -354,6 +354,15 @@ class SaveTest : public ::testing::Test {
   std::vector<std::string> modder(const std::string& output) const {
     return {MODDER_PATH, "--rom", rom_, "--output", output};
   }
+#ifndef _WIN32
+  // modder saving to output, run as the user and group nobody (the caller is root).
+  test::RunResult modder_as_nobody(const std::string& output) const {
+    test::RunOptions options;
+    options.user = test::kNobody;
+    options.group = test::kNobody;
+    return test::run(modder(output), "", options);
+  }
+#endif
   // Expects the run refused with fragment, the old output untouched and nothing left.
   void expect_refused(const test::RunResult& r, const std::string& fragment) const {
     EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 2000);
@@ -609,10 +618,7 @@ TEST_F(SaveTest, OwnerThatCannotBeKeptIsAWarning) {
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(rom_.c_str(), 0644), 0);
   ASSERT_EQ(chmod(out_.c_str(), 0666), 0);
-  test::RunOptions options;
-  options.user = test::kNobody;
-  options.group = test::kNobody;
-  const test::RunResult r = test::run(modder(out_), "", options);
+  const test::RunResult r = modder_as_nobody(out_);
   EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
   EXPECT_THAT(test::log_messages(r.err, 'W'),
               ::testing::Contains("Saving " + out_ +
@@ -640,10 +646,7 @@ TEST_F(SaveTest, FolderThatCannotBeReadTakesTheSaveWithAWarning) {
   ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(rom_.c_str(), 0644), 0);
   const std::string out = box + "/out.nes";
-  test::RunOptions options;
-  options.user = test::kNobody;
-  options.group = test::kNobody;
-  const test::RunResult r = test::run(modder(out), "", options);
+  const test::RunResult r = modder_as_nobody(out);
   EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
   EXPECT_THAT(test::log_messages(r.err, 'W'),
               ::testing::Contains("Saved " + out + ", but its folder could not be opened to"
