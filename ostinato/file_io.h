@@ -13,8 +13,9 @@
 //      process may set them, its owner and group (else a WARNING). It is fsynced, renamed
 //      over the target and the folder is fsynced, so that the rename survives a power
 //      cut (a folder that cannot be opened to sync it, one that may be written but not
-//      read: a WARNING, and the save stands). TERM, INT and HUP during that remove the temporary file and then end the
-//      process as the signal would; exceeding the file-size limit is a failed write.
+//      read: a WARNING, and the save stands). TERM, INT and HUP during that remove the
+//      temporary file and then end the process as the signal would; exceeding the
+//      file-size limit is a failed write.
 // Renaming replaces the name: another hard link to the old file keeps the old contents.
 // On Windows the temporary file replaces the target with ReplaceFileW, which keeps the
 // old file's attributes and security, or MoveFileExW with write-through for a new file;

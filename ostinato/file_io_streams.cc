@@ -18,10 +18,6 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-}  // namespace
-
-namespace {
-
 // std::cout's buffer after watch_stdout: writes with write_fd and keeps the first error.
 class StdoutBuffer : public std::streambuf {
  public:

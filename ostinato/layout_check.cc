@@ -29,10 +29,6 @@ using Problems = std::vector<LayoutProblem>;
 constexpr uint64_t kHeadLimit = 255;
 constexpr uint64_t kSequenceLimit = 255;
 constexpr uint64_t kChannelOffsetLimit = 255;
-// The music bank, which a loader's operand and a note-data pointer name: CPU 0x8000 +
-// 0x10000 up to 0xffff + 0x10000.
-constexpr Address kMusicBankBegin{0x18000};
-constexpr Address kMusicBankEnd{0x20000};
 
 // "Song table Town at 0x01a3ca".
 std::string table_text(const TablePlan& plan) { return table_text(*plan.owner, plan.table); }
@@ -173,22 +169,22 @@ void check_channel_offsets(const TablePlan& plan, Problems* problems) {
 // The table is found through the loader's operand, and its note data through 16-bit
 // pointers, both into the music bank.
 void check_bank(const TablePlan& plan, Problems* problems) {
-  if (plan.table < kMusicBankBegin) {
+  if (plan.table < kMusicBank.begin) {
     std::ostringstream out;
-    out << table_text(plan) << " lies outside the music bank (" << kMusicBankBegin << "-"
-        << (kMusicBankEnd - 1) << "), which the loader's operand names: give a CPU address"
+    out << table_text(plan) << " lies outside the music bank (" << range_text(kMusicBank)
+        << "), which the loader's operand names: give a CPU address"
         << " from 0x8000 to 0xffff";
     problems->push_back({true, out.str()});
     return;
   }
-  if (plan.region.end <= kMusicBankEnd) return;
+  if (plan.region.end <= kMusicBank.end) return;
   const uint64_t available =
-      plan.table < kMusicBankEnd ? kMusicBankEnd.value() - plan.table.value() : 0;
+      plan.table < kMusicBank.end ? kMusicBank.end.value() - plan.table.value() : 0;
   std::ostringstream out;
   out << table_text(plan) << " does not fit the music bank"
-      << figures(plan.region.size(), available) << " up to " << (kMusicBankEnd - 1)
+      << figures(plan.region.size(), available) << " up to " << (kMusicBank.end - 1)
       << ", the last address a note-data pointer reaches"
-      << first_misfit(plan, Region{kMusicBankEnd, Address(UINT32_MAX)});
+      << first_misfit(plan, Region{kMusicBank.end, Address(UINT32_MAX)});
   problems->push_back({true, out.str()});
 }
 

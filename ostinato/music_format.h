@@ -46,6 +46,9 @@ constexpr uint8_t kNoteDurationBits = 0xc1;
 constexpr uint8_t kNotePitchBits = 0x3e;
 // The music bank's pointers are Address - this.
 constexpr uint32_t kMusicBankBase = 0x10000;
+// The music bank as the loaders' operands and the note-data pointers reach it: CPU
+// 0x8000-0xffff.
+constexpr Region kMusicBank{Address(0x18000), Address(0x20000)};
 // The slots of the pitch table that a note byte's pitch field reaches.
 constexpr size_t kPitchSlots = 32;
 // The most distinct pitches, rests included, that a rebuilt pitch table holds: a note

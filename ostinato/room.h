@@ -51,9 +51,6 @@ std::string room_refusal(const Image& image, const std::string& table_text,
 std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
                                       const TablePlan* plan);
 
-// The music bank as the loaders' pointers reach it: CPU 0x8000-0xffff.
-constexpr Region kMusicBank{Address(0x18000), Address(0x20000)};
-
 // The free bytes of bank: those that held 0xff at load, and those of own (a table's own
 // footprint), that lie in none of used.
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,

@@ -14,20 +14,13 @@ toolchain="$top/cmake/mingw-w64-x86_64.cmake"
 
 log() { echo "setup-windows: $*" >&2; }
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-missing=()
+# shellcheck source=scripts/packages.sh
+source "$top/scripts/packages.sh"
 for p in cmake make dpkg-dev xz-utils ca-certificates pkg-config g++-mingw-w64-x86-64-posix \
   wine64; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  need "$p"
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+install_needed
 
 # Abseil's source, shared with the Linux build when that one uses it.
 if [ ! -f "$cache/abseil-src/CMakeLists.txt" ]; then

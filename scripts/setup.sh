@@ -24,14 +24,8 @@ abseil_src="$cache/abseil-src"
 
 log() { echo "setup: $*" >&2; }
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-missing=()
-need() {  # need PACKAGE: queue it for installation when dpkg does not have it
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1")
-}
+# shellcheck source=scripts/packages.sh
+source "$top/scripts/packages.sh"
 for p in cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev xz-utils ca-certificates; do
   need "$p"
 done
@@ -48,11 +42,7 @@ if $with_clang; then
   need clang
   need libclang-rt-14-dev
 fi
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+install_needed
 
 system_abseil_ok() {
   local v

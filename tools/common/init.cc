@@ -19,9 +19,8 @@
 #include "absl/strings/string_view.h"
 #include "absl/strings/strip.h"
 #include "ostinato/file_io.h"
-#include "tools/common/version.h"
-#include "ostinato/file_io.h"
 #include "tools/common/checks.h"
+#include "tools/common/version.h"
 
 namespace ostinato {
 namespace {

@@ -33,9 +33,8 @@ void hint_game_engine(const Rom& rom);
 // standard output. Returns the exit status: 0 when saved (or when a dry run's save would
 // go ahead), 1 when the image cannot be read or written, when the music text cannot be
 // read to its end, when the image would go to a terminal, or when a dry run's save would
-// be refused. Both inputs from standard input, a
-// music text that cannot be opened or that the reader refuses, or a layout that the game
-// could not read back, is FATAL.
+// be refused. Both inputs from standard input, a music text that cannot be opened or that
+// the reader refuses, or a layout that the game could not read back, is FATAL.
 int run_modder(const ModderOptions& options);
 
 }  // namespace ostinato

@@ -1,8 +1,6 @@
 // The music text from a file or from standard input.
 #include "tools/modder/music_input.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
