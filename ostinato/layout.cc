@@ -11,6 +11,7 @@
 #include "absl/log/log.h"
 #include "ostinato/credits_codec.h"
 #include "ostinato/music_format.h"
+#include "ostinato/note_length_table.h"
 #include "ostinato/pitch_table.h"
 #include "ostinato/rom.h"
 #include "ostinato/room.h"
@@ -30,6 +31,48 @@ const Song& song_of(const MusicState& state, SongTitle title) {
 
 }  // namespace
 
+std::vector<UsedBytes> known_structures(const Image& image, const ByteSet& credits_room) {
+  (void)image;
+  std::vector<UsedBytes> used;
+  const auto add = [&used](const Region& region, const std::string& name) {
+    if (region.empty()) return;
+    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+  };
+  add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
+      "the pitch table as loaded");
+  add(Region{kNoteLengthTableAddress,
+             kNoteLengthTableAddress + kNoteLengthTableRows * kNoteLengthRowSize},
+      "the note length table");
+  // The title engine's noise sounds (three bytes at 2 + 4k), lengths and periods.
+  add(Region{TitleTables::kNoiseTable, TitleTables::kNoiseTable + 2 + 4 * 4 + 3},
+      "the title screen's noise sounds");
+  add(Region{TitleTables::kLengthTable, TitleTables::kLengthTable + TitleTables::kLengthEntries},
+      "the title screen's lengths");
+  add(Region{TitleTables::kPeriodTable, TitleTables::kPeriodTable + 2 * TitleTables::kPeriods},
+      "the title screen's periods");
+  for (const Region& run : credits_room.runs()) add(run, "the credits' room");
+  return used;
+}
+
+std::array<ByteSet, kSongTableCount> owned_rooms(
+    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
+    const ByteSet& credits_room) {
+  ByteSet structures = taken_bytes(known_structures(image, credits_room));
+  for (size_t k = 0; k < kSongTables.size(); ++k) {
+    structures.add(walk_loader_code(image, kSongTables[k].loader).code);
+  }
+  std::array<ByteSet, kSongTableCount> owned;
+  for (int i = 0; i < kSongTableCount; ++i) {
+    ByteSet others = structures;
+    for (int k = 0; k < kSongTableCount; ++k) {
+      if (k != i) others.add(footprints[k].bytes);
+    }
+    owned[i] = others.missing_from(footprints[i].bytes.span());
+    owned[i].add(footprints[i].bytes);
+  }
+  return owned;
+}
+
 MusicState music_state(const Rom& rom) {
   std::array<Address, kSongTableCount> tables;
   std::array<Footprint, kSongTableCount> footprints;
@@ -38,6 +81,12 @@ MusicState music_state(const Rom& rom) {
     tables[i] = rom.song_table(kSongTables[i].loader);
     footprints[i] = rom.footprint(kSongTables[i].loader);
     placed[i] = rom.placed_by_user(kSongTables[i].loader);
+  }
+  // The game's own image: a table owns the span of its footprint.
+  std::array<ByteSet, kSongTableCount> owned;
+  for (int i = 0; i < kSongTableCount; ++i) owned[i] = footprints[i].bytes;
+  if (rom.dialect().grows_into_free_space_only() && rom.loaded()) {
+    owned = owned_rooms(rom.image(), footprints, rom.credits_room());
   }
   // The game's own image keeps its credits as loaded: nothing writes them.
   const Region credits =
@@ -57,7 +106,9 @@ MusicState music_state(const Rom& rom) {
                     rom.text_lines(),
                     rom.title_tables(),
                     rom.title_times_at_load(),
-                    rom.title_songs_as_loaded()};
+                    rom.title_songs_as_loaded(),
+                    rom.songs_at_load(),
+                    owned};
 }
 
 std::string range_text(const Region& region) {
@@ -145,16 +196,21 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   for (SongTitle title : titles) {
     const std::vector<Pattern>& patterns = song_of(state, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {
-      PatternPlan pattern{title, p, metadata, {}, note_data, {}, {}};
+      PatternPlan pattern{};
+      pattern.title = title;
+      pattern.number = p;
+      pattern.metadata_offset = metadata;
+      pattern.note_data_address = note_data;
       if (dialect.is_title_engine()) {
         pattern.note_data =
             encode_title_note_data(patterns[p], state.title_tables, &pattern.channel_bytes);
       } else {
-        pattern.note_data = encode_note_data(codec, patterns[p]);
-        for (Pattern::Channel channel : Pattern::kChannels) {
-          pattern.channel_bytes[channel] = patterns[p].note_data_length(channel);
-        }
+        pattern.note_data =
+            encode_note_data(codec, patterns[p], dialect.clock(state.image, patterns[p].tempo()),
+                             &pattern.channel_bytes);
       }
+      pattern.note_region =
+          Region{note_data, note_data + static_cast<int64_t>(pattern.note_data.size())};
       pattern.metadata =
           encode_metadata(metadata_of(patterns[p], note_data, pattern.channel_bytes));
       metadata = metadata + static_cast<int64_t>(pattern.metadata.size());
@@ -163,11 +219,30 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
     }
   }
   plan.region = Region{table, table + static_cast<int64_t>(head_size)};
+  plan.bytes.add(plan.region);
   for (const PatternPlan& pattern : plan.patterns) {
     plan.region.add(pattern.note_data_address, pattern.note_data.size());
+    plan.bytes.add(pattern.note_data_address, pattern.note_data.size());
   }
   return plan;
 }
+
+namespace {
+
+// The regions of layout besides the tables: the loader code, the pitch table, the credits.
+void plan_other_regions(const MusicState& state, Layout* layout) {
+  for (size_t i = 0; i < kSongTables.size(); ++i) {
+    // A Rom whose file did not open holds no loader code.
+    if (state.loaded) {
+      layout->loader_code[i] = walk_loader_code(state.image, kSongTables[i].loader).code;
+    }
+  }
+  const int64_t pitch_bytes = 2 * static_cast<int64_t>(state.pitch_lut.size());
+  layout->pitch_table = Region{kPitchTableAddress, kPitchTableAddress + pitch_bytes};
+  layout->credits = state.credits;
+}
+
+}  // namespace
 
 Layout plan_layout(const MusicState& state) {
   Layout layout;
@@ -178,12 +253,8 @@ Layout plan_layout(const MusicState& state) {
       plan->owner = &info;
       layout.tables.push_back(std::move(*plan));
     }
-    // A Rom whose file did not open holds no loader code.
-    if (state.loaded) layout.loader_code[i] = walk_loader_code(state.image, info.loader).code;
   }
-  const int64_t pitch_bytes = 2 * static_cast<int64_t>(state.pitch_lut.size());
-  layout.pitch_table = Region{kPitchTableAddress, kPitchTableAddress + pitch_bytes};
-  layout.credits = state.credits;
+  plan_other_regions(state, &layout);
   return layout;
 }
 
@@ -207,30 +278,72 @@ bool LayoutCheck::refused() const {
 
 namespace {
 
-// Moves each table of layout that does not fit where it is planned, and that no loader
-// line placed, to the smallest free run that holds it, in writing order; records the
-// moves in *moves and the new addresses in *state.
-void place_tables(MusicState* state, Layout* layout, std::vector<TableMove>* moves) {
-  for (TablePlan& plan : layout->tables) {
-    const int row = static_cast<int>(plan.owner - kSongTables.data());
-    if (state->placed_by_user[row]) continue;
-    const ByteSet& footprint = state->footprints[row].bytes;
-    const std::vector<UsedBytes> used = used_by_others(*state, *layout, &plan);
-    if (room_refusal(state->image, "", plan.region, footprint, used).empty()) continue;
-    const std::vector<Region> runs = free_bytes(state->image, kMusicBank, used, footprint).runs();
-    const std::optional<Region> run = smallest_run(runs, plan.region.size());
-    if (!run) continue;  // the check refuses it, with the largest free run
-    const Address from = plan.table;
-    state->tables[row] = run->begin;
-    std::optional<TablePlan> moved = plan_table(*state, run->begin, plan.owner->titles());
-    if (!moved) {
-      state->tables[row] = from;
-      continue;
-    }
-    moved->owner = plan.owner;
-    moves->push_back({plan.owner, from, run->begin, plan.region.size(), *run});
-    plan = std::move(*moved);
+// Moves plan's table, when it does not fit where it is planned and no loader line placed
+// it, to the smallest free run that holds it; records the move in *moves and the new
+// address in *state.
+void place_table(MusicState* state, const Layout& layout, TablePlan* plan,
+                 std::vector<TableMove>* moves) {
+  const int row = static_cast<int>(plan->owner - kSongTables.data());
+  if (state->placed_by_user[row]) return;
+  const ByteSet& own = state->owned[row];
+  const std::vector<UsedBytes> used = used_by_others(*state, layout, plan->owner);
+  if (room_refusal(state->image, "", plan->bytes, own, used).empty()) return;
+  const std::vector<Region> runs = free_bytes(state->image, kMusicBank, used, own).runs();
+  const std::optional<Region> run = smallest_run(runs, plan->region.size());
+  if (!run) return;  // the check refuses it, with the largest free run
+  const Address from = plan->table;
+  state->tables[row] = run->begin;
+  std::optional<TablePlan> moved = plan_table(*state, run->begin, plan->owner->titles());
+  if (!moved) {
+    state->tables[row] = from;
+    return;
   }
+  moved->owner = plan->owner;
+  moves->push_back({plan->owner, from, run->begin, plan->region.size(), *run});
+  *plan = std::move(*moved);
+}
+
+// The tables of the game's own image, planned one after the other in writing order into
+// check's layout: each main-engine table over its pieces as loaded when it can be (see
+// plan_kept_table), else laid out afresh where it is or, when it does not fit there, in
+// the smallest free run that holds it. The bytes that a written table stops using are
+// freed.
+void plan_game_tables(MusicState* state, LayoutCheck* check) {
+  Layout& layout = check->layout;
+  plan_other_regions(*state, &layout);
+  for (size_t i = 0; i < kSongTables.size(); ++i) {
+    const SongTable& info = kSongTables[i];
+    const bool kept_path = state->loaded && !state->dialect.for_table(info).is_title_engine() &&
+                           state->tables[i] == state->footprints[i].table;
+    if (kept_path) {
+      const std::vector<UsedBytes> used = used_by_others(*state, layout, &info);
+      const ByteSet room = free_bytes(state->image, kMusicBank, used, state->owned[i]);
+      KeptTable kept = plan_kept_table(*state, static_cast<int>(i), room, taken_bytes(used));
+      if (kept.outcome == KeptTable::Outcome::kUnchanged) continue;
+      if (kept.outcome == KeptTable::Outcome::kPlanned) {
+        layout.freed.add(kept.freed);
+        for (std::string& move : kept.moves) check->piece_moves.push_back(std::move(move));
+        layout.tables.push_back(std::move(kept.plan));
+        continue;
+      }
+    }
+    std::optional<TablePlan> plan = plan_table(*state, state->tables[i], info.titles());
+    if (!plan) continue;
+    plan->owner = &info;
+    place_table(state, layout, &*plan, &check->moves);
+    // What the table owned and no longer takes, wherever it went, is free room now.
+    if (state->loaded) layout.freed.add(state->owned[i]);
+    layout.tables.push_back(std::move(*plan));
+  }
+  // Nothing that the save writes, or that the game uses, is freed.
+  ByteSet kept_clear;
+  for (const TablePlan& plan : layout.tables) kept_clear.add(plan.bytes);
+  kept_clear.add(layout.pitch_table);
+  kept_clear.add(layout.credits);
+  for (const Region& code : layout.loader_code) kept_clear.add(code);
+  ByteSet freed;
+  for (const Region& run : layout.freed.runs()) freed.add(kept_clear.missing_from(run));
+  layout.freed = freed;
 }
 
 }  // namespace
@@ -252,14 +365,16 @@ LayoutCheck check_commit(const Rom& rom) {
                    as_is.footprints,   check.pitch_table,    as_is.dialect,
                    as_is.loaded,       as_is.credits,        as_is.credits_room,
                    as_is.placed_by_user, as_is.text_lines,   as_is.title_tables,
-                   as_is.title_times_at_load, as_is.title_songs_as_loaded};
-  check.layout = plan_layout(state);
+                   as_is.title_times_at_load, as_is.title_songs_as_loaded,
+                   as_is.songs_at_load, as_is.owned};
   if (state.dialect.grows_into_free_space_only()) {
-    place_tables(&state, &check.layout, &check.moves);
+    plan_game_tables(&state, &check);
     const ByteSet none;
     check.free_room = free_bytes(state.image, kMusicBank,
                                  used_by_others(state, check.layout, nullptr), none)
                           .runs();
+  } else {
+    check.layout = plan_layout(state);
   }
   if (!pitch_refusal.empty()) check.problems.push_back({true, pitch_refusal});
   for (LayoutProblem& problem : check_layout(state, check.layout)) {

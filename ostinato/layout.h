@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ostinato/byte_set.h"
@@ -43,6 +44,7 @@ struct SequencePlan {
   Byte offset;          // from the table address
   Byte first_metadata;  // offset of the song's first metadata record
   std::vector<Byte> bytes;
+  bool write = true;    // false: the image holds these bytes there already (kept)
 };
 
 // Where one pattern goes: its metadata record among the table's first 256 bytes, and its
@@ -55,6 +57,14 @@ struct PatternPlan {
   Address note_data_address;
   std::vector<Byte> note_data;
   std::array<uint64_t, 4> channel_bytes;  // the note-data bytes of channels 0 to 3
+  // Whether the record and the note data are written; false: the image holds them there
+  // already, as loaded (kept), and note_data is empty.
+  bool write_metadata = true;
+  bool write_note_data = true;
+  Region note_region;  // the note data's bytes from the first to the last
+  // In a kept table (TablePlan::kept), the runs of note bytes to write, each at its
+  // address, in place of note_data: the channels that changed, or all four together.
+  std::vector<std::pair<Address, std::vector<Byte>>> note_writes;
 };
 
 // The complete layout of one song table, exactly as it is to be written.
@@ -67,6 +77,11 @@ struct TablePlan {
   std::vector<PatternPlan> patterns;
   uint64_t head_size;  // H counted without the one-byte wrap: slots to the last metadata
   Region region;       // every byte written, from the table address on
+  ByteSet bytes;       // the bytes that the table takes after the save, written or kept
+  bool write_empty_sequence = true;  // false: the empty slots keep their loaded bytes
+  // Whether the plan keeps the pieces that its songs still use where they were loaded
+  // (plan_kept_table), rather than laying the table out afresh.
+  bool kept = false;
 };
 
 // Everything that one commit writes, and the code it must leave alone.
@@ -75,6 +90,17 @@ struct Layout {
   Region pitch_table;                 // the rebuilt pitch table
   Region credits;                     // empty when the credits do not fit and are not written
   std::array<Region, 5> loader_code;  // per row of kSongTables: what the relocation walk reads
+  // Bytes of the tables as loaded that the save stops using (a table or a pattern moved
+  // away): written as 0xff, the game's free space, so that the next load finds them free.
+  ByteSet freed;
+};
+
+// The bytes from begin up to end (exclusive) that a structure of the image uses, and how
+// messages name it ("song table Town (0x01a3ca-0x01a62e)").
+struct UsedBytes {
+  Address begin;
+  Address end;
+  std::string name;
 };
 
 // A rule that a layout breaks.
@@ -101,6 +127,9 @@ struct LayoutCheck {
   PitchLUT pitch_table;  // the rebuilt pitch table that the layout encodes through
   Layout layout;
   std::vector<TableMove> moves;  // in writing order; the layout's tables are planned there
+  // The pieces of kept tables that move ("TownTheme pattern 2: its note data moves from
+  // 0x01a1f0 to 0x01a3c0"), in writing order.
+  std::vector<std::string> piece_moves;
   // The free runs of the music bank that the layout leaves (room.h), lowest first; empty
   // unless tables grow only into free space.
   std::vector<Region> free_room;
@@ -130,7 +159,21 @@ struct MusicState {
   const TitleTables& title_tables;
   TitleTimes title_times_at_load;
   bool title_songs_as_loaded;  // Rom::title_songs_as_loaded: the title table is not written
+  // With Dialect::grows_into_free_space_only: every song as loaded, and per row of
+  // kSongTables the bytes that the table owned at load (owned_rooms); else empty.
+  const SongMap& songs_at_load;
+  std::array<ByteSet, kSongTableCount> owned;
 };
+// The bytes that each table owns in image, per row of kSongTables: its footprint, and every
+// byte from the first to the last of it that no other table's songs read and that no other
+// structure of the game uses (known_structures), the bytes that no song reads among them.
+std::array<ByteSet, kSongTableCount> owned_rooms(
+    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
+    const ByteSet& credits_room);
+// The structures of image besides the song tables that the room rule keeps clear of: the
+// pitch table as loaded, the note length table, the title engine's tables, the credits'
+// room and each loader's code.
+std::vector<UsedBytes> known_structures(const Image& image, const ByteSet& credits_room);
 // The state of rom's music; valid while rom lives, unchanged.
 MusicState music_state(const Rom& rom);
 
@@ -140,6 +183,22 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
                                     const std::vector<SongTitle>& titles);
 // The layout of a whole commit, through the state's pitch table.
 Layout plan_layout(const MusicState& state);
+// For the game's own image, the save of the main-engine table of row over its pieces as
+// loaded (layout_keep.cc). A table none of whose songs changed is not written. Otherwise
+// each pattern, record and sequence that its songs still use stays where it was, and only
+// what changed is written: at its old place when it fits there, else in the table's own
+// free bytes (own, less what stays) or in room, the bank's free bytes that the table may
+// take, never so that the table would come to span bytes that are neither its own, free,
+// nor another structure's (taken). The bytes it stops using are freed.
+struct KeptTable {
+  enum class Outcome { kUnchanged, kPlanned, kNoRoom };
+  Outcome outcome = Outcome::kUnchanged;
+  TablePlan plan;  // when kPlanned
+  ByteSet freed;   // when kPlanned: bytes of own that the table stops using
+  std::vector<std::string> moves;  // the pieces that move, as LayoutCheck::piece_moves
+};
+KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
+                          const ByteSet& taken);
 // Every problem of layout, a plan of state (see LayoutProblem).
 std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
 // The footprint rule (layout_room.cc): a table written where it was loaded from, over

@@ -48,7 +48,7 @@ struct Piece {
 };
 
 // The pieces of a table in the order of their offsets: slot bytes, sequences, the empty
-// sequence, metadata records, note data.
+// sequence, metadata records, note data; for a kept table each where it lies.
 std::vector<Piece> pieces(const TablePlan& plan) {
   std::vector<Piece> list;
   Address at = plan.table;
@@ -57,18 +57,33 @@ std::vector<Piece> pieces(const TablePlan& plan) {
     at = at + static_cast<int64_t>(size);
   };
   add(8, "the song table");
+  if (plan.kept) {  // each piece where it lies, kept or written
+    for (const SequencePlan& sequence : plan.sequences) {
+      at = plan.table + sequence.offset.value();
+      std::ostringstream text;
+      text << "the sequence of " << sequence.title;
+      add(sequence.bytes.size(), text.str());
+    }
+    for (const PatternPlan& pattern : plan.patterns) {
+      at = plan.table + pattern.metadata_offset.value();
+      add(pattern.metadata.size(), "the metadata of " + pattern_text(pattern));
+    }
+  }
   for (const SequencePlan& sequence : plan.sequences) {
+    if (plan.kept) break;
     std::ostringstream text;
     text << "the sequence of " << sequence.title;
     add(sequence.bytes.size(), text.str());
   }
-  add(1, "the empty sequence");
-  for (const PatternPlan& pattern : plan.patterns) {
-    add(pattern.metadata.size(), "the metadata of " + pattern_text(pattern));
+  if (!plan.kept) {
+    add(1, "the empty sequence");
+    for (const PatternPlan& pattern : plan.patterns) {
+      add(pattern.metadata.size(), "the metadata of " + pattern_text(pattern));
+    }
   }
   for (const PatternPlan& pattern : plan.patterns) {
-    at = pattern.note_data_address;
-    add(pattern.note_data.size(), "the note data of " + pattern_text(pattern));
+    at = pattern.note_region.begin;
+    add(pattern.note_region.size(), "the note data of " + pattern_text(pattern));
   }
   return list;
 }
@@ -150,6 +165,8 @@ void check_head(const TablePlan& plan, Problems* problems) {
 void check_channel_offsets(const TablePlan& plan, Problems* problems) {
   static const char* const kBefore[] = {"", "channel 0 needs", "channels 0 and 1 need",
                                         "channels 0 to 2 need"};
+  // A kept table places each channel within reach of its pattern's pointer itself.
+  if (plan.kept) return;
   for (const PatternPlan& pattern : plan.patterns) {
     uint64_t offset = 0;
     for (int channel = 0; channel < 4; ++channel) {

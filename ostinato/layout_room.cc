@@ -1,6 +1,6 @@
 // The footprint rule of each table of a planned layout: a warning when a table is written
 // over bytes that its songs did not take when the image was loaded, or, for the game's own
-// image, a refusal unless those bytes are free room.
+// image, a refusal unless those bytes are its own (the span it owned at load) or free room.
 //
 // Example: the game's overworld table grown by one byte, packed between others, with a
 // loader line that keeps it where it is, gives
@@ -28,7 +28,7 @@ std::string no_free_run(const MusicState& state, const TablePlan& plan,
   const int row = static_cast<int>(plan.owner - kSongTables.data());
   if (state.placed_by_user[row]) return "";
   const Region largest =
-      largest_run(free_bytes(state.image, kMusicBank, used, state.footprints[row].bytes).runs());
+      largest_run(free_bytes(state.image, kMusicBank, used, state.owned[row]).runs());
   std::ostringstream out;
   out << "; and no free run of the music bank holds its " << bytes_text(plan.region.size());
   if (largest.empty()) {
@@ -50,9 +50,9 @@ void check_footprints(const MusicState& state, const Layout& layout,
     const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
     const std::string table = table_text(*plan.owner, plan.table);
     if (state.dialect.grows_into_free_space_only()) {
-      const std::vector<UsedBytes> used = used_by_others(state, layout, &plan);
-      const std::string refusal =
-          room_refusal(state.image, table, plan.region, footprint.bytes, used);
+      const std::vector<UsedBytes> used = used_by_others(state, layout, plan.owner);
+      const std::string refusal = room_refusal(state.image, table, plan.bytes,
+                                               state.owned[plan.owner - kSongTables.data()], used);
       if (!refusal.empty()) {
         problems->push_back({true, refusal + no_free_run(state, plan, used)});
       }

@@ -112,13 +112,23 @@ void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool
 }
 
 std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern) {
+  return encode_note_data(codec, pattern, NoteClock::ticks(), nullptr);
+}
+
+std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern,
+                                   const NoteClock& clock,
+                                   std::array<uint64_t, 4>* channel_bytes) {
   size_t notes = 0;
   for (Pattern::Channel channel : Pattern::kChannels) notes += pattern.notes(channel).size();
   std::vector<Byte> bytes;
   bytes.reserve(notes + 2);  // and the end bytes of channels 0 and 3
+  const uint64_t length3 = clock.length(pattern.notes(Pattern::kChannel3));
+  const bool pad3 = length3 != 0 && length3 < clock.length(pattern.notes(Pattern::kChannel0));
   for (Pattern::Channel channel : Pattern::kChannels) {
-    encode_channel(codec, pattern.notes(channel), pattern.pad_note_data(channel), channel,
-                   &bytes);
+    const size_t before = bytes.size();
+    const bool pad = channel == Pattern::kChannel0 || (channel == Pattern::kChannel3 && pad3);
+    encode_channel(codec, pattern.notes(channel), pad, channel, &bytes);
+    if (channel_bytes != nullptr) (*channel_bytes)[channel] = bytes.size() - before;
   }
   return bytes;
 }

@@ -31,6 +31,7 @@
 #include "ostinato/byte_set.h"
 #include "ostinato/image.h"
 #include "ostinato/note.h"
+#include "ostinato/note_length_table.h"
 #include "ostinato/pattern.h"
 #include "ostinato/pitch.h"
 #include "ostinato/pitch_lut.h"
@@ -113,6 +114,14 @@ class Dialect {
   // and a save keeps every pitch still used at its slot (pitch_table.h). Otherwise names
   // take their computed periods and a save rebuilds the table lowest first.
   bool keeps_pitch_slots() const { return kind_ == Kind::kGameMainEngine; }
+  // Whether channels end by the frames of the image's note length table, as the game plays
+  // them (note_length_table.h), rather than by ticks.
+  bool counts_frames() const { return kind_ == Kind::kGameMainEngine; }
+  // The clock that ends the channels of a pattern of tempo byte tempo in image: frames
+  // when counts_frames, else ticks.
+  NoteClock clock(const Image& image, Byte tempo) const {
+    return counts_frames() ? NoteClock::frames(image, tempo) : NoteClock::ticks();
+  }
   // Whether a save leaves the credits as loaded; otherwise it writes them anew.
   bool keeps_credits() const { return kind_ == Kind::kGameMainEngine; }
   // Why note cannot be stored on channel, completing "note <k> (<note>) ": a length with
@@ -166,6 +175,12 @@ void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool
                     Pattern::Channel channel, std::vector<Byte>* bytes);
 // The note data of a pattern: its four channels' note bytes with their end bytes.
 std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern);
+// The same with the channels' lengths as clock counts them: channel 3 ends with a 0 byte
+// when it lasts, but less than channel 0 (Pattern::pad_note_data in ticks). Sets
+// (*channel_bytes)[k] to the bytes of channel k when channel_bytes is not null.
+std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern,
+                                   const NoteClock& clock,
+                                   std::array<uint64_t, 4>* channel_bytes);
 
 // A pattern's metadata record.
 struct Metadata {

@@ -30,11 +30,11 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   const TitleReader title_reader(image_, title_tables);
   MusicReader quiet = *this;
   quiet.quiet_ = true;
-  const auto read_slot = [&](int i, Byte slot, ByteSet* touched, const MusicReader& reader) {
+  const auto read_slot = [&](int i, Byte slot, Footprint* footprint, const MusicReader& reader) {
     if (dialect_.for_table(kSongTables[i]).is_title_engine()) {
-      return title_reader.read_song(tables[i], slot, touched);
+      return title_reader.read_song(tables[i], slot, &footprint->bytes);
     }
-    return reader.read_song(tables[i], slot, touched);
+    return reader.read_song(tables[i], slot, &footprint->bytes, &footprint->pieces);
   };
   MusicRead read;
   for (int i = 0; i < kSongTableCount; ++i) {
@@ -44,7 +44,7 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
   for (const TitleInfo& info : kTitles) {
     const int i = song_table_index(info.loader);
-    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i].bytes, *this);
+    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i], *this);
     slot_read[i][info.slot] = true;
   }
   // The slots that no title uses play their sequences too (the empty one, in the game's
@@ -60,10 +60,10 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
       }
       slot_read[i][slot] = true;
       if (known) continue;
-      LOG_IF(INFO, info_logged()) << "Reading the sequence in slot " << slot
+      LOG_IF(INFO, !quiet_ && info_logged()) << "Reading the sequence in slot " << slot
                                   << " of the song table at " << table
                                   << ", which no title plays, for its footprint";
-      read_slot(i, Byte(slot), &read.footprints[i].bytes, quiet);
+      read_slot(i, Byte(slot), &read.footprints[i], quiet);
     }
   }
   for (Footprint& footprint : read.footprints) footprint.bytes.clip(Address(Image::kSize));
@@ -88,8 +88,16 @@ void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot) {
                << kMaxSequenceEntries << " entries; it ends there";
 }
 
-Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
+Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched,
+                             TableRead* pieces) const {
   const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
+  SlotRead* slot_read = pieces != nullptr ? &pieces->slots[slot.value() % 8] : nullptr;
+  if (slot_read != nullptr) {
+    slot_read->read = true;
+    slot_read->sequence = Byte(static_cast<int>(sequence.start.value() - table.value()));
+    slot_read->sequence_bytes = sequence.offsets.size() + (sequence.unended ? 0 : 1);
+    slot_read->records.clear();
+  }
   Song song;
   std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
   Byte next_index(0);
@@ -98,7 +106,12 @@ Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
     if (found == pattern_index.end()) {
       found = pattern_index.emplace(offset, next_index).first;
       next_index = next_index + 1;
-      song.add_pattern(read_pattern(table + offset.value(), touched));
+      RecordRead record;
+      song.add_pattern(read_pattern(table + offset.value(), touched, &record));
+      if (slot_read != nullptr) {
+        slot_read->records.push_back(offset);
+        pieces->records[offset] = record;
+      }
     }
     song.append_sequence(found->second);
   }
@@ -106,26 +119,40 @@ Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched) const {
   return song;
 }
 
-Pattern MusicReader::read_pattern(Address address, ByteSet* touched) const {
+Pattern MusicReader::read_pattern(Address address, ByteSet* touched, RecordRead* record) const {
   const Metadata metadata = decode_metadata(image_, address);
   Pattern pattern;
   pattern.set_tempo(metadata.tempo);
   if (metadata.tempo.value() == 0) pattern.set_voicing(metadata.voicing1, metadata.voicing2);
   touch(touched, address, metadata.size());
+  RecordRead read;
+  read.record = Region{address, address + metadata.size()};
 
+  // Channel 0 plays to its end byte, and the others as long as it lasts, counted as the
+  // dialect's engine counts.
+  const NoteClock clock = dialect_.clock(image_, metadata.tempo);
   const Address notes = metadata.note_data;
-  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0, touched, Pattern::kChannel0));
-  const uint64_t length = pattern.length(Pattern::kChannel0);
+  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0, clock, touched, Pattern::kChannel0,
+                                                   &read.channels[Pattern::kChannel0]));
+  const uint64_t length = clock.length(pattern.notes(Pattern::kChannel0));
   for (Pattern::Channel channel : Metadata::kOffsetChannels) {
     const Byte offset = metadata.channel_offsets[channel];
     if (offset.value() == 0) continue;
-    pattern.add_notes(channel, read_notes(notes + offset.value(), length, touched, channel));
+    pattern.add_notes(channel, read_notes(notes + offset.value(), length, clock, touched, channel,
+                                          &read.channels[channel]));
   }
+  if (record != nullptr) *record = read;
   return pattern;
 }
 
 std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, ByteSet* touched,
                                           Pattern::Channel channel) const {
+  return read_notes(address, length, NoteClock::ticks(), touched, channel, nullptr);
+}
+
+std::vector<Note> MusicReader::read_notes(Address address, uint64_t length,
+                                          const NoteClock& clock, ByteSet* touched,
+                                          Pattern::Channel channel, Region* read) const {
   std::vector<Note> notes;
   notes.reserve(16);  // room for a usual phrase without growing
   uint64_t total = 0;
@@ -135,7 +162,7 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Byte
     const Byte b = image_.getc(a);
     if (b.value() != 0) {
       notes.push_back(codec_.decode(b, channel));
-      total += static_cast<uint64_t>(notes.back().length());
+      total += clock.length(notes.back());
     }
     if (b.value() == 0 || (length != 0 && total >= length)) {
       a = a + 1;
@@ -145,7 +172,9 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Byte
   }
   // The bytes read, the end byte with them, are one run: added once, not byte by byte.
   touch(touched, address, a.value() - address.value());
+  if (read != nullptr) *read = Region{address, a};
   if (ended || quiet_) return notes;
+  const char* const unit = clock.in_frames() ? " frames" : " ticks";
   if (a.value() < Image::kSize) {
     LOG(WARNING) << "The notes at " << address << " hold no end byte within "
                  << kMaxChannelBytes << " bytes; they end there";
@@ -154,7 +183,7 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Byte
                  << " run to the end of the image without an end byte; they end there";
   } else {
     LOG(WARNING) << "The notes at " << address << " run to the end of the image without an"
-                 << " end byte or " << length << " ticks; they end there";
+                 << " end byte or " << length << unit << "; they end there";
   }
   return notes;
 }

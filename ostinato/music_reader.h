@@ -7,7 +7,9 @@
 // entries, and a channel at its 0 byte, at channel 0's length, after 256 bytes (the sound
 // code indexes note data with one byte, so it never reaches further), or at the end of
 // the image; the last three of these log a WARNING, nothing else is logged, except where
-// read_all reads the slots that no title plays.
+// read_all reads the slots that no title plays. Channel 0's length is counted as the
+// dialect counts it (Dialect::clock): in ticks, or in the game's image in the frames of
+// the pattern's row of the note length table, where the game stops a channel.
 //
 // Example:
 //   const MusicReader reader(image, lut, Dialect::main_engine());
@@ -17,12 +19,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "ostinato/byte_set.h"
 #include "ostinato/image.h"
 #include "ostinato/music_format.h"
+#include "ostinato/note_length_table.h"
 #include "ostinato/pattern.h"
 #include "ostinato/pitch_lut.h"
 #include "ostinato/region.h"
@@ -31,10 +35,35 @@
 
 namespace ostinato {
 
+// Where one pattern's metadata record and note bytes lay when the image was loaded.
+struct RecordRead {
+  Region record;  // the 6 or 8 bytes of the metadata record
+  // Each channel's note bytes as read, its end byte included when one was read; empty for
+  // a channel without notes.
+  std::array<Region, 4> channels;
+};
+
+// What one slot of a song table named when the image was loaded.
+struct SlotRead {
+  bool read = false;      // whether the slot was read
+  Byte sequence;          // the sequence's offset from the table: the slot byte
+  uint64_t sequence_bytes = 0;  // the entries read and the end byte
+  // The metadata offset of each pattern of the slot's song, by pattern number.
+  std::vector<Byte> records;
+};
+
+// The pieces of a main-engine song table as they lay when the image was loaded, so that a
+// save can keep each one that its songs still use where it is.
+struct TableRead {
+  std::array<SlotRead, 8> slots;
+  std::map<Byte, RecordRead> records;  // by metadata offset from the table
+};
+
 // Where a song table's songs lay when the image was loaded.
 struct Footprint {
   Address table;  // the table address that the loader gave
   ByteSet bytes;  // its 8 slot bytes and the sequence, metadata and note bytes read
+  TableRead pieces;  // the same bytes piece by piece (main-engine tables only)
 };
 
 // What reading all the song tables gives.
@@ -67,15 +96,26 @@ class MusicReader {
   // footprints: the titles' slots, and the slots that no title uses (read without a
   // WARNING, with one INFO line per slot).
   MusicRead read_all(const std::array<Address, kSongTableCount>& tables) const;
+  // The same reader logging nothing of what it reads: for reading back what a save wrote.
+  MusicReader quietly() const {
+    MusicReader quiet = *this;
+    quiet.quiet_ = true;
+    return quiet;
+  }
   // The song in slot of the song table at table. Each of these adds the image bytes it
-  // reads to *touched when touched is not null.
-  Song read_song(Address table, Byte slot, ByteSet* touched) const;
+  // reads to *touched when touched is not null, and the pieces it reads to *pieces when
+  // pieces is not null.
+  Song read_song(Address table, Byte slot, ByteSet* touched, TableRead* pieces = nullptr) const;
   // The pattern whose metadata starts at address.
-  Pattern read_pattern(Address address, ByteSet* touched) const;
+  Pattern read_pattern(Address address, ByteSet* touched, RecordRead* record = nullptr) const;
   // The notes at address until their lengths reach length ticks (0: up to a 0 byte), as
   // the dialect decodes channel's bytes.
   std::vector<Note> read_notes(Address address, uint64_t length, ByteSet* touched,
                                Pattern::Channel channel) const;
+  // The same with lengths as clock counts them; *read, when not null, is set to the bytes
+  // read.
+  std::vector<Note> read_notes(Address address, uint64_t length, const NoteClock& clock,
+                               ByteSet* touched, Pattern::Channel channel, Region* read) const;
 
  private:
   const Image& image_;

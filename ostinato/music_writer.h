@@ -21,7 +21,8 @@ namespace ostinato {
 
 // Writes a planned table into image exactly as planned, logging each part at INFO.
 void write_table(Image& image, const TablePlan& plan);
-// Writes every table of layout, in its order.
+// Writes every table of layout, in its order, then 0xff over the bytes it frees. A plan
+// that keeps pieces as loaded (TablePlan::kept) writes only the pieces marked written.
 void write_music(Image& image, const Layout& layout);
 
 }  // namespace ostinato

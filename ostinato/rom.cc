@@ -57,11 +57,21 @@ void Rom::decode() {
   footprints_ = music.footprints;
   if (dialect(SongTitle::kTitleIntro).is_title_engine()) {
     title_times_at_load_ = title_times(songs_);
-    for (SongTitle title : kSongTables[0].titles()) title_songs_at_load_[title] = songs_[title];
+    songs_at_load_ = songs_;
   }
 
   credits_ = read_credits(kCreditsTableAddress);
   credits_room_ = ostinato::credits_room(image_, kCreditsTableAddress);
+}
+
+void Rom::reread_layout() {
+  if (!dialect().grows_into_free_space_only()) return;
+  image_.keep_free_space();
+  MusicRead music = reader().quietly().read_all(tables_);
+  footprints_ = music.footprints;
+  songs_at_load_ = std::move(music.songs);
+  title_times_at_load_ = title_times(songs_at_load_);
+  placed_by_user_ = {};
 }
 
 bool Rom::save(const std::string& filename) {
@@ -82,9 +92,11 @@ bool Rom::commit() {
     tables_[move.owner - kSongTables.data()] = move.to;
     patch_loader_code(image_, move.owner->loader, move.to - kMusicBankBase);
   }
+  for (const std::string& move : check.piece_moves) LOG_IF(INFO, info_logged()) << move;
   write_music(image_, check.layout);
   if (!dialect().keeps_credits()) commit_credits(kCreditsTableAddress);
   commit_pitch_lut(kPitchLUTAddress);
+  reread_layout();
   return true;
 }
 
@@ -111,9 +123,13 @@ size_t Rom::game_engine_pitch_count() const {
 bool Rom::title_songs_as_loaded() const {
   if (!loaded() || !dialect(SongTitle::kTitleIntro).is_title_engine()) return false;
   if (tables_[0] != footprints_[0].table) return false;
-  for (const auto& entry : title_songs_at_load_) {
-    const auto found = songs_.find(entry.first);
-    if (found == songs_.end() || found->second != entry.second) return false;
+  for (SongTitle title : kSongTables[0].titles()) {
+    const auto found = songs_.find(title);
+    const auto at_load = songs_at_load_.find(title);
+    if (found == songs_.end() || at_load == songs_at_load_.end() ||
+        found->second != at_load->second) {
+      return false;
+    }
   }
   return true;
 }

@@ -132,6 +132,9 @@ class Rom {
   // they were loaded, their table where it was: a save then leaves the table's bytes as
   // loaded, and needs nothing of them that the title engine could not play.
   bool title_songs_as_loaded() const;
+  // With game_engine, every song as the image held it when it was loaded, or as the last
+  // commit wrote it; empty without game_engine.
+  const SongMap& songs_at_load() const { return songs_at_load_; }
 
   // Whether the file was opened and read.
   bool loaded() const { return load_error_.empty(); }
@@ -165,8 +168,11 @@ class Rom {
   // whole layout is planned and checked first (layout.h): a layout that the game could
   // not read back, or that overwrites other data it knows of, is FATAL before any byte is
   // written; a table that outgrows its footprint is written with a WARNING. With
-  // game_engine the credits stay as loaded, the pitch table keeps its slots, and a table
-  // that does not fit where it is moves to free room, with an INFO line.
+  // game_engine the credits stay as loaded, the pitch table keeps its slots, a table none
+  // of whose songs changed is not written, a table that changed keeps every piece its
+  // songs still use where it was and frees (0xff) the bytes it stops using, and a table
+  // that does not fit so moves to free room, with an INFO line; the Rom then stands as if
+  // the image had been loaded anew: footprints, free space and songs_at_load.
   bool commit();
 
   // The song of title, inserting an empty one when there is none.
@@ -320,6 +326,9 @@ class Rom {
   // Decodes the song table addresses, the pitch table, the songs and the credits from the
   // image.
   void decode();
+  // With game_engine: the footprints, the free space and songs_at_load as the image holds
+  // them, read again without a log line; the songs stay as they are.
+  void reread_layout();
   // The note byte and the reader of this Rom's pitch table and dialect.
   NoteCodec codec() const { return NoteCodec(pitch_lut_, dialect()); }
   MusicReader reader() const { return MusicReader(image_, pitch_lut_, dialect()); }
@@ -336,7 +345,7 @@ class Rom {
   TextLines text_lines_;
   TitleTables title_tables_;
   TitleTimes title_times_at_load_;
-  SongMap title_songs_at_load_;  // with game_engine, the title-screen songs as read
+  SongMap songs_at_load_;  // with game_engine, every song as read
   std::string load_error_;
 };
 

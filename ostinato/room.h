@@ -26,14 +26,6 @@
 
 namespace ostinato {
 
-// The bytes from begin up to end (exclusive) that a structure of the image uses, and how
-// messages name it ("song table Town (0x01a3ca-0x01a62e)").
-struct UsedBytes {
-  Address begin;
-  Address end;
-  std::string name;
-};
-
 // Why the table that messages call table_text ("Song table Overworld at 0x01a000"), to be
 // written over written, does not fit the room of image, footprint being the bytes its
 // songs took when the image was loaded: each of its bytes outside the footprint must have
@@ -43,13 +35,20 @@ struct UsedBytes {
 std::string room_refusal(const Image& image, const std::string& table_text,
                          const Region& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used);
+// The same for bytes written wherever they lie: the figures count the bytes of written
+// before the first byte that is not room.
+std::string room_refusal(const Image& image, const std::string& table_text,
+                         const ByteSet& written, const ByteSet& footprint,
+                         const std::vector<UsedBytes>& used);
 
-// What else in the image the table of plan, one of layout's, must leave alone: the other
-// tables as loaded (the bytes their songs took) and as planned, the pitch table as loaded
-// and as written, the credits' room and the loader code. For a null plan, every table's
-// bytes too.
+// What else in the image the table of owner (planned in layout or not) must leave alone: the other
+// tables as loaded (the bytes they owned, MusicState::owned) and as planned, the pitch
+// table as written and the other structures of the game (known_structures). For a null
+// owner, every table's bytes too.
 std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
-                                      const TablePlan* plan);
+                                      const SongTable* owner);
+// The bytes of used, as one set.
+ByteSet taken_bytes(const std::vector<UsedBytes>& used);
 
 // The free bytes of bank: those that held 0xff at load, and those of own (a table's own
 // footprint), that lie in none of used.

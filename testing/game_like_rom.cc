@@ -97,10 +97,11 @@ int slot_of(const std::array<int, N>& notes, int k) {
 }
 
 // Main-engine pattern number p (counted over all 20 songs) of song s. Its tempo byte
-// starts a row of the length table: 0 (with voicing bytes), or 0x08 to 0x28. Channel 0 lasts 240
-// ticks and holds a rest of code 0x00 at the rest slot (byte 0x04); channels 1 and 2 last
-// as long; channel 3 has offset-0 rests and noise hits at G#3's slot, and lasts 192 ticks
-// (with its end byte) or, every third pattern, 240.
+// starts a row of the length table: 0 (with voicing bytes), or 0x08 to 0x28. Channel 0 lasts
+// 240 ticks (2 1 1 2 4 units) and holds a rest of code 0x00 at the rest slot (byte 0x04);
+// channels 1 (4 4 1 1) and 2 (8 1 1) last as long in ticks and in the frames of every row;
+// channel 3 has offset-0 rests and noise hits at G#3's slot, and lasts 192 ticks (with its
+// end byte) or, every third pattern, 240 (2 2 3 1 2 units, as long in frames too).
 PatternBytes main_pattern(int s, int p) {
   PatternBytes b;
   b.tempo = static_cast<uint8_t>(s % 5 == 0 && p % 2 == 0 ? 0 : 8 * (1 + s % 5));
@@ -114,7 +115,8 @@ PatternBytes main_pattern(int s, int p) {
                 0x00};
   b.channel1 = {note_byte(0xc0, slot_of(kMiddle, 3 * p)),
                 note_byte(0xc0, slot_of(kMiddle, 3 * p + 1)),
-                note_byte(0x80, slot_of(kMiddle, 3 * p + 2))};
+                note_byte(0x00, slot_of(kMiddle, 3 * p + 2)),
+                note_byte(0x00, slot_of(kMiddle, 3 * p + 3))};
   b.channel2 = {note_byte(0x41, slot_of(kBass, 2 * p)), note_byte(0x00, kRestSlot),
                 note_byte(0x00, slot_of(kBass, 2 * p + 1))};
   const int hit = slot_of_note(kNoiseNote);
@@ -128,10 +130,10 @@ PatternBytes main_pattern(int s, int p) {
   return b;
 }
 
-// Lays out a table of songs (each with the given pattern counts) the way the library
-// writes one; the slot map is that of the table's loader. Returns the end of its data.
-uint32_t put_songs(RomBuilder& b, uint32_t table, const std::vector<int>& pattern_counts,
-                   const std::array<int, 8>& slot_songs, int* next_pattern, int first_song) {
+// A table of songs (each with the given pattern counts) as the library lays one out; the
+// slot map is that of the table's loader.
+TableBytes songs_table(const std::vector<int>& pattern_counts,
+                       const std::array<int, 8>& slot_songs, int* next_pattern, int first_song) {
   TableBytes bytes;
   for (size_t i = 0; i < pattern_counts.size(); ++i) {
     const int song = first_song + static_cast<int>(i);
@@ -147,7 +149,43 @@ uint32_t put_songs(RomBuilder& b, uint32_t table, const std::vector<int>& patter
   const int empty = static_cast<int>(bytes.sequences.size());
   bytes.sequences.push_back({});
   for (size_t k = 0; k < 8; ++k) bytes.slots[k] = slot_songs[k] < 0 ? empty : slot_songs[k];
-  return put_table(b, table, bytes).end;
+  return bytes;
+}
+
+// The traits of the game's own tables that a writer laying tables out afresh does not
+// keep, given to the generated tables t (0 to 3: overworld to great palace) in place.
+void give_game_traits(size_t t, TableBytes& bytes) {
+  const int rest = note_byte(0x00, kRestSlot);
+  const auto bass = [](int k) { return note_byte(0x80, slot_of(kBass, k)); };
+  switch (t) {
+    case 1: {  // town: TownIntro, TownTheme 1 and 2, HouseTheme 1 and 2, TownItemFanfare
+      // Bytes that no song reads: an end byte after a channel 3 that already lasts as long
+      // as channel 0 (TownIntro, row 0x28), an end byte after channel 1 and a note after
+      // channel 2 that reach channel 0's length (TownTheme 1, row 0: 16 frames each).
+      bytes.patterns[0].after[3] = {0x00};
+      bytes.patterns[1].after[1] = {0x00};
+      bytes.patterns[1].after[2] = {note_byte(0x40, slot_of(kBass, 3))};
+      // Row 0x10 gives 24 ticks 5 frames and 48 ticks 9: five notes of 2 units last 240
+      // ticks, as long as channel 0, but 45 frames, one short of its 46. The game plays on
+      // into the next byte, a note of 1 unit (HouseTheme 1's channel 1, HouseTheme 2's
+      // channel 2); a note after that one is read by nothing.
+      bytes.patterns[3].channel1 = {bass(0), bass(1), bass(2), bass(3), bass(4),
+                                    note_byte(0x00, slot_of(kBass, 5))};
+      bytes.patterns[4].channel2 = {bass(1), bass(2), bass(3), bass(4), bass(5),
+                                    note_byte(0x00, slot_of(kBass, 6))};
+      bytes.patterns[4].after[2] = {static_cast<uint8_t>(rest)};
+      break;
+    }
+    case 2:  // palace: BossTheme's note data after both fanfares'
+      bytes.note_order = {0, 1, 2, 4, 5, 3};
+      break;
+    case 3:  // great palace: Intro, Theme, Triforce, ItemFanfare, FinalBoss, Zelda, Credits
+      bytes.note_order = {0, 1, 2, 7, 6, 8, 3, 4, 5};
+      bytes.patterns[0].after[3] = {0x00};  // after a channel 3 as long as channel 0
+      break;
+    default:
+      break;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -373,7 +411,9 @@ RomBuilder game_like_rom(GameLikeLayout* layout) {
     }
     l.tables[t] = table;
     b.loader(kMainLoaders[t], table);
-    l.ends[t] = put_songs(b, table, counts[t], slots[t], &patterns, song);
+    TableBytes bytes = songs_table(counts[t], slots[t], &patterns, song);
+    give_game_traits(t, bytes);
+    l.ends[t] = put_table(b, table, bytes).end;
     song += static_cast<int>(counts[t].size());
     table = l.ends[t];
   }

@@ -42,9 +42,17 @@
 //   credits       entries 5, 6 and 7 share one title group, and the groups are not laid
 //                 out in entry order; 32 free 0xff bytes follow the last group
 //
-// Each main-engine table is laid out as the library writes one (sequences in title order,
-// the empty sequence, metadata, note data), so saving its songs unchanged fills exactly
-// the bytes they were read from.
+//   tables        each main-engine table holds its sequences in title order, the empty
+//                 sequence, the metadata, then the note data, with the game's own traits
+//                 that a writer laying a table out afresh would not keep: in the town
+//                 table, bytes that no song reads (an end byte after a channel 1 and after
+//                 a channel 3 that already last as long as channel 0, a note after a
+//                 channel 2 that does), and in HouseTheme a channel 1 and a channel 2 of
+//                 row 0x10 that last as long as channel 0 in ticks but one frame less, so
+//                 that the game plays the note after them; the palace table's note data
+//                 with BossTheme's after both fanfares', and the great palace's in the
+//                 order Intro, Theme, Triforce, ItemFanfare, FinalBoss, Zelda, Credits,
+//                 with an end byte that nothing reads after GreatPalaceIntro's channel 3
 #ifndef TESTING_GAME_LIKE_ROM_H_
 #define TESTING_GAME_LIKE_ROM_H_
 

@@ -84,12 +84,26 @@ TableLayout put_table(RomBuilder& b, uint32_t table, const TableBytes& descripti
     layout.metadata_offsets.push_back(offset_byte(offset, "metadata past the table's 256 bytes"));
     offset += pattern.tempo == 0 ? 8 : 6;
   }
-  // Note data behind the metadata, or where the description says.
+  // Note data behind the metadata, or where the description says, in note_order.
+  std::vector<int> order = description.note_order;
+  if (order.empty()) {
+    for (size_t p = 0; p < description.patterns.size(); ++p) order.push_back(static_cast<int>(p));
+  }
+  if (order.size() != description.patterns.size()) refuse("note order", static_cast<long>(order.size()));
   uint32_t note_data = description.note_data != 0 ? description.note_data : table + offset;
-  for (const PatternBytes& pattern : description.patterns) {
-    layout.note_data.push_back(note_data);
+  layout.note_data.assign(description.patterns.size(), 0);
+  for (int p : order) {
+    if (p < 0 || static_cast<size_t>(p) >= description.patterns.size() ||
+        layout.note_data[p] != 0) {
+      refuse("note order names no pattern, or one twice", p);
+    }
+    layout.note_data[p] = note_data;
+    const PatternBytes& pattern = description.patterns[p];
     note_data += static_cast<uint32_t>(pattern.channel0.size() + pattern.channel1.size() +
                                        pattern.channel2.size() + pattern.channel3.size());
+    for (const std::vector<uint8_t>& after : pattern.after) {
+      note_data += static_cast<uint32_t>(after.size());
+    }
   }
   layout.end = note_data;
 
@@ -118,9 +132,9 @@ TableLayout put_table(RomBuilder& b, uint32_t table, const TableBytes& descripti
     const PatternBytes& pattern = description.patterns[p];
     const uint32_t start = layout.note_data[p];
     // A channel's offset is the bytes of the channels before it, or 0 when it is empty.
-    const size_t after0 = pattern.channel0.size();
-    const size_t after1 = after0 + pattern.channel1.size();
-    const size_t after2 = after1 + pattern.channel2.size();
+    const size_t after0 = pattern.channel0.size() + pattern.after[0].size();
+    const size_t after1 = after0 + pattern.channel1.size() + pattern.after[1].size();
+    const size_t after2 = after1 + pattern.channel2.size() + pattern.after[2].size();
     const uint8_t channel1 = channel_offset(pattern.channel1, after0);
     const uint8_t channel2 = channel_offset(pattern.channel2, after1);
     const uint8_t channel3 = channel_offset(pattern.channel3, after2);
@@ -131,10 +145,14 @@ TableLayout put_table(RomBuilder& b, uint32_t table, const TableBytes& descripti
     } else {
       put_metadata(b, metadata, pattern.tempo, start, channel2, channel1, channel3);
     }
-    b.bytes(start, pattern.channel0);
-    b.bytes(static_cast<uint32_t>(start + after0), pattern.channel1);
-    b.bytes(static_cast<uint32_t>(start + after1), pattern.channel2);
-    b.bytes(static_cast<uint32_t>(start + after2), pattern.channel3);
+    const std::array<size_t, 4> starts = {0, after0, after1, after2};
+    const std::array<const std::vector<uint8_t>*, 4> channels = {
+        &pattern.channel0, &pattern.channel1, &pattern.channel2, &pattern.channel3};
+    for (size_t k = 0; k < 4; ++k) {
+      const uint32_t at = static_cast<uint32_t>(start + starts[k]);
+      b.bytes(at, *channels[k]);
+      b.bytes(static_cast<uint32_t>(at + channels[k]->size()), pattern.after[k]);
+    }
   }
   return layout;
 }

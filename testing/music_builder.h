@@ -55,6 +55,10 @@ struct PatternBytes {
   std::vector<uint8_t> channel3;
   uint8_t voicing1 = 0;
   uint8_t voicing2 = 0;
+  // Bytes laid right after channel k's, before the next channel's: bytes that the game
+  // does not read when channel k ends before them (an end byte after a channel that has
+  // already reached channel 0's length, or notes after it). The offsets count them.
+  std::array<std::vector<uint8_t>, 4> after = {};
 };
 
 // A song table described as data: slots name sequences, sequences name patterns.
@@ -66,6 +70,9 @@ struct TableBytes {
   std::vector<PatternBytes> patterns;
   // Where the note data goes; 0 puts it right after the last metadata record.
   uint32_t note_data = 0;
+  // The patterns whose note data is laid out, in that order; empty: every pattern in
+  // order. It must name every pattern once.
+  std::vector<int> note_order;
 };
 
 // Where put_table put things.
@@ -77,7 +84,7 @@ struct TableLayout {
 };
 
 // Lays the table out at table: the eight slot bytes, the sequences in order (each with
-// its 0 byte), the metadata of the patterns in order, then their note data in order.
+// its 0 byte), the metadata of the patterns in order, then their note data in note_order.
 // Aborts the test program when an index names nothing or an offset does not fit a byte.
 TableLayout put_table(RomBuilder& b, uint32_t table, const TableBytes& description);
 

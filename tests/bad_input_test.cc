@@ -202,11 +202,11 @@ const std::vector<TextCase>& text_cases() {
        " 1, 2, 3, 4, 6, 8, t2 and t4"},
       // Channels 1 and 2 have no end byte: shorter than channel 0, they would run on.
       {"channel_1_shorter", [] { return song_with("pattern 0x18\nC4.4\nC4.2\n\n\nsequence 1\n"); }, 1,
-       "<stdin>:4: channel 1 of TownTheme pattern 1 lasts 48 ticks, and channel 0 96: the game"
+       "<stdin>:4: channel 1 of TownTheme pattern 1 lasts 2 units, and channel 0 4 units: the game"
        " would read on past its last note into the notes stored after it; give channels 1 and 2"
        " the length of channel 0"},
       {"channel_2_shorter", [] { return song_with("# a comment first\npattern 0x18\nC4.4\n\nr.2\nC4.1\n"); }, 1,
-       "<stdin>:6: channel 2 of TownTheme pattern 1 lasts 48 ticks, and channel 0 96"},
+       "<stdin>:6: channel 2 of TownTheme pattern 1 lasts 2 units, and channel 0 4 units"},
       // Wide encodings, by their byte-order marks or by NUL bytes in the first line.
       {"utf16_little_endian", [] { return std::string("\xff\xfes\0o\0n\0g\0\n\0", 12); }, 1,
        "<stdin>:1: the music text is UTF-16 (little-endian), which modder cannot read: save it"

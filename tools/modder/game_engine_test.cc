@@ -1,11 +1,13 @@
 // End-to-end tests of --game_engine on the game-like image: scorelist's text through
 // modder and back, the bytes a save keeps, each refusal, and the image without the flag.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/util.h"
 #include "testing/game_like_rom.h"
 #include "testing/note_lengths.h"
 #include "testing/subprocess.h"
@@ -13,6 +15,19 @@
 
 namespace ostinato {
 namespace {
+
+// "0x01a2d2", as the tools print image addresses, and "0xa2d2", the CPU address of a
+// loader line.
+std::string hex(uint32_t a) {
+  std::ostringstream out;
+  out << ostinato::Address(a);
+  return out.str();
+}
+std::string cpu_hex(uint32_t a) {
+  std::ostringstream out;
+  out << "0x" << std::hex << (a - 0x10000);
+  return out.str();
+}
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -201,8 +216,8 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
   const test::RunResult all = modder(rom_, listed.out, saved_, {});
   EXPECT_EQ(all.exit_code, 1);
   EXPECT_THAT(log_messages(all.err, 'F'),
-              ElementsAre(music_ + ":13: channel 2 of TitleThemeStart pattern 1 lasts 168 "
-                                   "ticks, and channel 0 344: the game would read on past its last note "
+              ElementsAre(music_ + ":13: channel 2 of TitleThemeStart pattern 1 lasts 7 "
+                                   "units, and channel 0 14 1/3 units: the game would read on past its last note "
                                    "into the notes stored after it; give channels 1 and 2 the "
                                    "length of channel 0; the title screen plays its songs with "
                                    "a sound engine of its own: for the game's own image, run "
@@ -237,37 +252,49 @@ TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
   const test::RunResult r = modder(rom_, grown, saved_, {"--game_engine"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(scorelist(saved_, {"--game_engine"}).out, grown);
-  // A sequence entry, 8 bytes of metadata and 17 of note data more, in what was free.
-  EXPECT_NE(image_part(saved_, layout_.ends[3], layout_.ends[3] + 26),
-            image_part(rom_, layout_.ends[3], layout_.ends[3] + 26));
-  EXPECT_EQ(image_part(saved_, layout_.ends[3] + 26, layout_.free_end),
-            std::string(layout_.free_end - layout_.ends[3] - 26, '\xff'));
-  // Saved again, the grown table fits the footprint it now has.
+  // The new pattern's record, its note data and the longer sequence take free bytes right
+  // behind the table: nothing before the table or past that free run changes.
+  EXPECT_EQ(image_part(saved_, 0, layout_.tables[3]), image_part(rom_, 0, layout_.tables[3]));
+  EXPECT_EQ(image_part(saved_, layout_.free_end, 0x40000),
+            image_part(rom_, layout_.free_end, 0x40000));
+  EXPECT_NE(image_part(saved_, layout_.ends[3], layout_.free_end),
+            image_part(rom_, layout_.ends[3], layout_.free_end));
+  // Saved again, the grown table is left as it is.
   const std::string second = dir_.file("second.nes");
   EXPECT_EQ(modder(saved_, grown, second, {"--game_engine"}).exit_code, 0);
+  EXPECT_EQ(read_file(second), read_file(saved_));
 
   struct Case {
     std::string text;
-    const char* fatal;
+    std::string fatal;
   };
-  // A loader line that keeps each table where it is: the room rule then moves none.
+  // A loader line that keeps each table where it is: the room rule then moves none. An
+  // extra OverworldIntro pattern takes a sequence entry, 8 bytes of metadata and 18 of note
+  // data; an extra CrystalFanfare pattern 6 bytes of metadata instead.
+  const std::array<uint32_t, 4>& t = layout_.tables;
+  const std::array<uint32_t, 4>& e = layout_.ends;
+  const auto grows = [](const std::string& name, uint32_t table, uint32_t end,
+                        uint32_t needed) {
+    return "Song table " + name + " at " + hex(table) + " grows past the bytes that its songs took when the "
+           "image was loaded (" + hex(table) + "-" + hex(end - 1) + ") into bytes that are not "
+           "free: it needs " + std::to_string(needed) + " bytes, and " +
+           std::to_string(end - table) + " are available; ";
+  };
   const Case kCases[] = {
       {"loader Overworld 0xa000\n" + with_extra_pattern(listed, "OverworldIntro"),
-       "Song table Overworld at 0x01a000 grows past the bytes that its songs took when the "
-       "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 162 bytes, "
-       "and 136 are available; 0x01a088 is used by the bytes that song table Town took when "
-       "loaded (0x01a088-0x01a128)"},
+       grows("Overworld", t[0], e[0], e[0] - t[0] + 27) + hex(e[0]) +
+           " is used by the bytes that song table Town took when loaded (" + hex(t[1]) + "-" +
+           hex(e[1] - 1) + ")"},
       // Eight 0x00 bytes lie between the palace and the great-palace table.
-      {"loader Palace 0xa129\n" + with_extra_pattern(listed, "CrystalFanfare"),
-       "Song table Palace at 0x01a129 grows past the bytes that its songs took when the image "
-       "was loaded (0x01a129-0x01a1c9) into bytes that are not free: it needs 185 bytes, and "
-       "161 are available; 0x01a1ca held 0x00 when the image was loaded"},
+      {"loader Palace " + cpu_hex(t[2]) + "\n" + with_extra_pattern(listed, "CrystalFanfare"),
+       grows("Palace", t[2], e[2], e[2] - t[2] + 25) + hex(e[2]) + " held 0x00 when the image was loaded"},
       // Moved onto the title screen's table, which stays as loaded.
       {"loader Overworld 0x84da\n",
        "Song table Overworld at 0x0184da grows past the bytes that its songs took when the "
-       "image was loaded (0x01a000-0x01a087) into bytes that are not free: it needs 136 bytes, "
-       "and 0 are available; 0x0184da is used by the bytes that song table Title took when "
-       "loaded (0x0184da-0x01859d)"},
+       "image was loaded (" + hex(t[0]) + "-" + hex(e[0] - 1) + ") into bytes that are not "
+       "free: it needs " + std::to_string(e[0] - t[0]) + " bytes, and 0 are available; "
+       "0x0184da is used by the bytes that song table Title took when loaded (0x0184da-" +
+           hex(layout_.title_end - 1) + ")"},
   };
   const std::string refused = dir_.file("refused.nes");
   for (const Case& c : kCases) {

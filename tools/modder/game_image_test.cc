@@ -12,6 +12,7 @@
 #include "ostinato/rom.h"
 #include "testing/game_like_rom.h"
 #include "testing/music_builder.h"
+#include "testing/note_lengths.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
 
@@ -103,10 +104,12 @@ int line_of(const std::string& text, size_t at) {
   return line;
 }
 
-// The report lines of the free runs: the header and one line per run, in address order.
-std::vector<std::string> free_room_lines(
-    const std::vector<std::pair<uint32_t, uint32_t>>& runs) {
-  std::vector<std::string> lines = {"Free room    Address   Last byte     Size"};
+// The report lines of the free runs (or, with header "Freed", of the freed ones): the header
+// and one line per run, in address order.
+std::vector<std::string> free_room_lines(const std::vector<std::pair<uint32_t, uint32_t>>& runs,
+                                         const std::string& header = "Free room") {
+  std::vector<std::string> lines = {header + std::string(13 - header.size(), ' ') +
+                                    "Address   Last byte     Size"};
   for (const auto& run : runs) {
     std::ostringstream line;
     line << "             " << hex(run.first) << "  " << hex(run.second - 1) << "  ";
@@ -177,9 +180,11 @@ struct Edit {
   std::vector<std::string> info;
   std::string refusal;
   // The text that scorelist prints of the saved image for the song edited ("" for the whole
-  // text of the image); and the dry run's free runs after its table lines.
+  // text of the image); and the dry run's free runs after its table lines, and the runs
+  // that the save frees.
   std::string song;
   std::vector<std::pair<uint32_t, uint32_t>> runs;
+  std::vector<std::pair<uint32_t, uint32_t>> freed = {};
 };
 
 TEST_F(GameImageTest, EachTextSavesOnlyTheBytesItChanges) {
@@ -205,7 +210,8 @@ TEST_F(GameImageTest, EachTextSavesOnlyTheBytesItChanges) {
                    {0x1918f, 0x19190, town_note}, {}, {}, "", "TownTheme", loaded_runs()});
 
   // One byte more in the overworld table, packed between others: it moves to the smallest
-  // free run that holds it, right behind the great-palace table.
+  // free run that holds it, right behind the great-palace table, and the bytes it took
+  // become free room.
   const std::string overworld = song_text(rom_, "OverworldTheme");
   const std::string last = last_note(overworld);
   const uint32_t moved_to = layout_.ends[3];
@@ -221,13 +227,15 @@ TEST_F(GameImageTest, EachTextSavesOnlyTheBytesItChanges) {
   edits.push_back({"growing", with_last_note(overworld, name + " " + name),
                    {},
                    {{Rom::kOverworldLoader.value() + 1, Rom::kOverworldLoader.value() + 3},
-                    {moved_to, moved_to + size}},
+                    {moved_to, moved_to + size},
+                    {layout_.tables[0], layout_.ends[0]}},
                    {move.str()},
                    "",
                    "OverworldTheme",
                    {loaded_runs()[0],
                     {moved_to + size, layout_.free_end},
-                    loaded_runs()[2]}});
+                    loaded_runs()[2]},
+                   {{layout_.tables[0], layout_.ends[0]}}});
 
   // Three pitches that the table does not hold, and two free slots: the first two notes of
   // the first pattern's channel 0 and the first of the second pattern's channel 1.
@@ -293,14 +301,19 @@ TEST_F(GameImageTest, EachTextSavesOnlyTheBytesItChanges) {
     const test::RunResult dry = modder(rom_, edit.text, "");
     EXPECT_EQ(dry.exit_code, edit.refusal.empty() ? 0 : 1) << dry.err;
     const std::vector<std::string> lines = split_lines(dry.out);
-    ASSERT_GE(lines.size(), 5u) << dry.out;
+    ASSERT_GE(lines.size(), 6u) << dry.out;
     EXPECT_EQ(lines[0], "Song table   Address   Last byte     Used  Footprint  To next table");
     std::vector<std::string> expected = free_room_lines(edit.runs);
+    if (!edit.freed.empty()) {
+      for (const std::string& line : free_room_lines(edit.freed, "Freed")) {
+        expected.push_back(line);
+      }
+    }
     for (const std::string& info : edit.info) expected.push_back("Move: " + info);
     if (!edit.refusal.empty()) expected.push_back("Refused: " + edit.refusal);
     expected.push_back(edit.refusal.empty() ? "The save would go ahead."
                                             : "The save would be refused.");
-    EXPECT_THAT(std::vector<std::string>(lines.begin() + 5, lines.end()),
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 6, lines.end()),
                 ElementsAreArray(expected));
   }
 }
@@ -380,6 +393,9 @@ test::RomBuilder spread_image(SpreadLayout* l) {
   b.fill(0x1b000, 0x1000, 0xff);
   std::vector<uint16_t> periods = {0, 0, 427, 380, 338, 284};  // r r C4 D4 E4 G4
   b.pitch_table(periods);
+  // The first five rows of the note length table (the patterns play row 0x18), which end
+  // below the palace table.
+  test::put_note_lengths(b, 5);
   const auto pattern = [](int a, int c) {
     return test::PatternBytes{0x18,
                               {test::note_byte(0xc0, a), test::note_byte(0x80, c), 0x00},
@@ -427,11 +443,12 @@ test::RomBuilder spread_image(SpreadLayout* l) {
   return b;
 }
 
-// A table is written only over the bytes its songs read and free bytes: the span between
-// them is not its own. With --game_engine the tables that do not fit so move, and the
-// title-screen songs and the pitch table keep their bytes; without it the overworld table,
-// written over bytes that its songs did not read, draws the footprint warning.
-TEST(SpreadTablesTest, OnlyTheBytesReadAreATablesOwn) {
+// With --game_engine a table owns its span, from its first byte to its last, but for what
+// other structures use: an unchanged text saves nothing, and the overworld's first pattern
+// grows in place over the other data that lies between its note data and the second
+// pattern's, far behind. Without the flag the overworld table, written over bytes that
+// its songs did not read, draws the footprint warning.
+TEST(SpreadTablesTest, ATableOwnsItsSpan) {
   test::TempDir dir;
   SpreadLayout l;
   const std::string rom = dir.file("spread.nes");
@@ -449,18 +466,27 @@ TEST(SpreadTablesTest, OnlyTheBytesReadAreATablesOwn) {
   const test::RunResult r =
       run({TOOL_PATH, music, "--rom", rom, "--game_engine", "--output", saved});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  for (const char* table : {"Overworld", "Town", "Palace"}) {
-    EXPECT_THAT(log_messages(r.err, 'I'),
-                Contains(::testing::StartsWith(std::string("Song table ") + table +
-                                               " does not fit at ")))
-        << table;
-  }
-  const std::string bytes = read_file(saved);
-  EXPECT_EQ(bytes.substr(kHeader + l.title_table, l.title_end - l.title_table),
-            loaded.substr(kHeader + l.title_table, l.title_end - l.title_table));
-  EXPECT_EQ(bytes.substr(kHeader + 0x1918f, 2 * 61), loaded.substr(kHeader + 0x1918f, 2 * 61));
+  EXPECT_EQ(read_file(saved), loaded);
+
+  // OverworldIntro's channels 0 and 1 one note longer: its note data grows in place by two
+  // bytes over the other data behind it, its record's offsets follow, and nothing else
+  // changes.
+  std::string grown = main_songs;
+  const size_t channel0 = grown.find('\n', grown.find("pattern ")) + 1;
+  const size_t channel1 = grown.find('\n', channel0) + 1;
+  grown.insert(grown.find('\n', channel1), " r.1");
+  grown.insert(grown.find('\n', channel0), " r.1");
+  write_file(music, grown);
+  const test::RunResult g =
+      run({TOOL_PATH, music, "--rom", rom, "--game_engine", "--output", saved});
+  ASSERT_EQ(g.exit_code, 0) << g.err;
+  EXPECT_THAT(log_messages(g.err, 'I'), Not(Contains(::testing::HasSubstr("does not fit"))));
+  const std::vector<uint32_t> changed = changed_bytes(loaded, read_file(saved));
+  ASSERT_THAT(changed, Not(IsEmpty()));
+  EXPECT_GE(changed.front(), 0x1a000u);
+  EXPECT_LT(changed.back(), l.overworld_gap + 2) << hex(changed.back());
   const test::RunResult again = run({SCORELIST_PATH, "--game_engine", "--rom", saved});
-  EXPECT_EQ(again.out, listed.out);
+  EXPECT_EQ(again.out.substr(again.out.find("song OverworldIntro")), grown);
 
   // Without the flag: the town table would run into the title-screen table, the palace
   // table into the pitch table, and the overworld table is written over other data.

@@ -27,12 +27,13 @@
 namespace ostinato {
 
 // Prints, for each song table in writing order, its address, the last byte it would
-// take, the bytes it would take (from its address on), the bytes its songs took when
-// the image was loaded, and the bytes free up to the next table above it (negative when
-// they overlap, "-" for the highest); for the game's own image (tables grow only into
-// free space) every free run of the music bank of at least 16 bytes that the layout
-// leaves, and each table that the room rule moves; then every problem, and whether the
-// save would go ahead.
+// take, the bytes it would take, the bytes its songs took when the image was loaded, and
+// the bytes free up to the next table above it (negative when they overlap, "-" for the
+// highest); a table that the save does not write is listed as loaded, marked "as
+// loaded". For the game's own image (tables grow only into free space) every free run of
+// the music bank of at least 16 bytes that the layout leaves, the runs that the save
+// frees (written 0xff), and each table or piece that moves; then every problem, and
+// whether the save would go ahead.
 void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream& out);
 
 // Checks the layout that saving would write, through the pitch table it would rebuild, and

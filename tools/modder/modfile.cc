@@ -218,11 +218,13 @@ bool Parser::pattern(std::istream& words) {
   for (Pattern::Channel channel : Pattern::kChannels) {
     if (!note_line(channel, &channels[channel], &lines[channel])) return false;
   }
-  const uint64_t length0 = notes_length(channels[0]);
+  // Channels end as the game counts: in the frames of the pattern's row of the length
+  // table for the game's own image.
+  const NoteClock clock = rom_.dialect(title_).clock(rom_.image(), voicing ? Byte(0) : first);
   for (Pattern::Channel channel : {Pattern::kChannel1, Pattern::kChannel2, Pattern::kChannel3}) {
     bool refused = false;
-    const std::string problem = length_problem(channel, channels[channel], length0, song_name_,
-                                               pattern_count_ + 1, &refused);
+    const std::string problem = length_problem(channel, channels[channel], channels[0], clock,
+                                               song_name_, pattern_count_ + 1, &refused);
     if (refused) return refuse(place(lines[channel]), problem + title_screen_hint());
     if (!problem.empty()) LOG(WARNING) << place(lines[channel]) << problem;
   }

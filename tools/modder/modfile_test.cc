@@ -214,11 +214,11 @@ const Case kCases[] = {
     {"blank line before the notes",
      "song TownTheme\npattern 0x18\n\nC4.4\nD4.4\nE4.4\nr.4\nsequence 1\n",
      {{'I', "Clearing song TownTheme"},
-      {'W', "<stdin>:4: channel 1 of TownTheme pattern 1 lasts 96 ticks, and channel 0 0: its "
+      {'W', "<stdin>:4: channel 1 of TownTheme pattern 1 lasts 4 units, and channel 0 0 units: its "
             "last note is never played, since the pattern ends with channel 0"},
-      {'W', "<stdin>:5: channel 2 of TownTheme pattern 1 lasts 96 ticks, and channel 0 0: its "
+      {'W', "<stdin>:5: channel 2 of TownTheme pattern 1 lasts 4 units, and channel 0 0 units: its "
             "last note is never played, since the pattern ends with channel 0"},
-      {'W', "<stdin>:6: channel 3 of TownTheme pattern 1 lasts 96 ticks, and channel 0 0: its "
+      {'W', "<stdin>:6: channel 3 of TownTheme pattern 1 lasts 4 units, and channel 0 0 units: its "
             "last note is never played, since the pattern ends with channel 0"},
       {'I', "Added pattern 1"},
       {'W', "<stdin>:7:1: Unknown keyword 'r.4'"},

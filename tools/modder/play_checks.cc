@@ -25,18 +25,18 @@ uint64_t notes_length(const std::vector<Note>& notes) {
 
 std::string tempo_problem(Byte tempo, bool game_engine) {
   const int value = tempo.value();
-  const int table_end = kLengthTableRows * kLengthTableRowSize;
+  const int table_end = kNoteLengthTableRows * kNoteLengthRowSize;
   std::ostringstream out;
   if (game_engine) {
-    if (value % kLengthTableRowSize == 0 && value < table_end) return "";
+    if (value % kNoteLengthRowSize == 0 && value < table_end) return "";
     out << "tempo byte " << tempo << " is not the start of a row of the game's note length "
         << "table, whose six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: "
-        << (value < table_end - kLengthTableRowSize + 1
+        << (value < table_end - kNoteLengthRowSize + 1
                 ? "its notes would take their lengths from two rows"
                 : "its notes would take their lengths from the bytes after the table");
     return out.str();
   }
-  if (value % kLengthTableRowSize == 0) return "";
+  if (value % kNoteLengthRowSize == 0) return "";
   out << "tempo byte " << tempo << " is not a multiple of 8: its notes take their lengths "
       << "across two rows of the note length table";
   return out.str();
@@ -57,27 +57,52 @@ std::string period_problem(Pattern::Channel channel, Pitch pitch) {
   return out.str();
 }
 
+std::string units_text(uint64_t ticks) {
+  constexpr uint64_t kUnit = 24;
+  constexpr uint64_t kThird = kUnit / 3;
+  const uint64_t whole = ticks / kUnit;
+  const uint64_t thirds = (ticks % kUnit) / kThird;
+  std::string text = whole != 0 || thirds == 0 ? std::to_string(whole) : "";
+  if (thirds != 0) text += (text.empty() ? "" : " ") + std::to_string(thirds) + "/3";
+  return text;
+}
+
+namespace {
+
+// "10 units (46 frames)": notes' length in units, and in frames when clock counts them.
+std::string length_text(const std::vector<Note>& notes, const NoteClock& clock) {
+  std::string text = units_text(notes_length(notes));
+  text += text == "1" ? " unit" : " units";
+  if (clock.in_frames()) text += " (" + std::to_string(clock.length(notes)) + " frames)";
+  return text;
+}
+
+}  // namespace
+
 std::string length_problem(Pattern::Channel channel, const std::vector<Note>& notes,
-                           uint64_t channel0_length, const std::string& song, uint64_t pattern,
-                           bool* refused) {
+                           const std::vector<Note>& channel0, const NoteClock& clock,
+                           const std::string& song, uint64_t pattern, bool* refused) {
   *refused = false;
-  const uint64_t length = notes_length(notes);
+  const uint64_t length = clock.length(notes);
+  const uint64_t channel0_length = clock.length(channel0);
   if (notes.empty() || length == channel0_length) return "";
   std::ostringstream out;
   out << "channel " << channel << " of " << song << " pattern " << pattern << " lasts "
-      << length << " ticks, and channel 0 " << channel0_length << ": ";
+      << length_text(notes, clock) << ", and channel 0 " << length_text(channel0, clock)
+      << ": ";
   if (length < channel0_length) {
     if (channel == Pattern::kChannel3) return "";  // its end byte stops it
     *refused = true;
     out << "the game would read on past its last note into the notes stored after it; give "
         << "channels 1 and 2 the length of channel 0";
+    if (clock.in_frames()) out << " in frames";
     return out.str();
   }
   uint64_t start = 0;
   int never = 0;
   for (const Note& note : notes) {
     if (start >= channel0_length) ++never;
-    start += static_cast<uint64_t>(note.length());
+    start += clock.length(note);
   }
   if (never == 0) return "";  // its last note is cut at channel 0's end, as the game's are
   if (never == 1) {

@@ -21,6 +21,7 @@
 
 #include "ostinato/music_format.h"
 #include "ostinato/note.h"
+#include "ostinato/note_length_table.h"
 #include "ostinato/note_text_scan.h"
 #include "ostinato/pattern.h"
 #include "ostinato/pitch.h"
@@ -28,9 +29,6 @@
 
 namespace ostinato {
 
-// The rows of the note length table in the game's image, and the bytes in a row.
-constexpr int kLengthTableRows = 6;
-constexpr int kLengthTableRowSize = 8;
 // The highest period the console's 11-bit timers hold.
 constexpr uint16_t kMaxTimerPeriod = 0x7ff;
 // The lowest period that a pulse channel sounds.
@@ -47,14 +45,19 @@ std::string tempo_problem(Byte tempo, bool game_engine);
 // kMinPulsePeriod on channels 0 and 1. Refused with game_engine, a warning without.
 std::string period_problem(Pattern::Channel channel, Pitch pitch);
 
-// The problem of a channel 1 to 3 with notes whose length differs from channel 0's: a
-// channel 1 or 2 that is shorter (*refused set), or any channel with notes that start at or
-// after channel 0's end (a warning that says how many; a last note that channel 0's end
-// cuts short is how the game's own channels end, and is no problem). song and pattern
-// name the pattern in the message (pattern numbers count from 1).
+// A length in ticks in the note text's units of 24 ticks: "10", "1 1/3", "2/3".
+std::string units_text(uint64_t ticks);
+
+// The problem of a channel 1 to 3 with notes whose length differs from channel 0's, as
+// clock measures them (the game's frames with --game_engine, else ticks): a channel 1 or 2
+// that is shorter (*refused set), or any channel with notes that start at or after channel
+// 0's end (a warning that says how many; a last note that channel 0's end cuts short is
+// how the game's own channels end, and is no problem). song and pattern name the pattern
+// in the message (pattern numbers count from 1); its lengths are in units, with the frames
+// when clock counts them.
 std::string length_problem(Pattern::Channel channel, const std::vector<Note>& notes,
-                           uint64_t channel0_length, const std::string& song, uint64_t pattern,
-                           bool* refused);
+                           const std::vector<Note>& channel0, const NoteClock& clock,
+                           const std::string& song, uint64_t pattern, bool* refused);
 
 // What check_note says of a note: nothing (an empty message), a warning, or a refusal.
 struct NoteVerdict {

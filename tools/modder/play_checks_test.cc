@@ -6,6 +6,8 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/image.h"
+#include "ostinato/note_length_table.h"
 #include "ostinato/pattern.h"
 #include "ostinato/rom.h"
 
@@ -49,24 +51,83 @@ TEST(PeriodProblemTest, ElevenBitTimersAndSilentPulses) {
 }
 
 TEST(LengthProblemTest, ShorterRefusedLongerWarned) {
-  const std::vector<Note> two = {Note(Pitch(427), 48), Note(Pitch(427), 48)};  // 96 ticks
+  const auto notes = [](std::initializer_list<int> ticks) {
+    std::vector<Note> list;
+    for (int t : ticks) list.push_back(Note(Pitch(427), t));
+    return list;
+  };
+  const std::vector<Note> two = notes({48, 48});  // 96 ticks
+  struct Case {
+    Pattern::Channel channel;
+    std::vector<Note> channel0;
+    std::string problem;
+    bool refused;
+  };
+  const Case kCases[] = {
+      {Pattern::kChannel1, notes({96}), "", false},
+      {Pattern::kChannel2, notes({24, 96}),
+       "channel 2 of TownTheme pattern 1 lasts 4 units, and channel 0 5 units: the game would "
+       "read on past its last note into the notes stored after it; give channels 1 and 2 the "
+       "length of channel 0",
+       true},
+      // Channel 3 ends with its 0 byte.
+      {Pattern::kChannel3, notes({24, 96}), "", false},
+      // The second note starts at channel 0's end; a last note that it cuts short is fine.
+      {Pattern::kChannel3, notes({48}),
+       "channel 3 of TownTheme pattern 1 lasts 4 units, and channel 0 2 units: its last note "
+       "is never played, since the pattern ends with channel 0",
+       false},
+      {Pattern::kChannel1, notes({72}), "", false},
+      // Triplets: thirds of a unit.
+      {Pattern::kChannel1, notes({32}),
+       "channel 1 of TownTheme pattern 1 lasts 4 units, and channel 0 1 1/3 units: its last "
+       "note is never played, since the pattern ends with channel 0",
+       false},
+  };
+  for (const Case& c : kCases) {
+    bool refused = !c.refused;
+    EXPECT_EQ(length_problem(c.channel, two, c.channel0, NoteClock::ticks(), "TownTheme", 1,
+                             &refused),
+              c.problem);
+    EXPECT_EQ(refused, c.refused) << c.problem;
+  }
+  bool refused = true;
+  EXPECT_THAT(length_problem(Pattern::kChannel1, {}, two, NoteClock::ticks(), "TownTheme", 1,
+                             &refused),
+              IsEmpty());
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(units_text(8), "1/3");
+  EXPECT_EQ(units_text(0), "0");
+}
+
+// In the game's own image channels end by frames: a row of the length table that gives 24
+// ticks 5 frames and 48 ticks 9 makes two notes of 1 unit longer than one of 2.
+TEST(LengthProblemTest, FramesDecideWhereTheGameCountsThem) {
+  Image image;
+  const Byte tempo(0x10);
+  const uint8_t row[8] = {5, 14, 9, 18, 27, 36, 6, 12};
+  for (int i = 0; i < 8; ++i) image.putc(kNoteLengthTableAddress + 0x10 + i, Byte(row[i]));
+  const NoteClock frames = NoteClock::frames(image, tempo);
+  const std::vector<Note> half = {Note(Pitch(427), Note::kTwo)};              // 9 frames
+  const std::vector<Note> ones = {Note(Pitch(427), 24), Note(Pitch(427), 24)};  // 10 frames
   bool refused = false;
-  EXPECT_THAT(length_problem(Pattern::kChannel1, two, 96, "TownTheme", 1, &refused), IsEmpty());
-  EXPECT_THAT(length_problem(Pattern::kChannel1, {}, 96, "TownTheme", 1, &refused), IsEmpty());
-  EXPECT_EQ(length_problem(Pattern::kChannel2, two, 120, "TownTheme", 2, &refused),
-            "channel 2 of TownTheme pattern 2 lasts 96 ticks, and channel 0 120: the game would "
-            "read on past its last note into the notes stored after it; give channels 1 and 2 "
-            "the length of channel 0");
+  // As long in ticks, one frame short: the game reads on.
+  EXPECT_EQ(length_problem(Pattern::kChannel1, half, ones, frames, "HouseTheme", 2, &refused),
+            "channel 1 of HouseTheme pattern 2 lasts 2 units (9 frames), and channel 0 2 units "
+            "(10 frames): the game would read on past its last note into the notes stored after "
+            "it; give channels 1 and 2 the length of channel 0 in frames");
   EXPECT_TRUE(refused);
-  // Channel 3 ends with its 0 byte.
-  EXPECT_THAT(length_problem(Pattern::kChannel3, two, 120, "TownTheme", 2, &refused), IsEmpty());
+  EXPECT_THAT(length_problem(Pattern::kChannel1, half, ones, NoteClock::ticks(), "HouseTheme", 2,
+                             &refused),
+              IsEmpty());
+  // A note that starts at 2 units, past channel 0's end in ticks but not in frames, plays.
+  const std::vector<Note> on = {Note(Pitch(427), Note::kTwo), Note(Pitch(427), 24)};
+  EXPECT_THAT(length_problem(Pattern::kChannel2, on, ones, frames, "HouseTheme", 2, &refused),
+              IsEmpty());
   EXPECT_FALSE(refused);
-  // The second note starts at channel 0's end; a last note that it cuts short is fine.
-  EXPECT_EQ(length_problem(Pattern::kChannel3, two, 48, "TownTheme", 1, &refused),
-            "channel 3 of TownTheme pattern 1 lasts 96 ticks, and channel 0 48: its last note is "
-            "never played, since the pattern ends with channel 0");
-  EXPECT_FALSE(refused);
-  EXPECT_THAT(length_problem(Pattern::kChannel1, two, 72, "TownTheme", 1, &refused), IsEmpty());
+  EXPECT_THAT(length_problem(Pattern::kChannel2, on, ones, NoteClock::ticks(), "HouseTheme", 2,
+                             &refused),
+              ::testing::HasSubstr("its last note is never played"));
 }
 
 TEST(CheckNoteTest, RefusalsAndWarnings) {

@@ -8,6 +8,7 @@
 #include "ostinato/pattern.h"
 #include "ostinato/song.h"
 #include "testing/music_builder.h"
+#include "testing/note_lengths.h"
 #include "testing/rom_builder.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -29,6 +30,8 @@ RomBuilder small_image() {
   b.standard_loaders();
   // Slots 0 to 8: r, C4, E4, G4, C5, E3, G3, C2, A4; the rest of the table is 0 (rests).
   b.pitch_table({0, 427, 338, 284, 213, 678, 570, 1709, 253});
+  // The length table of the sound code, by which the game's engine ends the channels.
+  test::put_note_lengths(b);
 
   TableBytes overworld;
   overworld.patterns = {

@@ -18,16 +18,8 @@ Voice voice_of(Pattern::Channel channel) {
   return Voice::kNoise;
 }
 
-int length_index(Note::Duration duration) {
-  const uint32_t code = static_cast<uint32_t>(duration) & 0xc1;
-  const int b0 = code & 0x01;
-  const int b6 = (code >> 6) & 1;
-  const int b7 = (code >> 7) & 1;
-  return 4 * b0 + 2 * b7 + b6;
-}
-
 int frame_length(const Rom& rom, Byte tempo, Note::Duration duration) {
-  return rom.getc(kLengthTableAddress + tempo.value() + length_index(duration)).value();
+  return frame_length(rom.image(), tempo, duration);
 }
 
 bool sounds(Voice voice, Pitch pitch) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ostinato/note.h"
+#include "ostinato/note_length_table.h"
 #include "ostinato/pattern.h"
 #include "ostinato/pitch.h"
 #include "ostinato/rom.h"
@@ -38,19 +39,14 @@ namespace ostinato {
 
 // Video frames per second of the NTSC console, the engine's rate.
 constexpr double kFrameRate = 60.0988;
-// The note length table: byte tempo + i is the length in frames of duration index i.
-constexpr Address kLengthTableAddress{0x1914d};
 
 // The sound chip's voice that a pattern channel plays on.
 enum class Voice { kPulse, kTriangle, kNoise };
 // Channels 0 and 1 play on the pulses, 2 on the triangle, 3 on the noise channel.
 Voice voice_of(Pattern::Channel channel);
 
-// The index of a duration code in a tempo's row of the length table: 4·b0 + 2·b7 + b6
-// of the code's bits. A note without a code counts as its note byte would store it, 0xc1.
-int length_index(Note::Duration duration);
-// The note's length in frames in a pattern of tempo byte tempo: the byte at
-// kLengthTableAddress + tempo + length_index(duration).
+// The note's length in frames in a pattern of tempo byte tempo, by rom's length table
+// (note_length_table.h).
 int frame_length(const Rom& rom, Byte tempo, Note::Duration duration);
 
 // Whether a note of pitch sounds on voice (see the file comment for the rule).

@@ -157,7 +157,7 @@ SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
   }
   if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << name << " lasts no frame: the note length table at "
-                << (title_engine ? TitleTables::kLengthTable : kLengthTableAddress)
+                << (title_engine ? TitleTables::kLengthTable : kNoteLengthTableAddress)
                 << " gives its notes 0 frames";
   }
   const double seconds = frame_seconds(events.length);
