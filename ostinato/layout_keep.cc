@@ -368,41 +368,56 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
     }
     return true;
   };
-  // Places choice's channels one by one over the record it replaces; false, with nothing
-  // taken, when one of them finds no place.
+  // Places choice's channels over the record it replaces: first each channel whose bytes
+  // come out the same, where it is; then channel 0 where it was; then each other channel
+  // where it was, else within reach of channel 0. False, with nothing taken, when one of
+  // them finds no place.
   const auto place_channels = [&](Choice& choice, const RecordRead& replaced) {
     const Allocator before = allocator;
     std::array<Address, 4> where = {};
+    std::array<bool, 4> same = {};
     std::vector<std::pair<Address, std::vector<Byte>>> writes;
     std::vector<std::string> moves;
+    const auto fail = [&]() {
+      allocator = before;
+      return false;
+    };
     for (size_t c = 0; c < 4; ++c) {
       const std::vector<Byte>& bytes = choice.channels[c];
-      if (bytes.empty()) continue;
+      same[c] = !bytes.empty() && holds_bytes(replaced.channels[c], bytes);
+      if (!same[c]) continue;
+      if (!allocator.take_at(replaced.channels[c].begin, bytes.size())) return fail();
+      where[c] = replaced.channels[c].begin;
+    }
+    for (size_t c = 0; c < 4; ++c) {
+      const std::vector<Byte>& bytes = choice.channels[c];
+      if (bytes.empty() || same[c]) continue;
       const Region old = replaced.channels[c];
-      const Address base = where[0];
-      const auto in_reach = [&](Address a) {
-        return c == 0 || (a > base && a.value() - base.value() <= 0xff);
-      };
-      if (!old.empty() && in_reach(old.begin) && allocator.take_at(old.begin, bytes.size())) {
+      if (!old.empty() && allocator.take_at(old.begin, bytes.size())) {
         where[c] = old.begin;
       } else if (c != 0) {
+        const Address base = where[0];
         const std::optional<Address> found =
             allocator.take_best(bytes.size(), Region{base + 1, base + 0x100});
-        if (found) where[c] = *found;
-      }
-      if (where[c].value() == 0) {
-        allocator = before;
-        return false;
-      }
-      if (!holds_bytes(piece_at(where[c], bytes.size()), bytes)) {
-        writes.push_back({where[c], bytes});
-      }
-      if (where[c] != old.begin && !old.empty()) {
+        if (!found) return fail();
+        where[c] = *found;
         std::ostringstream move;
-        move << pattern_name(choice.title, choice.number) << ": channel " << c
-             << " moves from " << old.begin << " to " << where[c];
+        move << pattern_name(choice.title, choice.number) << ": channel " << c;
+        if (old.empty()) {
+          move << " goes to " << where[c];
+        } else {
+          move << " moves from " << old.begin << " to " << where[c];
+        }
         moves.push_back(move.str());
+      } else {
+        return fail();
       }
+      writes.push_back({where[c], bytes});
+    }
+    // Every other channel within reach of channel 0.
+    for (size_t c = 1; c < 4; ++c) {
+      if (choice.channels[c].empty()) continue;
+      if (where[c] <= where[0] || where[c].value() - where[0].value() > 0xff) return fail();
     }
     choice.writes = std::move(writes);
     for (std::string& move : moves) result.moves.push_back(std::move(move));

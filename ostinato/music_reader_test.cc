@@ -356,3 +356,51 @@ TEST_F(MusicReadTest, SlotsThatNoTitlePlaysAreReadWithoutWarnings) {
 
 }  // namespace
 }  // namespace ostinato
+
+namespace ostinato {
+namespace {
+
+// The game's engine ends channels 1 to 3 when their frames, by the pattern's row of the
+// note length table, reach channel 0's. In a row that gives 24 ticks 5 frames and 48
+// ticks 9, one note of 2 units lasts as long as two of 1 in ticks but one frame less: the
+// game plays the note after it. The described format counts ticks.
+TEST(FrameReadTest, ChannelsEndWhereTheGameStopsThem) {
+  Image image;
+  const uint8_t row[8] = {5, 14, 9, 18, 27, 36, 6, 12};  // row 0x10, by length index
+  for (int i = 0; i < 8; ++i) image.putc(kNoteLengthTableAddress + 0x10 + i, Byte(row[i]));
+  const Address record(0x1a010);
+  const Address notes(0x1b000);
+  const std::vector<uint8_t> data = {0x02, 0x02, 0x00,  // channel 0: 1 1 (10 frames)
+                                     0x82, 0x02,        // channel 1: 2 (9 frames), then 1
+                                     0x04, 0x04,        // channel 2: 1 1
+                                     0x06};             // read by nothing
+  for (size_t i = 0; i < data.size(); ++i) {
+    image.putc(notes + static_cast<int64_t>(i), Byte(data[i]));
+  }
+  const std::vector<uint8_t> metadata = {0x10, 0x00, 0xb0, 5, 3, 0};
+  for (size_t i = 0; i < metadata.size(); ++i) {
+    image.putc(record + static_cast<int64_t>(i), Byte(metadata[i]));
+  }
+  PitchLUT lut;
+  for (int s = 0; s < 32; ++s) lut.add_pitch(Pitch(static_cast<uint16_t>(400 + s)));
+
+  struct Case {
+    Dialect dialect;
+    size_t channel1;  // notes read
+  };
+  const Case kCases[] = {{Dialect::game_main_engine(), 2}, {Dialect::main_engine(), 1}};
+  for (const Case& c : kCases) {
+    ByteSet touched;
+    RecordRead read;
+    const Pattern pattern =
+        MusicReader(image, lut, c.dialect).read_pattern(record, &touched, &read);
+    EXPECT_EQ(pattern.notes(Pattern::kChannel1).size(), c.channel1);
+    EXPECT_EQ(read.channels[Pattern::kChannel1].begin, notes + 3);
+    EXPECT_EQ(read.channels[Pattern::kChannel1].size(), c.channel1);
+    EXPECT_EQ(pattern.notes(Pattern::kChannel2).size(), 2u);
+    EXPECT_FALSE(touched.contains(notes + 7));
+  }
+}
+
+}  // namespace
+}  // namespace ostinato

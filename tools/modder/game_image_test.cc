@@ -2,6 +2,8 @@
 // image: scorelist's text of one song or of all, edited or not, through modder
 // --game_engine, with the bytes each save changes counted, and the dry run's report of
 // each; and a generated image whose tables read bytes far apart.
+#include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -316,6 +318,183 @@ TEST_F(GameImageTest, EachTextSavesOnlyTheBytesItChanges) {
     EXPECT_THAT(std::vector<std::string>(lines.begin() + 6, lines.end()),
                 ElementsAreArray(expected));
   }
+}
+
+// The record of pattern k (from 0) of title in a ROM file's contents: the k-th distinct
+// metadata offset of its sequence, found through the loader and the slot.
+uint32_t record_address(const std::string& file, Rom::SongTitle title, size_t k) {
+  const Rom::TitleInfo& info = Rom::title_info(title);
+  const uint32_t table = word_at(file, info.loader.value() + 1) + kMusicBankBase;
+  std::vector<uint8_t> records;
+  for (uint32_t a = table + byte_at(file, table + info.slot); byte_at(file, a) != 0; ++a) {
+    if (std::find(records.begin(), records.end(), byte_at(file, a)) == records.end()) {
+      records.push_back(byte_at(file, a));
+    }
+  }
+  return table + records.at(k);
+}
+
+// The first note byte of channel c of the pattern whose record is at record.
+uint32_t channel_address(const std::string& file, uint32_t record, int c) {
+  const uint32_t notes = word_at(file, record + 1) + kMusicBankBase;
+  static const int kOffsetByte[4] = {0, 4, 3, 5};
+  return c == 0 ? notes : notes + byte_at(file, record + kOffsetByte[c]);
+}
+
+// text, a song's text, with the note line of channel c of pattern k (from 0) given to edit.
+std::string with_channel(const std::string& text, size_t k, int c,
+                         const std::function<std::string(const std::string&)>& edit) {
+  size_t at = 0;
+  for (size_t i = 0; i <= k; ++i) at = text.find("\npattern ", at) + 1;
+  for (int i = 0; i <= c; ++i) at = text.find('\n', at) + 1;
+  const size_t end = text.find('\n', at);
+  return text.substr(0, at) + edit(text.substr(at, end - at)) + text.substr(end);
+}
+
+// The runs (begin, end) of the addresses, which are in order.
+std::vector<std::pair<uint32_t, uint32_t>> runs_of(const std::vector<uint32_t>& addresses) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (uint32_t a : addresses) {
+    if (runs.empty() || runs.back().second != a) {
+      runs.push_back({a, a + 1});
+    } else {
+      ++runs.back().second;
+    }
+  }
+  return runs;
+}
+
+// The traits of the game's own tables, edited as a musician does: a note of a pattern
+// whose note data lies out of metadata order, a note that the game plays after a channel
+// that is one frame short, a pattern dropped, a song replaced, and a pattern that grows
+// out of its place and leaves free room that the next edit takes. Each save changes only
+// the bytes it must, frees (0xff) what it stops using, as its dry run says, reads back as
+// edited, and saves again unchanged.
+TEST_F(GameImageTest, EditsKeepTheGamesLayout) {
+  using Title = Rom::SongTitle;
+  const std::string boss = song_text(rom_, "BossTheme");
+  const std::string house = song_text(rom_, "HouseTheme");
+  const std::string theme = song_text(rom_, "GreatPalaceTheme");
+  // Pattern 1 of HouseTheme: channel 1 holds five notes of 2 units and the note of 1 unit
+  // that the game plays because row 0x10 makes the five one frame short of channel 0.
+  ASSERT_EQ(with_channel(house, 0, 1, [](const std::string& line) {
+              EXPECT_EQ(line, "C2.2 D2 E2 F2 G2 A2.1");
+              return line;
+            }),
+            house);
+  const uint32_t house_record = record_address(loaded_, Title::kHouseTheme, 0);
+  const uint32_t house2_record = record_address(loaded_, Title::kHouseTheme, 1);
+  // A note of one unit more at the end of a note line, as scorelist writes it: a rest, or
+  // on the noise channel a hit.
+  const auto one_more = [](const std::string& note) {
+    return [note](const std::string& line) {
+      const std::string after = line.substr(line.rfind('.') + 1);
+      return line + " " + note + (after.substr(0, after.find(' ')) == "1" ? "" : ".1");
+    };
+  };
+  const auto longer = one_more("r");
+
+  struct Case {
+    std::string name;
+    std::string song;
+    std::string text;
+    // The bytes that change exactly, or (when empty) the region (begin, end) that holds
+    // every changed byte.
+    std::vector<uint32_t> changed;
+    std::pair<uint32_t, uint32_t> within;
+  };
+  std::string dropped = house.substr(0, house.find("\npattern ", house.find("\npattern ") + 1) + 1);
+  dropped += "sequence 1 1\n\n";
+  const Case kCases[] = {
+      {"a note of BossTheme, whose notes lie after both fanfares'", "BossTheme",
+       with_channel(boss, 0, 0, [](const std::string& line) { return "D4" + line.substr(2); }),
+       {channel_address(loaded_, record_address(loaded_, Title::kBossTheme, 0), 0)},
+       {}},
+      {"the note that the game plays after a channel one frame short", "HouseTheme",
+       with_channel(house, 0, 1,
+                    [](const std::string& line) { return line.substr(0, line.size() - 4) + "B2.1"; }),
+       {channel_address(loaded_, house_record, 1) + 5},
+       {}},
+      {"HouseTheme without its second pattern", "HouseTheme", dropped, {},
+       {layout_.tables[1], layout_.ends[1]}},
+      {"TownItemFanfare replaced", "TownItemFanfare",
+       "song TownItemFanfare\npattern 0x18\nC4.8\nE3.8\nC2.8\n\nsequence 1\n\n", {},
+       {layout_.tables[1], layout_.ends[1]}},
+      {"a GreatPalaceTheme pattern grown out of its place", "GreatPalaceTheme",
+       with_channel(with_channel(with_channel(theme, 0, 0, longer), 0, 1, longer), 0, 2, longer),
+       {},
+       {layout_.tables[3], layout_.free_end}},
+  };
+  std::string without_pattern;  // the image that HouseTheme's dropped pattern left
+  std::vector<uint32_t> dropped_bytes;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string saved = dir_.file("saved.nes");
+    const test::RunResult r = modder(rom_, c.text, saved);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(log_messages(r.err, 'W'), IsEmpty());
+    const std::string bytes = read_file(saved);
+    const std::vector<uint32_t> changed = changed_bytes(loaded_, bytes);
+    if (!c.changed.empty()) {
+      EXPECT_THAT(changed, ElementsAreArray(c.changed));
+    } else {
+      ASSERT_THAT(changed, Not(IsEmpty()));
+      EXPECT_GE(changed.front(), c.within.first) << hex(changed.front());
+      EXPECT_LT(changed.back(), c.within.second) << hex(changed.back());
+    }
+    EXPECT_EQ(song_text(saved, c.song), c.text);
+    const std::string again = dir_.file("again.nes");
+    ASSERT_EQ(modder(saved, c.text, again).exit_code, 0);
+    EXPECT_EQ(read_file(again), bytes);
+
+    // The bytes that became 0xff are the runs that the dry run says it frees.
+    std::vector<uint32_t> freed;
+    for (uint32_t a : changed) {
+      if (byte_at(bytes, a) == 0xff) freed.push_back(a);
+    }
+    const std::vector<std::string> report = split_lines(modder(rom_, c.text, "").out);
+    const auto header = std::find(report.begin(), report.end(),
+                                  "Freed        Address   Last byte     Size");
+    std::vector<std::string> listed;
+    if (header != report.end()) {
+      for (auto line = header; line != report.end() && !line->empty() &&
+                               (line == header || line->front() == ' ');
+           ++line) {
+        listed.push_back(*line);
+      }
+    }
+    EXPECT_EQ(listed, freed.empty() ? std::vector<std::string>{}
+                                    : free_room_lines(runs_of(freed), "Freed"));
+    if (c.text == dropped) {
+      without_pattern = bytes;
+      dropped_bytes = freed;
+      // The dropped pattern's record and first note byte are among them.
+      EXPECT_THAT(freed, Contains(house2_record));
+      EXPECT_THAT(freed, Contains(channel_address(loaded_, house2_record, 0)));
+    }
+  }
+
+  // The next growing edit takes the freed bytes: TownTheme's second pattern's channel 3,
+  // one note longer, needs a byte more than it has where it is, and goes to the room that
+  // the dropped pattern left.
+  ASSERT_FALSE(dropped_bytes.empty());
+  const std::string first = dir_.file("first.nes");
+  write_file(first, without_pattern);
+  const std::string town = song_text(first, "TownTheme");
+  const std::string next = with_channel(town, 1, 3, one_more("G#3"));
+  const std::string saved = dir_.file("next.nes");
+  const test::RunResult r = modder(first, next, saved);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(song_text(saved, "TownTheme"), next);
+  const std::vector<uint32_t> changed = changed_bytes(without_pattern, read_file(saved));
+  size_t reused = 0;
+  for (uint32_t a : changed) {
+    EXPECT_GE(a, layout_.tables[1]) << hex(a);
+    EXPECT_LT(a, layout_.ends[1]) << hex(a);
+    reused += std::count(dropped_bytes.begin(), dropped_bytes.end(), a);
+  }
+  // All six bytes of the longer channel 3 lie in the freed room.
+  EXPECT_EQ(reused, 6u);
 }
 
 // The room rule leaves a table that a loader line places where the line says, and a
