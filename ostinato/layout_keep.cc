@@ -23,6 +23,7 @@
 
 #include "ostinato/layout.h"
 #include "ostinato/music_format.h"
+#include "ostinato/music_reader.h"
 #include "ostinato/room.h"
 
 namespace ostinato {
@@ -214,6 +215,12 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
       break;
     }
   }
+  // A record stays only if its bytes still read as its pattern through the rebuilt pitch
+  // table: a slot that a new pitch takes may have been one of two that held a pitch.
+  const MusicReader reader = MusicReader(state.image, state.pitch_lut, state.dialect).quietly();
+  const auto reads_as = [&](Byte record, const Pattern& pattern) {
+    return reader.read_pattern(table + record.value(), nullptr) == pattern;
+  };
   std::vector<Choice> choices;
   for (SongTitle title : titles) {
     const SlotRead& slot = slot_of(title);
@@ -231,7 +238,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
       choice.pattern = &song.patterns()[j];
       if (j < slot.records.size()) choice.home = slot.records[j];
       if (choice.home && j < at_load.patterns().size() && unused(*choice.home) &&
-          *choice.pattern == at_load.patterns()[j]) {
+          *choice.pattern == at_load.patterns()[j] && reads_as(*choice.home, *choice.pattern)) {
         choice.kept = true;
         choice.record = *choice.home;
       }
@@ -241,7 +248,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
           const bool own_song = std::find(slot.records.begin(), slot.records.end(),
                                           entry.first) != slot.records.end();
           if (own_song != (pass == 0) || !unused(entry.first) ||
-              *entry.second != *choice.pattern) {
+              *entry.second != *choice.pattern || !reads_as(entry.first, *choice.pattern)) {
             continue;
           }
           choice.kept = true;
