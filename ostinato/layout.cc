@@ -315,6 +315,7 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
     const SongTable& info = kSongTables[i];
     const bool kept_path = state->loaded && !state->dialect.for_table(info).is_title_engine() &&
                            state->tables[i] == state->footprints[i].table;
+    if (kept_path && !songs_changed(*state, static_cast<int>(i))) continue;
     if (kept_path) {
       const std::vector<UsedBytes> used = used_by_others(*state, layout, &info);
       const ByteSet room = free_bytes(state->image, kMusicBank, used, state->owned[i]);

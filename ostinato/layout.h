@@ -199,6 +199,8 @@ struct KeptTable {
 };
 KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
                           const ByteSet& taken);
+// Whether a song of the table of row differs from the song as loaded (songs_at_load).
+bool songs_changed(const MusicState& state, int row);
 // Every problem of layout, a plan of state (see LayoutProblem).
 std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
 // The footprint rule (layout_room.cc): a table written where it was loaded from, over

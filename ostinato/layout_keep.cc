@@ -161,6 +161,13 @@ std::string pattern_name(SongTitle title, size_t number) {
 
 }  // namespace
 
+bool songs_changed(const MusicState& state, int row) {
+  for (SongTitle title : kSongTables[row].titles()) {
+    if (song_in(state.songs, title) != song_in(state.songs_at_load, title)) return true;
+  }
+  return false;
+}
+
 KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
                           const ByteSet& taken) {
   KeptTable result;
@@ -169,11 +176,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
   const TableRead& pieces = state.footprints[row].pieces;
   const ByteSet& own = state.owned[row];
   const std::vector<SongTitle> titles = info.titles();
-  bool changed = false;
-  for (SongTitle title : titles) {
-    changed = changed || song_in(state.songs, title) != song_in(state.songs_at_load, title);
-  }
-  if (!changed) return result;
+  if (!songs_changed(state, row)) return result;
   result.outcome = KeptTable::Outcome::kNoRoom;
 
   // The slot that each title's pieces were read through, and what each record held.
