@@ -31,8 +31,7 @@ const Song& song_of(const MusicState& state, SongTitle title) {
 
 }  // namespace
 
-std::vector<UsedBytes> known_structures(const Image& image, const ByteSet& credits_room) {
-  (void)image;
+std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   std::vector<UsedBytes> used;
   const auto add = [&used](const Region& region, const std::string& name) {
     if (region.empty()) return;
@@ -44,7 +43,8 @@ std::vector<UsedBytes> known_structures(const Image& image, const ByteSet& credi
              kNoteLengthTableAddress + kNoteLengthTableRows * kNoteLengthRowSize},
       "the note length table");
   // The title engine's noise sounds (three bytes at 2 + 4k), lengths and periods.
-  add(Region{TitleTables::kNoiseTable, TitleTables::kNoiseTable + 2 + 4 * 4 + 3},
+  add(Region{TitleTables::kNoiseTable,
+             TitleTables::kNoiseTable + 2 + 4 * (Note::kTitleNoiseSounds - 1) + 3},
       "the title screen's noise sounds");
   add(Region{TitleTables::kLengthTable, TitleTables::kLengthTable + TitleTables::kLengthEntries},
       "the title screen's lengths");
@@ -57,7 +57,7 @@ std::vector<UsedBytes> known_structures(const Image& image, const ByteSet& credi
 std::array<ByteSet, kSongTableCount> owned_rooms(
     const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
     const ByteSet& credits_room) {
-  ByteSet structures = taken_bytes(known_structures(image, credits_room));
+  ByteSet structures = taken_bytes(known_structures(credits_room));
   for (size_t k = 0; k < kSongTables.size(); ++k) {
     structures.add(walk_loader_code(image, kSongTables[k].loader).code);
   }

@@ -170,10 +170,10 @@ struct MusicState {
 std::array<ByteSet, kSongTableCount> owned_rooms(
     const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
     const ByteSet& credits_room);
-// The structures of image besides the song tables that the room rule keeps clear of: the
-// pitch table as loaded, the note length table, the title engine's tables, the credits'
-// room and each loader's code.
-std::vector<UsedBytes> known_structures(const Image& image, const ByteSet& credits_room);
+// The structures of the game's image besides the song tables and the loader code that the
+// room rule keeps clear of: the pitch table as loaded, the note length table, the title
+// engine's tables and the credits' room (given).
+std::vector<UsedBytes> known_structures(const ByteSet& credits_room);
 // The state of rom's music; valid while rom lives, unchanged.
 MusicState music_state(const Rom& rom);
 

@@ -86,7 +86,7 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
     }
   }
   add(layout.pitch_table, "the pitch table");
-  for (UsedBytes& other : known_structures(state.image, state.credits_room)) {
+  for (UsedBytes& other : known_structures(state.credits_room)) {
     used.push_back(std::move(other));
   }
   for (size_t k = 0; k < kSongTables.size(); ++k) {
