@@ -80,13 +80,15 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
   fail "completion after --song: $(complete_words soundcheck --song '' | tr '\n' ' ')"
 [ "$(complete_words scorelist --song = Town)" = $'TownIntro\nTownTheme\nTownItemFanfare' ] ||
   fail "completion after --song=Town"
-for t in modder scorelist tonelist soundcheck; do
-  listed=$({ "$t" --help || true; } | sed -n 's/^    \(--[a-z_]*\) (.*/\1/p' | sort)
+for t in "${tools[@]}"; do
+  listed=$("$t" --help | sed -n 's/^    \(--[a-z_]*\) (.*/\1/p' | sort) ||
+    fail "$t --help failed"
   offered=$(complete_words "$t" -- |
     grep -vE '^--(help|helpfull|version|stderrthreshold=|minloglevel=)$' | sort || true)
   [ "$listed" = "$offered" ] || fail "$t: --help lists [$listed], completion offers [$offered]"
 done
-[ -z "$(complete_words rollcall --)" ] || fail "rollcall takes no flags"
+[ "$(complete_words rollcall -)" = "$(complete_words tonelist -)" ] ||
+  fail "rollcall and tonelist take different flags"
 
 # The packages, made from the same install.
 cpack --config "$build/CPackConfig.cmake" -B "$tmp/packages" >"$tmp/cpack.log" 2>&1 ||
