@@ -188,7 +188,8 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
   }
   many += "\n\n\n\nsequence 1\n";
   const Case cases[] = {
-      {"song TownTheme\nsong Nope\n", music_path_ + ":2:6: Unknown song name Nope"},
+      {"song TownTheme\nsong Nope\n", music_path_ + ":2:6: Unknown song name Nope; the nearest are TownTheme, "
+                                         "BossTheme (scorelist --list lists all 25)"},
       {"pattern 0x18\n\n\n\n\n", music_path_ + ":1:1: Pattern set with no song"},
       {"song TownTheme\npattern 0x18\nC4.4 D4.5\n\n\n\nsequence 1\n",
        music_path_ + ":3:6: note 2 (D4.\?\?) has a duration that the game cannot store; the "

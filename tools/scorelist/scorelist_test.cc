@@ -165,8 +165,8 @@ TEST_F(ScorelistTest, UnknownSongIsFatalAfterLoading) {
 
 TEST_F(ScorelistTest, GameEngineReadsNoiseAndTheTitleScreenInItsOwnFormat) {
   std::string expected = kAllSongs;
-  // OverworldTheme's channel-3 byte 0x08 (slot 4, C5) is the noise hit.
-  expected.replace(expected.find("C5.1\n"), 4, "G#3.1");
+  // OverworldTheme's channel-3 byte 0x08 (slot 4, C5) is the noise hit, x.
+  expected.replace(expected.find("C5.1\n"), 4, "x.1");
   // The sample image's title-screen songs have no patterns in either format.
   ASSERT_EQ(expected.find("song TitleIntro\nsong TitleThemeStart\n"), 0u);
   const test::RunResult r = scorelist({"--rom", rom_, "--game_engine"});
