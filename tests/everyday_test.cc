@@ -59,6 +59,9 @@ class EverydayTest : public ::testing::Test {
         {"rollcall", {ROLLCALL_PATH, rom_}, "Listed the credits of " + rom_},
         {"modder", {MODDER_PATH, music_, "--rom", rom_, "--output", out_},
          "Saved " + out_ + ": 1 song changed, [0-9]+ bytes in [0-9]+ tables?(; .*)?"},
+        {"modder to standard output", {MODDER_PATH, music_, "--rom", rom_, "--output", "-"},
+         "Saved the image to standard output: 1 song changed, [0-9]+ bytes in [0-9]+ "
+         "tables?(; .*)?"},
         {"modder dry run", {MODDER_PATH, music_, "--rom", rom_, "--dry_run"},
          "Would save: 1 song changed, [0-9]+ bytes in [0-9]+ tables?(; .*)?"},
         {"soundcheck",
@@ -185,7 +188,10 @@ TEST_F(EverydayTest, EveryToolTakesTheImageByRomOrAsItsArgument) {
 TEST_F(EverydayTest, TheImageTwiceOrNotAtAllIsSaidSo) {
   for (const std::string tool : {SCORELIST_PATH, TONELIST_PATH, ROLLCALL_PATH}) {
     SCOPED_TRACE(tool);
-    const std::string name = tool.substr(tool.find_last_of('/') + 1);
+    std::string name = tool.substr(tool.find_last_of("/\\") + 1);  // as messages name it
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) {
+      name.resize(name.size() - 4);
+    }
     const RunResult twice = run({tool, "--rom", rom_, rom_});
     EXPECT_EQ(twice.exit_code, 1);
     EXPECT_THAT(log_messages(twice.err, 'E'),

@@ -33,7 +33,7 @@ namespace {
 
 // How the summary names where the image goes.
 std::string output_name(const std::string& path) {
-  return is_standard_output(path) ? "standard output" : path;
+  return is_standard_output(path) ? "the image to standard output" : path;
 }
 
 // What a save of rom would change, from a committed copy; the copy's commit logs nothing,
