@@ -15,7 +15,12 @@ bool quiet = false;
 
 void set_log_detail(bool stderr_terminal, bool verbose, bool threshold_given) {
   quiet = stderr_terminal && !verbose && !threshold_given;
-  if (quiet) absl::SetStderrThreshold(absl::LogSeverityAtLeast::kWarning);
+  if (!quiet) return;
+  absl::SetStderrThreshold(absl::LogSeverityAtLeast::kWarning);
+  // Nobody sees the INFO lines then: neither are they built (ostinato/logging.h).
+  if (absl::MinLogLevel() < absl::LogSeverityAtLeast::kWarning) {
+    absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
+  }
 }
 
 bool terminal_is_quiet() { return quiet; }

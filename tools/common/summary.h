@@ -18,8 +18,8 @@ namespace ostinato {
 
 // Picks how much goes to standard error once the flags are parsed: when stderr_terminal,
 // and neither verbose nor threshold_given (--stderrthreshold on the command line), only
-// WARNING and above, and the summary as a plain line. Otherwise leaves the threshold as
-// the flags set it.
+// WARNING and above (nor are INFO messages built), and the summary as a plain line.
+// Otherwise leaves the threshold as the flags set it.
 void set_log_detail(bool stderr_terminal, bool verbose, bool threshold_given);
 
 // Whether set_log_detail kept INFO lines off the terminal.
