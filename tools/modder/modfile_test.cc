@@ -350,6 +350,10 @@ const FatalCase kFatalCases[] = {
     {"song TownTheme\npattern\n", "<stdin>:2:8: Pattern requires tempo"},
     {"song TownTheme\npattern fast\n", "<stdin>:2:9: Pattern requires tempo"},
     {"sequence 1\n", "<stdin>:1:1: Sequence set with no song"},
+    // A ROM image where the music text belongs.
+    {std::string("NES\x1a\x08\x00\n\x00", 8),
+     "<stdin>:1: this is a ROM image (it starts with NES and 0x1a), not a music text: name "
+     "the image with --rom, and give a music text or none"},
     // A duration that cannot be read is refused at its token.
     {"song TownTheme\npattern 0x18\nC4.-1\n",
      "<stdin>:3:1: 'C4.-1' has no duration that can be read: a duration cannot be negative: "
