@@ -90,6 +90,7 @@ struct Intent {
   int64_t number = 0;        // otherwise its note number, transposed
   Note::Duration duration = Note::kNoCode;
   std::string reason;        // why it is no note, or what else to know about it
+  bool refused = false;      // a duration that cannot be read: no guess is safe
 };
 
 // Reads the digits at token[*i], if any, into *value (capped at a million).
@@ -127,7 +128,13 @@ Intent intend(const std::string& token, const NoteTextState& state, int transpos
       return intent;
     }
     number = step + 12 * octave + 11;
-    if (step == 0) intent.reason = "the note text has no flat of C: write " + note_number_name(number);
+    // The B below is the note meant, unless it is below the note text's range itself.
+    if (step == 0) {
+      intent.reason = number >= kLowestNoteText
+                          ? "the note text has no flat of C: write " + note_number_name(number)
+                          : "the note text has no flat of C, and no note below " +
+                                note_number_name(kLowestNoteText);
+    }
   } else if (first == 'r' || first == '-') {
     rest = true;
   } else if (first == 'x') {
@@ -147,7 +154,10 @@ Intent intend(const std::string& token, const NoteTextState& state, int transpos
     if (read_digits(token, &i, &units)) {
       has_duration = true;
     } else if (has_duration) {
-      intent.reason = "a duration needs a number";
+      intent.reason = i < token.size() && token[i] == '-'
+                          ? std::string("a duration cannot be negative: ") + kDurations
+                          : std::string("a duration needs a number: ") + kDurations;
+      intent.refused = true;
       return intent;
     }
   }
@@ -207,6 +217,13 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
   }
   NoteTextFinding finding;
   finding.token = printable(token);
+  if (intent.refused) {
+    finding.column = first + 1;
+    finding.refused = true;
+    finding.message = "'" + finding.token + "' has no duration that can be read: " +
+                      intent.reason;
+    return finding;
+  }
   finding.column = (unknown != std::string::npos ? unknown : first) + 1;
   if (unknown != std::string::npos) {
     finding.message =

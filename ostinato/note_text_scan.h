@@ -35,6 +35,9 @@ struct NoteTextFinding {
   std::string token;    // the token as written (bytes that do not print escaped)
   std::string message;  // what it reads as and why; starts "Unknown char 'c' when parsing
                         // notes" for an unknown character
+  // A token that cannot be read as meant at all, such as a negative or missing duration
+  // ("C4.-1", "C4."): the reader refuses it instead of warning.
+  bool refused = false;
 };
 
 // Where a note came from.

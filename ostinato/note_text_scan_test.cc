@@ -56,6 +56,9 @@ TEST(ScanNotesTest, NoteLines) {
             "length the game cannot store)"}}},
       // Dropped: a flat of C, upper-case R and X, a note without an octave.
       {"Cb4.4 D4", 0, "D4.4", {{1, "'Cb4.4' is dropped: the note text has no flat of C: write B3"}}},
+      // The B below C1 is no note of the text either: no hint at it.
+      {"Cb1.4", 0, "",
+       {{1, "'Cb1.4' is dropped: the note text has no flat of C, and no note below C1"}}},
       {"R.4", 0, "",
        {{1, "Unknown char 'R' when parsing notes: 'R.4' is dropped: a rest is written r or -"}}},
       {"X.4", 0, "",
@@ -90,7 +93,12 @@ TEST(ScanNotesTest, NoteLines) {
       {"A4.1 \xe9", 0, "A4.1",
        {{6, "Unknown char '\\xe9' when parsing notes: '\\xe9' is dropped: a note is written "
             "like C#4.2, r.4 or x.t2"}}},
-      {"C4.4 D4.", 0, "C4.4 D4", {{6, "'D4.' reads as D4.4: a duration needs a number"}}},
+      {"C4.4 D4.", 0, "C4.4 D4",
+       {{6, "'D4.' has no duration that can be read: a duration needs a number: the "
+            "durations are 1, 2, 3, 4, 6, 8, t2 and t4"}}},
+      {"C4.-1", 0, "r.1",
+       {{1, "'C4.-1' has no duration that can be read: a duration cannot be negative: the "
+            "durations are 1, 2, 3, 4, 6, 8, t2 and t4"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\" transposed by " + std::to_string(c.transpose));
@@ -102,6 +110,21 @@ TEST(ScanNotesTest, NoteLines) {
     for (const NoteTextFinding& f : scan.findings) findings.emplace_back(f.column, f.message);
     EXPECT_EQ(findings, c.findings);
     EXPECT_EQ(scan.sources.size(), scan.notes.size());
+  }
+}
+
+// A duration that cannot be read leaves no safe guess: the finding is a refusal. Other
+// findings are warnings.
+TEST(ScanNotesTest, OnlyUnreadableDurationsAreRefused) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"C4.-1", true}, {"C4.4 D4.", true}, {"E4.x", true}, {"F4t-2", true}, {"r.-4", true},
+      {"C44", false},  {"C4.12", false},   {"C4.0", false}, {"R.4", false},
+  };
+  for (const auto& [text, refused] : cases) {
+    SCOPED_TRACE(text);
+    const ScannedNotes scan = scan_notes(text, 0);
+    ASSERT_EQ(scan.findings.size(), 1u);
+    EXPECT_EQ(scan.findings[0].refused, refused);
   }
 }
 

@@ -24,6 +24,8 @@ expected=$(
   echo share/doc/ostinato/README.md
   echo share/doc/ostinato/music-text.md
   echo share/doc/ostinato/town-waltz.txt
+  echo share/doc/ostinato/changelog.gz
+  echo share/doc/ostinato/copyright
 )
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$installed" = "$(sort <<<"$expected")" ] ||
@@ -67,6 +69,21 @@ for t in "${tools[@]}"; do
   done
 done
 
+# The installed documents link each other where they are, and the manual pages name the
+# documents' folder of this prefix.
+docs=$prefix/share/doc/ostinato
+for doc in README.md music-text.md; do
+  links=$(grep -oE '\]\([^)#]+' "$docs/$doc" | sed 's/^](//' | grep -vE '^[a-z]+:' || true)
+  [ -n "$links" ] || fail "$doc links nothing"
+  while read -r link; do
+    [ -e "$docs/$link" ] || fail "$doc links $link, which is not installed beside it"
+  done <<<"$links"
+done
+zcat "$prefix/share/man/man1/modder.1.gz" | grep -qF "$docs/music-text.md" ||
+  fail "modder.1 does not name $docs/music-text.md"
+! zcat "$prefix"/share/man/man1/*.1.gz | grep -F /usr/share/doc ||
+  fail "a manual page names /usr/share/doc outside /usr"
+
 # Bash completion: the song names after --song are the 25 that scorelist prints, and the
 # flags of each tool are those its --help lists.
 songs=$(scorelist --stderrthreshold=2 --rom "$tmp/sample.nes" | sed -n 's/^song //p' | sort)
@@ -80,13 +97,15 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
   fail "completion after --song: $(complete_words soundcheck --song '' | tr '\n' ' ')"
 [ "$(complete_words scorelist --song = Town)" = $'TownIntro\nTownTheme\nTownItemFanfare' ] ||
   fail "completion after --song=Town"
-for t in modder scorelist tonelist soundcheck; do
-  listed=$({ "$t" --help || true; } | sed -n 's/^    \(--[a-z_]*\) (.*/\1/p' | sort)
+for t in "${tools[@]}"; do
+  listed=$("$t" --help | sed -n 's/^    \(--[a-z_]*\) (.*/\1/p' | sort) ||
+    fail "$t --help failed"
   offered=$(complete_words "$t" -- |
     grep -vE '^--(help|helpfull|version|stderrthreshold=|minloglevel=)$' | sort || true)
   [ "$listed" = "$offered" ] || fail "$t: --help lists [$listed], completion offers [$offered]"
 done
-[ -z "$(complete_words rollcall --)" ] || fail "rollcall takes no flags"
+[ "$(complete_words rollcall -)" = "$(complete_words tonelist -)" ] ||
+  fail "rollcall and tonelist take different flags"
 
 # The packages, made from the same install.
 cpack --config "$build/CPackConfig.cmake" -B "$tmp/packages" >"$tmp/cpack.log" 2>&1 ||
@@ -96,8 +115,12 @@ tgz=$(ls "$tmp"/packages/ostinato-*.tar.gz)
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
 [ "$deb_files" = "$(sort <<<"$expected")" ] ||
   fail "the .deb holds: $deb_files"
-[[ $(dpkg-deb -f "$deb" Depends) == *libsndfile1* ]] ||
-  fail "the .deb does not depend on libsndfile1"
+for library in libsndfile1 libgme0; do
+  [[ $(dpkg-deb -f "$deb" Depends) == *"$library"* ]] ||
+    fail "the .deb does not depend on $library"
+done
+# Debian's own checks: no errors (a warning would be worth a look, but does not fail).
+lintian_log=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian: $lintian_log"
 tgz_files=$(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
 [ "$tgz_files" = "$(sort <<<"$expected")" ] || fail "the .tar.gz holds: $tgz_files"
 echo "install_test: $(wc -l <<<"$expected") files installed;" \

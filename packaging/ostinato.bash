@@ -12,13 +12,13 @@ GreatPalaceItemFanfare TriforceFanfare FinalBossTheme"
 
 # The flags of each tool, as its --help lists them, and the common ones of Abseil.
 _ostinato_flags() {
-  local common="--help --helpfull --version --stderrthreshold= --minloglevel="
+  local common="--verbose -v --help --helpfull --version --stderrthreshold= --minloglevel="
   case $1 in
     modder) echo "--rom --output --dry_run --game_engine $common" ;;
-    scorelist) echo "--rom --song --game_engine $common" ;;
-    tonelist) echo "$common" ;;
+    scorelist) echo "--rom --song --list --game_engine $common" ;;
+    tonelist) echo "--rom $common" ;;
     soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds $common" ;;
-    rollcall) echo "" ;;  # no flags: its argument is always a file name
+    rollcall) echo "--rom $common" ;;
   esac
 }
 
@@ -36,7 +36,7 @@ _ostinato_complete() {
     return
   fi
   if [ "$cur" = "=" ]; then cur=; fi
-  if [[ $cur == -* ]] && [ "$command" != rollcall ]; then
+  if [[ $cur == -* ]]; then
     IFS=$' \n' COMPREPLY=($(compgen -W "$(_ostinato_flags "$command")" -- "$cur"))
     [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return

@@ -35,8 +35,10 @@ need libsndfile1-dev
 # soundcheck runs the image's own sound code through libgme (a 6502 and NES sound chip
 # emulator), also found with pkg-config.
 need libgme-dev
-# groff checks the manual pages in the install test.
+# groff checks the manual pages in the install test, lintian the Debian package there and
+# in scripts/package.sh.
 need groff-base
+need lintian
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
 if $with_clang; then
   need clang

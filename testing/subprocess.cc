@@ -58,6 +58,7 @@ struct Child::Files {
   bool captured_out = true;
   int out_pipe[2] = {-1, -1};
   int master = -1;
+  int err_master = -1;  // the terminal of standard error, when it is one
 };
 
 Child::Child(const std::vector<std::string>& argv, const std::string& input,
@@ -73,6 +74,8 @@ Child::Child(const std::vector<std::string>& argv, const std::string& input,
   }
   std::string terminal;
   if (options.stdin_terminal) f.master = open_terminal(&terminal);
+  std::string err_terminal;
+  if (options.stderr_terminal) f.err_master = open_terminal(&err_terminal);
   const std::string in_path = options.stdin_path.empty() ? f.in : options.stdin_path;
   const std::string out_path = options.stdout_path.empty() ? f.out : options.stdout_path;
 
@@ -86,14 +89,17 @@ Child::Child(const std::vector<std::string>& argv, const std::string& input,
     std::abort();
   }
   if (pid_ == 0) {
-    if (options.stdin_terminal) ::setsid();  // so that the terminal becomes the child's
+    // So that the terminal becomes the child's.
+    if (options.stdin_terminal || options.stderr_terminal) ::setsid();
     // A folder opens only for reading, as the shell's "</" does.
     const int in = options.stdin_terminal ? ::open(terminal.c_str(), O_RDWR)
                                           : ::open(in_path.c_str(), O_RDONLY);
     const int out = options.stdout_pipe
                         ? f.out_pipe[1]
                         : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(f.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = options.stderr_terminal
+                        ? ::open(err_terminal.c_str(), O_RDWR)
+                        : ::open(f.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -137,6 +143,15 @@ RunResult Child::wait() {
     result.out = read_all(f.out_pipe[0]);
     ::close(f.out_pipe[0]);
   }
+  std::string terminal_err;
+  if (f.err_master >= 0) {
+    // The terminal ends each line with "\r\n" (ONLCR); the reading ends in EIO once the
+    // child, its only writer, is gone.
+    for (const char c : read_all(f.err_master)) {
+      if (c != '\r') terminal_err += c;
+    }
+    ::close(f.err_master);
+  }
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
   }
@@ -148,7 +163,7 @@ RunResult Child::wait() {
     result.exit_code = 128 + WTERMSIG(status);
   }
   if (!f.stdout_pipe && f.captured_out) result.out = read_file(f.out);
-  result.err = read_file(f.err);
+  result.err = f.err_master >= 0 ? terminal_err : read_file(f.err);
   return result;
 }
 

@@ -30,6 +30,9 @@ struct RunOptions {
   // Standard input is a terminal (the child's controlling one), where input is typed and
   // then Ctrl-D at the start of a line; what the terminal shows is not kept.
   bool stdin_terminal = false;
+  // Standard error is a terminal of its own, whose output (line ends as "\n") becomes
+  // RunResult::err: what a person at a terminal would see. Not with stdout_pipe.
+  bool stderr_terminal = false;
   std::string stdin_path;    // a file (or folder) opened as standard input instead of input
   std::string stdout_path;   // a file opened for writing as standard output (not captured)
   bool close_stdin = false;  // standard input closed from the start

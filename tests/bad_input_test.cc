@@ -451,8 +451,8 @@ TEST_F(SaveTest, ExtraArgumentsAreUsageErrors) {
        "Unexpected argument " + dir_.file("b.txt") + ": " + MODDER_PATH +
            " takes at most one music text"},
       {{TONELIST_PATH, rom_, "x"}, "Unexpected argument x: " TONELIST_PATH " takes one ROM image"},
-      {{SCORELIST_PATH, "--rom", rom_, "x"},
-       "Unexpected argument x: " SCORELIST_PATH " takes no arguments, only flags"},
+      {{SCORELIST_PATH, rom_, "x"}, "Unexpected argument x: " SCORELIST_PATH " takes one ROM image"},
+      {{ROLLCALL_PATH, rom_, "x"}, "Unexpected argument x: " ROLLCALL_PATH " takes one ROM image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv[0]);

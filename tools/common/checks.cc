@@ -1,12 +1,16 @@
 #include "tools/common/checks.h"
 
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 
+#include "absl/flags/usage.h"
 #include "absl/log/log.h"
 #include "absl/strings/match.h"
 #include "absl/strings/str_split.h"
 #include "absl/strings/strip.h"
 #include "ostinato/file_io.h"
+#include "tools/common/init.h"
 
 namespace ostinato {
 namespace {
@@ -83,6 +87,14 @@ bool check_argument_count(const std::vector<char*>& args, size_t most, const std
   if (args.size() <= most + 1) return true;
   LOG(ERROR) << "Unexpected argument " << args[most + 1] << ": " << args[0] << " takes "
              << what;
+  return false;
+}
+
+bool check_required(const std::vector<char*>& args, bool missing, const std::string& what) {
+  if (!missing) return true;
+  LOG(ERROR) << program_name(args[0]) << " needs " << what;
+  std::fflush(stderr);
+  std::cerr << absl::ProgramUsageMessage() << "\n";
   return false;
 }
 

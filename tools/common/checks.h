@@ -22,6 +22,10 @@ std::string flagfile_problem(int argc, char** argv);
 // program path; true otherwise.
 bool check_argument_count(const std::vector<char*>& args, size_t most, const std::string& what);
 
+// Logs "<program> needs <what>" at ERROR, then the usage message, and returns false when
+// missing; true otherwise. args are the positional arguments, the program path first.
+bool check_required(const std::vector<char*>& args, bool missing, const std::string& what);
+
 // The end of a tool whose work ended with status: flushes and closes standard output and
 // returns status, or 1 after logging "Cannot write standard output: <reason>" at ERROR
 // when anything written to it did not go out.

@@ -1,10 +1,15 @@
 #include "tools/common/init.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <deque>
 
 #include "absl/flags/commandlineflag.h"
+#include "absl/flags/flag.h"
+#include "absl/flags/internal/parse.h"
+#include "absl/flags/internal/usage.h"
 #include "absl/flags/parse.h"
 #include "absl/flags/reflection.h"
 #include "absl/flags/usage.h"
@@ -20,7 +25,14 @@
 #include "absl/strings/strip.h"
 #include "ostinato/file_io.h"
 #include "tools/common/checks.h"
+#include "tools/common/summary.h"
 #include "tools/common/version.h"
+
+ABSL_FLAG(bool, verbose, false,
+          "Also -v. Show every INFO line at a terminal too. At a terminal a tool shows only "
+          "warnings, errors and one closing summary line, unless this flag or a stderr "
+          "threshold is given (0 shows everything); on a pipe or in a file every line is "
+          "logged, the summary last.");
 
 namespace ostinato {
 namespace {
@@ -52,15 +64,6 @@ void buffer_stderr() {
   absl::AddLogSink(new FlushStderrAtWarning());  // never removed: messages at exit use it
 }
 
-// The program's name: argv[0] without its folder, nor Windows' ".exe", so that messages
-// and help name it alike on both systems.
-std::string program_name(const char* argv0) {
-  absl::string_view path(argv0);
-  const size_t slash = path.find_last_of("/\\");
-  if (slash != absl::string_view::npos) path.remove_prefix(slash + 1);
-  return std::string(absl::StripSuffix(path, ".exe"));
-}
-
 // argv[0] without ".exe", for Abseil's name of the program.
 std::string without_exe(const char* argv0) {
   return std::string(absl::StripSuffix(argv0, ".exe"));
@@ -81,12 +84,33 @@ void configure_usage(const std::string& program) {
   absl::SetFlagsUsageConfig(usage);
 }
 
+// Whether arg is a flag that takes the next argument as its value: "--name" (or "-name")
+// without "=" of a flag that is not a boolean.
+bool takes_next_value(absl::string_view arg) {
+  if (!absl::StartsWith(arg, "-") || absl::StrContains(arg, '=')) return false;
+  const absl::CommandLineFlag* flag =
+      absl::FindCommandLineFlag(absl::StripPrefix(absl::StripPrefix(arg, "-"), "-"));
+  return flag != nullptr && !flag->IsOfType<bool>();
+}
+
+// argv with every "-v" that is no flag's value spelled "--verbose": Abseil's own --v is the
+// level of VLOG, which the tools do not use, and wants a number.
+std::vector<char*> short_verbose(std::vector<char*> args) {
+  static char verbose[] = "--verbose";
+  for (size_t i = 1; i < args.size(); ++i) {
+    const absl::string_view arg = args[i];
+    if (arg == "--") break;
+    if (arg == "-v" && !takes_next_value(args[i - 1])) args[i] = verbose;
+  }
+  return args;
+}
+
 // argv with every "--flag" "-" pair of a string flag joined into "--flag=-". Abseil asks
 // "Did you really mean to set flag 'output' to the value '-'?" of the separate form, but
 // "-" is the usual name of standard input and output. The strings live to the end.
 std::vector<char*> join_dash_values(int argc, char** argv) {
   static std::deque<std::string>* joined = new std::deque<std::string>();  // stays put
-  std::vector<char*> result(argv, argv + argc);
+  std::vector<char*> result = short_verbose(std::vector<char*>(argv, argv + argc));
   for (size_t i = 1; i + 1 < result.size(); ++i) {
     const absl::string_view arg = result[i];
     if (arg == "--") break;
@@ -106,6 +130,13 @@ std::vector<char*> join_dash_values(int argc, char** argv) {
 }
 
 }  // namespace
+
+std::string program_name(const char* argv0) {
+  absl::string_view path(argv0);
+  const size_t slash = path.find_last_of("/\\");
+  if (slash != absl::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(absl::StripSuffix(path, ".exe"));
+}
 
 std::string version_text(const std::string& program) {
   std::string text = program + " (ostinato) " + kVersion + "\n";
@@ -129,18 +160,22 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
   std::vector<char*> args = join_dash_values(argc, argv);
   std::string invocation = without_exe(argv[0]);
   args[0] = &invocation[0];
-  std::vector<char*> positional =
-      absl::ParseCommandLine(static_cast<int>(args.size()) - 1, args.data());
+  // Abseil ends a --help with exit status 1; asking for help is no failure. A command
+  // line that does not parse still ends with 1, and the usage.
+  std::vector<char*> positional = absl::flags_internal::ParseCommandLineImpl(
+      static_cast<int>(args.size()) - 1, args.data(),
+      absl::flags_internal::UsageFlagsAction::kIgnoreUsage,
+      absl::flags_internal::OnUndefinedFlag::kAbortIfUndefined);
+  if (absl::flags_internal::HandleUsageFlags(std::cout, absl::ProgramUsageMessage()) !=
+      absl::flags_internal::HelpMode::kNone) {
+    std::cout.flush();
+    std::exit(std::cout ? 0 : 1);
+  }
   positional[0] = argv[0];
+  set_log_detail(is_terminal(2), absl::GetFlag(FLAGS_verbose),
+                 absl::flags_internal::WasPresentOnCommandLine("stderrthreshold"));
   absl::InitializeLog();
   return positional;
-}
-
-void init_logging() {
-  buffer_stderr();
-  watch_stdout();
-  absl::SetStderrThreshold(absl::LogSeverityAtLeast::kInfo);
-  absl::InitializeLog();
 }
 
 Rom load_rom(const std::string& path, Rom::Options options) {

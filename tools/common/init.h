@@ -15,8 +15,10 @@ namespace ostinato {
 // Registers the usage message (its three lines: description, "Example usage:", and the
 // program path followed by example_arguments) and the usage configuration (--help lists
 // the flags defined under tools/; --version prints version_text), parses the command line
-// and starts logging with standard error as the default destination of every message.
-// Returns the positional arguments, the program path first. A flag file that names
+// and starts logging with standard error as the default destination of every message
+// (at a terminal only warnings, errors and the summary unless -v: set_log_detail in
+// summary.h). "-v" is --verbose. --help and the other usage flags print to standard
+// output and exit with status 0. Returns the positional arguments, the program path first. A flag file that names
 // itself, or one that is a folder, is FATAL before the flags are parsed (see
 // flagfile_problem).
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
@@ -26,9 +28,9 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
 // from a git checkout, "git commit <commit>"; each line ends with a line feed.
 std::string version_text(const std::string& program);
 
-// Starts logging with standard error as the destination of every message, for a tool that
-// parses its command line itself.
-void init_logging();
+// The program's name: argv0 without its folder, nor Windows' ".exe", so that messages
+// and help name it alike on both systems.
+std::string program_name(const char* argv0);
 
 // The ROM image at path, read as options say; "-" is standard input, which is FATAL when
 // it is a terminal.

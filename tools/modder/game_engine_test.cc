@@ -322,3 +322,21 @@ TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
 
 }  // namespace
 }  // namespace ostinato
+
+namespace ostinato {
+namespace {
+
+// A transpose moves the pitched channels only: the noise channel's hits, x, stay hits.
+// Moved, x (G#3) would become A#3, which the image's pitch table has no slot for.
+TEST_F(GameEngineTest, TransposeLeavesTheNoiseChannelAlone) {
+  const std::string text =
+      "song OverworldTheme\ntranspose 2\npattern 0x10\nC4.4\nr.4\nr.4\nx.2 x\nsequence 1\n";
+  const test::RunResult saved = modder(rom_, text, saved_, {"--game_engine"});
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_THAT(log_messages(saved.err, 'W'), IsEmpty());
+  EXPECT_EQ(scorelist(saved_, {"--game_engine", "--song=OverworldTheme"}).out,
+            "song OverworldTheme\npattern 0x10\nD4.4\nr.4\nr.4\nx.2 x\nsequence 1\n\n");
+}
+
+}  // namespace
+}  // namespace ostinato

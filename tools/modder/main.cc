@@ -1,12 +1,10 @@
 // modder: applies a music text (a file, or standard input) to a ROM image and saves the
 // changed image ("-" as --output: to standard output).
 
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "absl/flags/flag.h"
-#include "absl/flags/usage.h"
 #include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/modder/modder.h"
@@ -34,8 +32,9 @@ int main(int argc, char** argv) {
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
   // Without a music text, standard input is the music text.
   if (args.size() >= 2) options.music = args[1];
-  if (options.rom.empty() || (options.output.empty() && !options.dry_run)) {
-    std::cerr << absl::ProgramUsageMessage() << "\n";
+  if (!ostinato::check_required(args, options.rom.empty(), "--rom FILE") ||
+      !ostinato::check_required(args, options.output.empty() && !options.dry_run,
+                                "--output FILE (or --dry_run)")) {
     return 1;
   }
   if (!ostinato::check_argument_count(args, 1, "at most one music text")) return 1;

@@ -4,13 +4,16 @@
 #include <fstream>
 #include <iostream>
 
+#include "absl/log/globals.h"
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 #include "tools/common/init.h"
 #include "tools/common/output.h"
+#include "tools/common/summary.h"
 #include "tools/modder/layout_report.h"
 #include "tools/modder/modfile.h"
 #include "tools/modder/music_input.h"
+#include "tools/modder/save_summary.h"
 
 namespace ostinato {
 
@@ -26,6 +29,26 @@ void hint_game_engine(const Rom& rom) {
                << ": for the game's own image, run scorelist and modder with --game_engine";
 }
 
+namespace {
+
+// How the summary names where the image goes.
+std::string output_name(const std::string& path) {
+  return is_standard_output(path) ? "the image to standard output" : path;
+}
+
+// What a save of rom would change, from a committed copy; the copy's commit logs nothing,
+// for the dry run's log is the check's alone.
+std::string dry_run_summary(const ImageBefore& before, const Rom& rom) {
+  Rom copy = rom;
+  const absl::LogSeverityAtLeast level = absl::MinLogLevel();
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfinity);
+  copy.commit();
+  absl::SetMinLogLevel(level);
+  return change_summary(before, copy);
+}
+
+}  // namespace
+
 int run_modder(const ModderOptions& options) {
   if (is_standard_input(options.rom) && is_standard_input(options.music)) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
@@ -39,6 +62,7 @@ int run_modder(const ModderOptions& options) {
   rom_options.game_engine = options.game_engine;
   Rom rom = load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
+  const ImageBefore before = image_before(rom);
 
   if (is_standard_input(options.music)) {
     LOG_IF(INFO, info_logged()) << "Parsing data from STDIN";
@@ -56,8 +80,15 @@ int run_modder(const ModderOptions& options) {
   }
 
   hint_game_engine(rom);
-  if (options.dry_run) return dry_run(rom, std::cout) ? 0 : 1;
-  return save_rom(rom, options.output) ? 0 : 1;
+  if (options.dry_run) {
+    if (!dry_run(rom, std::cout)) return 1;
+    const std::string target = options.output.empty() ? "" : " " + output_name(options.output);
+    log_summary("Would save" + target + ": " + dry_run_summary(before, rom));
+    return 0;
+  }
+  if (!save_rom(rom, options.output)) return 1;
+  log_summary("Saved " + output_name(options.output) + ": " + change_summary(before, rom));
+  return 0;
 }
 
 }  // namespace ostinato

@@ -188,7 +188,8 @@ TEST_F(ModderTest, FatalLeavesNoOutput) {
   }
   many += "\n\n\n\nsequence 1\n";
   const Case cases[] = {
-      {"song TownTheme\nsong Nope\n", music_path_ + ":2:6: Unknown song name Nope"},
+      {"song TownTheme\nsong Nope\n", music_path_ + ":2:6: Unknown song name Nope; the nearest are TownTheme, "
+                                         "BossTheme (scorelist --list lists all 25)"},
       {"pattern 0x18\n\n\n\n\n", music_path_ + ":1:1: Pattern set with no song"},
       {"song TownTheme\npattern 0x18\nC4.4 D4.5\n\n\n\nsequence 1\n",
        music_path_ + ":3:6: note 2 (D4.\?\?) has a duration that the game cannot store; the "
@@ -277,19 +278,26 @@ TEST_F(ModderTest, MusicTextThatDoesNotOpen) {
   }
 }
 
-TEST_F(ModderTest, MissingFlagsShowUsage) {
+// A missing flag is named in an ERROR, and the usage follows it.
+TEST_F(ModderTest, MissingFlagsAreNamedBeforeTheUsage) {
   const std::string usage = std::string("Modifies the music in a Zelda 2 ROM.\nExample usage:\n") +
                             TOOL_PATH + " <musicfile> --rom <rom> --output <output>\n";
   write_file(music_path_, "");
-  const std::vector<std::vector<std::string>> command_lines = {
-      {TOOL_PATH, music_path_, "--output", out_path_},
-      {TOOL_PATH, music_path_, "--rom", rom_path_},
-      {TOOL_PATH},
+  struct Case {
+    std::vector<std::string> argv;
+    std::string message;
   };
-  for (const std::vector<std::string>& argv : command_lines) {
-    const test::RunResult r = run(argv);
+  const std::vector<Case> cases = {
+      {{TOOL_PATH, music_path_, "--output", out_path_}, "modder needs --rom FILE"},
+      {{TOOL_PATH, music_path_, "--rom", rom_path_}, "modder needs --output FILE (or --dry_run)"},
+      {{TOOL_PATH}, "modder needs --rom FILE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const test::RunResult r = run(c.argv);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, usage);
+    EXPECT_THAT(log_messages(r.err), ElementsAre(c.message));
+    EXPECT_THAT(r.err, ::testing::EndsWith("] " + c.message + "\n" + usage));
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(file_exists(out_path_));
   }

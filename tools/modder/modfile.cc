@@ -20,6 +20,7 @@
 #include "ostinato/pattern.h"
 #include "ostinato/title_format.h"
 #include "ostinato/title_note_text.h"
+#include "tools/common/song_names.h"
 #include "tools/modder/play_checks.h"
 #include "tools/modder/text_encoding.h"
 
@@ -140,7 +141,9 @@ bool Parser::song(std::istream& words) {
   std::string name;
   if (!(words >> name)) return refuse(where, "Song requires name");
   const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title == Rom::SongTitle::kNone) return refuse(where, "Unknown song name " + name);
+  if (title == Rom::SongTitle::kNone) {
+    return refuse(where, "Unknown song name " + name + nearest_titles_hint(name));
+  }
   if (song_ != nullptr) leave_song("Song changed without setting sequence");
   song_ = get_song_by_name(rom_, name);
   title_ = title;
@@ -191,6 +194,11 @@ bool Parser::transpose(std::istream& words) {
   const std::string where = next_word(words);
   int32_t offset = 0;
   if (!(words >> std::dec >> offset)) return refuse(where, "Transpose requires offset");
+  if (song_ == nullptr) {
+    LOG(WARNING) << keyword_ << "'transpose " << offset << "' outside a song changes "
+                 << "nothing: each song line starts at transpose 0, so put it after the "
+                 << "song line";
+  }
   transpose_ = offset;
   LOG_IF(INFO, info_logged()) << "Transpose set to " << transpose_;
   return true;
@@ -252,13 +260,18 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
     if (!next_line(&line)) return refusal_.empty();  // missing note lines are empty channels
   } while (is_comment(line));
   *line_number = line_number_;
-  ScannedNotes scan = scan_notes(line, transpose_);
+  // The game's noise channel plays a hit whatever its pitch: transposing it would only
+  // spend pitch slots.
+  const int transpose =
+      rom_.options().game_engine && channel == Pattern::kChannel3 ? 0 : transpose_;
+  ScannedNotes scan = scan_notes(line, transpose);
   for (const NoteTextFinding& finding : scan.findings) {
+    if (finding.refused) return refuse(place(line_number_, finding.column), finding.message);
     LOG(WARNING) << place(line_number_, finding.column) << finding.message;
   }
   for (size_t k = 0; k < scan.notes.size(); ++k) {
     const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
-                                           transpose_, rom_.dialect(title_));
+                                           transpose, rom_.dialect(title_));
     const std::string where = place(line_number_, scan.sources[k].column);
     if (verdict.refused) return refuse(where, verdict.message);
     if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;
@@ -374,7 +387,32 @@ std::ifstream open_music_text(const std::string& path) {
 
 std::string read_line(std::istream& input) {
   std::string line;
-  std::getline(input, line);
+  const std::istream::sentry sentry(input, /*noskipws=*/true);
+  if (!sentry) return line;
+  std::streambuf& buffer = *input.rdbuf();
+  std::ios::iostate state = std::ios::goodbit;
+  bool any = false;
+  // Classic Mac editors end lines with a carriage return alone, Windows ones with a
+  // carriage return and a line feed: each is one line end, like the line feed.
+  try {
+    for (;;) {
+      const int c = buffer.sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        state |= any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit;
+        break;
+      }
+      any = true;
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (buffer.sgetc() == '\n') buffer.sbumpc();
+        break;
+      }
+      line += static_cast<char>(c);
+    }
+  } catch (...) {  // the file buffer's read error, which std::getline also turns into bad()
+    state |= std::ios::badbit;
+  }
+  input.setstate(state);
   return line;
 }
 
@@ -385,7 +423,9 @@ void rtrim(std::string& line) {
 
 Song* get_song_by_name(Rom& rom, const std::string& name) {
   const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << name;
+  if (title == Rom::SongTitle::kNone) {
+    LOG(QFATAL) << "Unknown song name " << name << nearest_titles_hint(name);
+  }
   return &rom.song(title);
 }
 

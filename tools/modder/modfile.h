@@ -48,8 +48,9 @@ void process_modfile(Rom& rom, std::istream& input, const std::string& name = kS
 // (which opens as a stream but reads as nothing), is FATAL with the path and the reason.
 std::ifstream open_music_text(const std::string& path);
 
-// One line of input up to the line feed, which is dropped; the empty string at the end
-// of the input.
+// One line of input up to its end, a line feed, a carriage return or both (CR LF), which
+// is dropped; the empty string at the end of the input, which then fails. A read error
+// sets the stream's badbit.
 std::string read_line(std::istream& input);
 
 // Removes trailing space, tab, line feed, vertical tab, form feed and carriage return.

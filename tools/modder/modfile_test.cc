@@ -255,7 +255,9 @@ const Case kCases[] = {
     {"transpose forms",
      "transpose 5\nsong TownTheme\npattern 8\nC4.1\n\n\n\ntranspose 0x10\npattern 8\nC4.1\n\n\n\n"
      "transpose +2\npattern 8\nC4.1\n\n\n\nsequence 1 2 3\n",
-     {{'I', "Transpose set to 5"},
+     {{'W', "<stdin>:1:1: 'transpose 5' outside a song changes nothing: each song line "
+            "starts at transpose 0, so put it after the song line"},
+      {'I', "Transpose set to 5"},
       {'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
       {'I', "Transpose set to 0"},
@@ -332,8 +334,11 @@ struct FatalCase {
 const FatalCase kFatalCases[] = {
     // The place is the word at fault, or where the missing word would be.
     {"song\n", "<stdin>:1:5: Song requires name"},
-    {"song Nope\n", "<stdin>:1:6: Unknown song name Nope"},
-    {"  song townTheme\n", "<stdin>:1:8: Unknown song name townTheme"},
+    // An unknown song name comes with the nearest titles.
+    {"song Nope\n", "<stdin>:1:6: Unknown song name Nope; the nearest are TownTheme, "
+                    "BossTheme (scorelist --list lists all 25)"},
+    {"  song townTheme\n", "<stdin>:1:8: Unknown song name townTheme; the nearest is "
+                           "TownTheme (scorelist --list lists all 25)"},
     {"loader\n", "<stdin>:1:7: Loader requires name and address"},
     {"loader Town\n", "<stdin>:1:12: Loader requires name and address"},
     {"loader Town there\n", "<stdin>:1:13: Loader requires name and address"},
@@ -345,6 +350,17 @@ const FatalCase kFatalCases[] = {
     {"song TownTheme\npattern\n", "<stdin>:2:8: Pattern requires tempo"},
     {"song TownTheme\npattern fast\n", "<stdin>:2:9: Pattern requires tempo"},
     {"sequence 1\n", "<stdin>:1:1: Sequence set with no song"},
+    // A ROM image where the music text belongs.
+    {std::string("NES\x1a\x08\x00\n\x00", 8),
+     "<stdin>:1: this is a ROM image (it starts with NES and 0x1a), not a music text: name "
+     "the image with --rom, and give a music text or none"},
+    // A duration that cannot be read is refused at its token.
+    {"song TownTheme\npattern 0x18\nC4.-1\n",
+     "<stdin>:3:1: 'C4.-1' has no duration that can be read: a duration cannot be negative: "
+     "the durations are 1, 2, 3, 4, 6, 8, t2 and t4"},
+    {"song TownTheme\npattern 0x18\nC4.4\nC4.4 D4.x\n",
+     "<stdin>:4:6: 'D4.x' has no duration that can be read: a duration needs a number: the "
+     "durations are 1, 2, 3, 4, 6, 8, t2 and t4"},
     // Line numbers count every line of the file, note lines and comments included.
     {"song TownTheme\npattern 0x18\nC4.4 D4.5\n",
      "<stdin>:3:6: note 2 (D4.\?\?) has a duration that the game cannot store; the durations "
@@ -484,14 +500,38 @@ TEST(RtrimTest, RemovesTrailingWhiteSpaceOnly) {
   }
 }
 
-TEST(ReadLineTest, ReadsLinesUnchanged) {
-  std::istringstream input("one \n\ntwo\r\nlast");
-  EXPECT_EQ(read_line(input), "one ");
-  EXPECT_EQ(read_line(input), "");
-  EXPECT_EQ(read_line(input), "two\r");
-  EXPECT_EQ(read_line(input), "last");
+TEST(ReadLineTest, EndsLinesAtLineFeedCarriageReturnOrBoth) {
+  std::istringstream input("one \n\ntwo\r\nthree\rfour\r\rfive\n\rlast");
+  for (const char* line : {"one ", "", "two", "three", "four", "", "five", "", "last"}) {
+    EXPECT_EQ(read_line(input), line);
+    EXPECT_FALSE(input.fail()) << line;
+  }
   EXPECT_EQ(read_line(input), "");  // the end
   EXPECT_TRUE(input.fail());
+}
+
+// The same music text with each kind of line end reads to the same song and logs the
+// same messages, each at the same line.
+TEST_F(ModfileTest, LineEndsReadAlike) {
+  const std::string text =
+      "song TownTheme\npattern 0x18\nC4.4 E4 G4 C5\nE3.4 G3 C4 E4\nC2.8 C2\nr.8 r\n"
+      "sequence 1 1\nbogus\n";
+  const std::vector<Message> lf_messages = apply(text);
+  const std::string lf_song = describe("TownTheme");
+  EXPECT_THAT(lf_messages, ::testing::Contains(Message('W', "<stdin>:8:1: Unknown keyword 'bogus'")));
+  EXPECT_EQ(lf_song, "0x18 0x00 0x00 [C4.4 E4 G4 C5] [E3.4 G3 C4 E4] [C2.8 C2] [r.8 r]\n"
+                     "sequence 0x00 0x00");
+  for (const std::string end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(end == "\r" ? "CR" : "CRLF");
+    std::string with_ends = text;
+    for (size_t at = 0; (at = with_ends.find('\n', at)) != std::string::npos;
+         at += end.size()) {
+      with_ends.replace(at, 1, end);
+    }
+    load();
+    EXPECT_EQ(apply(with_ends), lf_messages);
+    EXPECT_EQ(describe("TownTheme"), lf_song);
+  }
 }
 
 TEST_F(ModfileTest, LoaderNames) {
@@ -510,7 +550,8 @@ TEST_F(ModfileTest, SongByName) {
             &rom_->song(Rom::SongTitle::kFinalBossTheme));
   EXPECT_TRUE(rom_->has_song(Rom::SongTitle::kFinalBossTheme));
   EXPECT_EXIT(get_song_by_name(*rom_, "finalbosstheme"), ::testing::ExitedWithCode(1),
-              "\\] Unknown song name finalbosstheme\n");
+              "\\] Unknown song name finalbosstheme; the nearest is FinalBossTheme "
+              "\\(scorelist --list lists all 25\\)\n");
 }
 
 }  // namespace

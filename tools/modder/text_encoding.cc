@@ -26,6 +26,11 @@ constexpr char kSaveAs[] = ": save it as UTF-8 or ASCII";
 }  // namespace
 
 std::string check_encoding(std::string* first_line) {
+  // A ROM file's header starts "NES" and 0x1a: the image given where the text belongs.
+  if (first_line->compare(0, 4, "NES\x1a", 4) == 0) {
+    return "this is a ROM image (it starts with NES and 0x1a), not a music text: name the "
+           "image with --rom, and give a music text or none";
+  }
   for (const Mark& mark : kMarks) {
     if (first_line->compare(0, mark.size, mark.bytes, mark.size) != 0) continue;
     if (mark.encoding == nullptr) {

@@ -10,7 +10,7 @@ namespace ostinato {
 
 // Removes a UTF-8 byte-order mark from the start of *first_line. Returns the empty string
 // when the text can be read, otherwise why not ("the music text is UTF-16 ...: save it as
-// UTF-8 or ASCII").
+// UTF-8 or ASCII"; a ROM image's header, "this is a ROM image ...").
 std::string check_encoding(std::string* first_line);
 
 }  // namespace ostinato

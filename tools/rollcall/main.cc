@@ -1,20 +1,33 @@
-// rollcall: prints the end credits of a ROM image. It takes exactly one argument, the
-// image's path, and no flags: "--help" is a file name like any other.
+// rollcall: prints the end credits of a ROM image, named by --rom or as the one argument.
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "absl/flags/flag.h"
+#include "absl/strings/str_cat.h"
 #include "ostinato/rom.h"
 #include "tools/common/checks.h"
+#include "tools/common/image_argument.h"
 #include "tools/common/init.h"
+#include "tools/common/summary.h"
 #include "tools/rollcall/credits_listing.h"
 
+ABSL_FLAG(std::string, rom, "",
+          "Path to the rom file whose credits to print (or give it as the argument); - reads "
+          "it from standard input.");
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "Usage: " << (argc > 0 ? argv[0] : "rollcall") << " z2_rom\n" << std::flush;
-    return 1;
-  }
-  ostinato::init_logging();
-  const ostinato::Rom rom = ostinato::load_rom(argv[1]);
-  if (!ostinato::check_loaded(rom, argv[1])) return 1;
+  const std::vector<char*> args =
+      ostinato::init_tool(argc, argv, "Prints the end credits of a Zelda 2 ROM.", " <rom>");
+  std::string path;
+  if (!ostinato::image_argument(args, absl::GetFlag(FLAGS_rom), &path)) return 1;
+  const ostinato::Rom rom = ostinato::load_rom(path);
+  if (!ostinato::check_loaded(rom, path)) return 1;
   ostinato::print_credits(std::cout, rom.credits());
-  return ostinato::finish_tool(0);
+  const int status = ostinato::finish_tool(0);
+  if (status == 0) {
+    ostinato::log_summary(absl::StrCat("Listed the credits of ",
+                                       path == "-" ? "standard input" : path));
+  }
+  return status;
 }

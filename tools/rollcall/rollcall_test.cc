@@ -132,17 +132,22 @@ TEST(RollcallTest, PrintsTheCreditsOfAnImage) {
                                      "Found string at 0x01534c - [LAST.]"));
 }
 
-TEST(RollcallTest, WrongNumberOfArgumentsIsAUsageError) {
-  const std::vector<std::vector<std::string>> command_lines = {
-      {TOOL_PATH},
-      {TOOL_PATH, "a.nes", "b.nes"},
+TEST(RollcallTest, WrongNumberOfArgumentsIsAnError) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string message;
   };
-  for (const std::vector<std::string>& argv : command_lines) {
-    SCOPED_TRACE(argv.size());
-    const RunResult r = run(argv);
+  const std::vector<Case> cases = {
+      {{TOOL_PATH}, "rollcall needs a ROM image: --rom FILE, or FILE as the argument"},
+      {{TOOL_PATH, "a.nes", "b.nes"},
+       std::string("Unexpected argument b.nes: ") + TOOL_PATH + " takes one ROM image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.size());
+    const RunResult r = run(c.argv);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("Usage: ") + TOOL_PATH + " z2_rom\n");
+    EXPECT_THAT(log_messages(r.err, 'E'), ::testing::ElementsAre(c.message));
   }
 }
 
@@ -156,26 +161,27 @@ TEST(RollcallTest, AnImageThatCannotBeReadIsAnError) {
                                      ": No such file or directory"));
 }
 
-// Runs rollcall with the one argument "--help" in folder.
-RunResult run_with_help_in(const std::string& folder) {
+// Runs rollcall with args in folder.
+RunResult run_in(const std::string& folder, const std::vector<std::string>& args) {
   char previous[4096];
   EXPECT_NE(::getcwd(previous, sizeof(previous)), nullptr);
   EXPECT_EQ(::chdir(folder.c_str()), 0);
-  const RunResult r = run({TOOL_PATH, "--help"});
+  std::vector<std::string> argv = {TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const RunResult r = run(argv);
   EXPECT_EQ(::chdir(previous), 0);
   return r;
 }
 
-TEST(RollcallTest, HelpIsAFileName) {
+// rollcall parses the common flags: --help is help, and a file named like a flag is read
+// after "--".
+TEST(RollcallTest, HelpIsHelpAndAFileNamedLikeItFollowsDoubleDash) {
   TempDir dir;
-  const RunResult missing = run_with_help_in(dir.path());
-  EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_THAT(log_messages(missing.err, 'E'),
-              ::testing::ElementsAre("Cannot read ROM image --help: No such file or directory"));
-
   credits_image().write(dir.file("--help"));
-  const RunResult present = run_with_help_in(dir.path());
+  const RunResult help = run_in(dir.path(), {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_THAT(help.out, ::testing::StartsWith("rollcall: Prints the end credits"));
+  const RunResult present = run_in(dir.path(), {"--", "--help"});
   EXPECT_EQ(present.exit_code, 0);
   EXPECT_EQ(present.out, some_credits_listing());
 }

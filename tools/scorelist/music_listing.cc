@@ -2,10 +2,34 @@
 #include "tools/scorelist/music_listing.h"
 
 #include "absl/log/log.h"
+#include <vector>
+
+#include "absl/strings/match.h"
+#include "absl/strings/str_cat.h"
+#include "absl/strings/str_join.h"
+#include "absl/strings/str_split.h"
+#include "tools/common/song_names.h"
+#include "tools/common/summary.h"
 
 namespace ostinato {
+namespace {
 
-void dump_song(const std::string& name, const Song& song, std::ostream& out) {
+// Whether rom reads channel 3 of title as the main engine's noise channel.
+bool noise_channel(const Rom& rom, Rom::SongTitle title) {
+  return rom.options().game_engine && !rom.dialect(title).is_title_engine();
+}
+
+}  // namespace
+
+std::string noise_hit_text(const std::string& note_text) {
+  std::vector<std::string> tokens = absl::StrSplit(note_text, ' ');
+  for (std::string& token : tokens) {
+    if (absl::StartsWith(token, "G#3")) token.replace(0, 3, "x");
+  }
+  return absl::StrJoin(tokens, " ");
+}
+
+void dump_song(const std::string& name, const Song& song, std::ostream& out, bool noise_hits) {
   out << "song " << name << std::endl;
   for (const Pattern& pattern : song.patterns()) {
     if (pattern.tempo().value() != 0) {
@@ -14,7 +38,9 @@ void dump_song(const std::string& name, const Song& song, std::ostream& out) {
       out << "pattern " << pattern.voicing1() << " " << pattern.voicing2() << std::endl;
     }
     for (Pattern::Channel channel : Pattern::kChannels) {
-      out << pattern.dump_notes(channel) << std::endl;
+      const std::string notes = pattern.dump_notes(channel);
+      out << (noise_hits && channel == Pattern::kChannel3 ? noise_hit_text(notes) : notes)
+          << std::endl;
     }
   }
   if (song.patterns().empty()) return;
@@ -24,16 +50,35 @@ void dump_song(const std::string& name, const Song& song, std::ostream& out) {
   out << std::endl;
 }
 
-void dump_songs(const Rom& rom, const std::optional<std::string>& song_name, std::ostream& out) {
+size_t dump_songs(const Rom& rom, const std::optional<std::string>& song_name,
+                  std::ostream& out) {
   if (song_name.has_value() && !song_name->empty()) {
     const Rom::SongTitle title = Rom::title_by_name(*song_name);
-    if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song title: " << *song_name;
-    dump_song(*song_name, rom.song(title), out);
-    return;
+    if (title == Rom::SongTitle::kNone) {
+      LOG(QFATAL) << "Unknown song title: " << *song_name << nearest_titles_hint(*song_name);
+    }
+    dump_song(*song_name, rom.song(title), out, noise_channel(rom, title));
+    return 1;
   }
+  size_t printed = 0;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
-    dump_song(info.name, rom.song(info.title), out);
+    dump_song(info.name, rom.song(info.title), out, noise_channel(rom, info.title));
+    ++printed;
   }
+  return printed;
+}
+
+void list_titles(std::ostream& out) {
+  for (const Rom::TitleInfo& info : Rom::kTitles) out << info.name << "\n";
+}
+
+std::string listing_summary(const std::string& path,
+                            const std::optional<std::string>& song_name, size_t songs) {
+  const std::string image = path == "-" ? "standard input" : path;
+  if (song_name.has_value() && !song_name->empty()) {
+    return absl::StrCat("Listed ", *song_name, " of ", image);
+  }
+  return absl::StrCat("Listed ", count_of(songs, "song"), " of ", image);
 }
 
 }  // namespace ostinato

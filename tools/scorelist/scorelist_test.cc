@@ -157,17 +157,19 @@ TEST_F(ScorelistTest, UnknownSongIsFatalAfterLoading) {
   const test::RunResult r = scorelist({"--rom", rom_, "--song", "townTheme"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(test::log_messages(r.err, 'F'), ElementsAre("Unknown song title: townTheme"));
+  const std::string message =
+      "Unknown song title: townTheme; the nearest is TownTheme (scorelist --list lists all 25)";
+  EXPECT_THAT(test::log_messages(r.err, 'F'), ElementsAre(message));
   const std::vector<std::string> messages = test::log_messages(r.err);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front(), "Got address 0x0184da, from LSA $84da,y at 0x0182fd");
-  EXPECT_EQ(messages.back(), "Unknown song title: townTheme");
+  EXPECT_EQ(messages.back(), message);
 }
 
 TEST_F(ScorelistTest, GameEngineReadsNoiseAndTheTitleScreenInItsOwnFormat) {
   std::string expected = kAllSongs;
-  // OverworldTheme's channel-3 byte 0x08 (slot 4, C5) is the noise hit.
-  expected.replace(expected.find("C5.1\n"), 4, "G#3.1");
+  // OverworldTheme's channel-3 byte 0x08 (slot 4, C5) is the noise hit, x.
+  expected.replace(expected.find("C5.1\n"), 4, "x.1");
   // The sample image's title-screen songs have no patterns in either format.
   ASSERT_EQ(expected.find("song TitleIntro\nsong TitleThemeStart\n"), 0u);
   const test::RunResult r = scorelist({"--rom", rom_, "--game_engine"});

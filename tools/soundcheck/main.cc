@@ -12,7 +12,8 @@
 
 ABSL_FLAG(std::string, rom, "",
           "Path to the rom file to play a song of (- reads standard input); it is never "
-          "written.");
+          "written. Without --rom the first argument is the image, and a music text may "
+          "follow it.");
 ABSL_FLAG(std::string, music, "",
           "Music text to apply first, exactly as modder would (- reads standard input); "
           "may also be given as the one positional argument.");
@@ -58,13 +59,25 @@ int main(int argc, char** argv) {
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
   options.synth = absl::GetFlag(FLAGS_synth);
   options.seconds = absl::GetFlag(FLAGS_seconds);
-  if (args.size() > 2) LOG(QFATAL) << "Give at most one music text";
-  if (args.size() == 2) {
+  // The image is --rom or the first argument; the music text the argument after it.
+  size_t music_at = 1;
+  if (options.rom.empty() && args.size() >= 2) {
+    options.rom = args[1];
+    music_at = 2;
+  }
+  if (options.rom.empty()) {
+    LOG(QFATAL) << "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument";
+  }
+  if (args.size() > music_at + 1) {
+    LOG(QFATAL) << "Unexpected argument " << args[music_at + 1] << ": give at most the ROM "
+                << "image (when --rom is not given) and one music text";
+  }
+  if (args.size() == music_at + 1) {
     if (!options.music.empty()) {
       LOG(QFATAL) << "Give the music text either as the positional argument or with "
                   << "--music, not both";
     }
-    options.music = args[1];
+    options.music = args[music_at];
   }
   return ostinato::finish_tool(ostinato::run_soundcheck(options));
 }

@@ -5,14 +5,19 @@
 #include <fstream>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "absl/log/log.h"
+#include "absl/strings/str_cat.h"
+#include "absl/strings/str_join.h"
 #include "ostinato/file_io.h"
 #include "ostinato/nsf.h"
 #include "ostinato/rom.h"
 #include "ostinato/sound_code.h"
 #include "tools/common/init.h"
 #include "tools/common/output.h"
+#include "tools/common/song_names.h"
+#include "tools/common/summary.h"
 #include "tools/modder/modfile.h"
 #include "tools/modder/music_input.h"
 #include "tools/soundcheck/nsf_player.h"
@@ -193,7 +198,9 @@ std::vector<int16_t> sound_code_samples(const std::string& nsf, Rom::SongTitle t
 }  // namespace
 
 int run_soundcheck(const SoundcheckOptions& options) {
-  if (options.rom.empty()) LOG(QFATAL) << "--rom is required: the ROM image to read";
+  if (options.rom.empty()) {
+    LOG(QFATAL) << "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument";
+  }
   if (options.midi.empty() && options.wav.empty() && options.nsf.empty()) {
     LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several";
   }
@@ -203,7 +210,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   }
   const Rom::SongTitle title = Rom::title_by_name(options.song);
   if (!options.song.empty() && title == Rom::SongTitle::kNone) {
-    LOG(QFATAL) << "Unknown song name " << options.song;
+    LOG(QFATAL) << "Unknown song name " << options.song << nearest_titles_hint(options.song);
   }
   const bool game_engine = options.game_engine || !options.nsf.empty();
   const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
@@ -233,7 +240,12 @@ int run_soundcheck(const SoundcheckOptions& options) {
   if (one_song && !(sound_code_only && (options.seconds != 0.0 || title_song))) {
     events = checked_events(rom, title);
   }
+  std::vector<std::string> written;  // for the summary
+  const auto name_of = [](const std::string& path) {
+    return path == "-" ? std::string("standard output") : path;
+  };
   if (!options.midi.empty()) {
+    written.push_back(name_of(options.midi));
     write_bytes(options.midi, song_midi(events, options.song));
     LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, "
               << frame_seconds(events.length) << " s";
@@ -249,9 +261,11 @@ int run_soundcheck(const SoundcheckOptions& options) {
     const int64_t count = seconds == 0.0 ? frame_sample(events.length)
                                          : std::llround(seconds * kSampleRate);
     write_samples(options.wav, sound_code_samples(nsf, title, count, options.wav));
+    written.push_back(name_of(options.wav));
   } else if (!options.wav.empty()) {
     Progress progress(options.wav, frame_seconds(events.length));
     write_samples(options.wav, render_samples(events, &progress));
+    written.push_back(name_of(options.wav));
   }
   if (!options.nsf.empty()) {
     write_bytes(options.nsf, nsf);
@@ -263,7 +277,11 @@ int run_soundcheck(const SoundcheckOptions& options) {
     }
     LOG(INFO) << "Wrote " << options.nsf << ": " << Rom::kSongCount << " tracks, "
               << nsf.size() << " bytes, the init code " << code.str();
+    written.push_back(name_of(options.nsf));
   }
+  log_summary(absl::StrCat("Wrote ", absl::StrJoin(written, ", "),
+                           one_song ? " of " + options.song : std::string(), " from ",
+                           options.rom == "-" ? std::string("standard input") : options.rom));
   return 0;
 }
 

@@ -150,11 +150,13 @@ TEST_F(TonelistTest, MissingFile) {
   EXPECT_EQ(log_messages(r.err, 'E').size(), 1u);
 }
 
-TEST_F(TonelistTest, NoArgumentShowsUsage) {
+TEST_F(TonelistTest, NoArgumentSaysHowToNameTheImage) {
   const RunResult r = run({TOOL_PATH});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string(kUsage) + "\n");
+  EXPECT_EQ(log_messages(r.err, 'E'),
+            std::vector<std::string>{
+                "tonelist needs a ROM image: --rom FILE, or FILE as the argument"});
 }
 
 TEST_F(TonelistTest, HelpShowsUsage) {
