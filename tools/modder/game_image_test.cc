@@ -481,7 +481,7 @@ TEST_F(GameImageTest, EditsKeepTheGamesLayout) {
   const std::string first = dir_.file("first.nes");
   write_file(first, without_pattern);
   const std::string town = song_text(first, "TownTheme");
-  const std::string next = with_channel(town, 1, 3, one_more("G#3"));
+  const std::string next = with_channel(town, 1, 3, one_more("x"));
   const std::string saved = dir_.file("next.nes");
   const test::RunResult r = modder(first, next, saved);
   ASSERT_EQ(r.exit_code, 0) << r.err;
