@@ -5,6 +5,7 @@
 #include "ostinato/rom.h"
 #include "tools/common/checks.h"
 #include "tools/common/init.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/rollcall/credits_listing.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   ostinato::init_logging();
   const ostinato::Rom rom = ostinato::load_rom(argv[1]);
   if (!ostinato::check_loaded(rom, argv[1])) return 1;
+  const ostinato::MemoryStage stage("listing the credits");
   ostinato::print_credits(std::cout, rom.credits());
   return ostinato::finish_tool(0);
 }

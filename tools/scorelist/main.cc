@@ -8,6 +8,7 @@
 #include "ostinato/rom.h"
 #include "tools/common/checks.h"
 #include "tools/common/init.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/scorelist/music_listing.h"
 
 ABSL_FLAG(std::string, rom, "", "Path to the rom file to dump; - reads it from standard input.");
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
   const ostinato::Rom rom = ostinato::load_rom(path, options);
   if (!ostinato::check_loaded(rom, path)) return 1;
+  const ostinato::MemoryStage stage("listing the songs");
   ostinato::dump_songs(rom, absl::GetFlag(FLAGS_song));
   return ostinato::finish_tool(0);
 }

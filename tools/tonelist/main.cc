@@ -4,6 +4,7 @@
 #include "ostinato/rom.h"
 #include "tools/common/checks.h"
 #include "tools/common/init.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/tonelist/pitch_grid.h"
 
 #include "absl/flags/usage.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   if (!ostinato::check_argument_count(args, 1, "one ROM image")) return 1;
   const ostinato::Rom rom = ostinato::load_rom(args[1]);
   if (!ostinato::check_loaded(rom, args[1])) return 1;
+  const ostinato::MemoryStage stage("listing the pitch table");
   const ostinato::PitchLUT lut = rom.pitch_lut();
   ostinato::print_pitch_grid(std::cout, lut);
   return ostinato::finish_tool(0);
