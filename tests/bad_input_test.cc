@@ -24,6 +24,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/rom_builder.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -182,8 +183,11 @@ std::string song_with(const std::string& body) { return "song TownTheme\n" + bod
 const std::vector<TextCase>& text_cases() {
   static const auto* cases = new std::vector<TextCase>{
       {"nul_byte", [] { return song_with(std::string("pattern 0x18\nC4.1\0D4\n\n\n\nsequence 1\n", 36)); }, 0, ""},
+      // A name is printed as note messages print bytes: escaped where they do not print.
       {"high_bytes_in_name", [] { return std::string("song TownTheme\xe9\n"); }, 1,
-       "Unknown song name TownTheme\xe9"},
+       "Unknown song name TownTheme\\xe9"},
+      {"byte_0xff_in_loader_name", [] { return std::string("loader Town\xff 0xa400\n"); }, 1,
+       "Unknown loader name: Town\\xff"},
       {"high_bytes_in_notes", [] { return song_with("pattern 0x18\nC4.1 \xff\n\n\n\nsequence 1\n"); }, 0, ""},
       {"number_above_32_bits", [] { return song_with("pattern 4294967296\n\n\n\n\n"); }, 1,
        "Pattern requires tempo"},
@@ -811,6 +815,23 @@ TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
   EXPECT_EQ(read_file(out_), "old");
   EXPECT_EQ(folder_names(dir_.path()), files);
 #endif
+}
+
+// Loaders packed with no JMP between them: a loader line whose walk would re-point the
+// next loader too is refused, and nothing is saved.
+TEST_F(SaveTest, MoveThatWouldRepointAnotherLoaderIsRefused) {
+  test::RomBuilder packed;
+  packed.standard_loaders();
+  write_file(rom_, packed.file_bytes());
+  const test::RunResult r =
+      test::run({MODDER_PATH, "--rom", rom_, "--output", out_}, "loader Palace 0xb000\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Cannot move the song table of the palace loader at 0x019c0e: "
+                               "its loader code reaches, with no JMP before it, the great "
+                               "palace loader at 0x019c4b"));
+  EXPECT_EQ(read_file(rom_), packed.file_bytes());
+  EXPECT_EQ(read_file(out_), "old");
+  EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"in.nes", "out.nes"}));
 }
 
 #ifndef _WIN32

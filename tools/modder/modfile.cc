@@ -134,13 +134,13 @@ bool Parser::command(const std::string& line) {
   std::istringstream words(line);
   keyword_ = next_word(words);
   std::string keyword;
-  if (!(words >> keyword)) return refuse(keyword_, "Could not parse line: " + line);
+  if (!(words >> keyword)) return refuse(keyword_, "Could not parse line: " + printable(line));
   if (keyword == "song") return song(words);
   if (keyword == "loader") return loader(words);
   if (keyword == "transpose") return transpose(words);
   if (keyword == "pattern") return pattern(words);
   if (keyword == "sequence") return sequence(words);
-  LOG(WARNING) << keyword_ << "Unknown keyword '" << keyword << "'";
+  LOG(WARNING) << keyword_ << "Unknown keyword '" << printable(keyword) << "'";
   return true;
 }
 
@@ -149,7 +149,7 @@ bool Parser::song(std::istream& words) {
   std::string name;
   if (!(words >> name)) return refuse(where, "Song requires name");
   const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title == Rom::SongTitle::kNone) return refuse(where, "Unknown song name " + name);
+  if (title == Rom::SongTitle::kNone) return refuse(where, "Unknown song name " + printable(name));
   if (song_ != nullptr) leave_song("Song changed without setting sequence");
   song_ = get_song_by_name(rom_, name);
   title_ = title;
@@ -192,7 +192,7 @@ bool Parser::loader(std::istream& words) {
   }
   const Address address(static_cast<uint32_t>(value));
   const Address loader = get_loader_by_name(rom_, name);
-  if (loader == Address(0)) return refuse(where, "Unknown loader name: " + name);
+  if (loader == Address(0)) return refuse(where, "Unknown loader name: " + printable(name));
   rom_.move_song_table(loader, address);
   LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
   return true;
@@ -431,7 +431,7 @@ void rtrim(std::string& line) {
 
 Song* get_song_by_name(Rom& rom, const std::string& name) {
   const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << name;
+  if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song name " << printable(name);
   return &rom.song(title);
 }
 

@@ -2,6 +2,7 @@
 #include "tools/scorelist/music_listing.h"
 
 #include "absl/log/log.h"
+#include "ostinato/note_text_scan.h"
 
 namespace ostinato {
 
@@ -27,7 +28,7 @@ void dump_song(const std::string& name, const Song& song, std::ostream& out) {
 void dump_songs(const Rom& rom, const std::optional<std::string>& song_name, std::ostream& out) {
   if (song_name.has_value() && !song_name->empty()) {
     const Rom::SongTitle title = Rom::title_by_name(*song_name);
-    if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song title: " << *song_name;
+    if (title == Rom::SongTitle::kNone) LOG(QFATAL) << "Unknown song title: " << printable(*song_name);
     dump_song(*song_name, rom.song(title), out);
     return;
   }

@@ -8,6 +8,7 @@
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
+#include "ostinato/note_text_scan.h"
 #include "ostinato/nsf.h"
 #include "ostinato/rom.h"
 #include "ostinato/sound_code.h"
@@ -205,7 +206,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   }
   const Rom::SongTitle title = Rom::title_by_name(options.song);
   if (!options.song.empty() && title == Rom::SongTitle::kNone) {
-    LOG(QFATAL) << "Unknown song name " << options.song;
+    LOG(QFATAL) << "Unknown song name " << printable(options.song);
   }
   const bool game_engine = options.game_engine || !options.nsf.empty();
   const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
