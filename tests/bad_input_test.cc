@@ -265,6 +265,15 @@ const std::vector<TextCase>& text_cases() {
          return song_with(s + "sequence 1\n");
        }, 1, "Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table,"
              " sequences and metadata need 600038 bytes, and 255 are available"},
+      // Messages name only addresses that the image has, even of a table that would end
+      // far beyond it.
+      {"table_past_the_image", [] {
+         std::string s;
+         std::string notes;
+         for (int n = 0; n < 200; ++n) notes += "C4.1 ";
+         for (int i = 0; i < 800; ++i) s += "pattern 0x18\n" + notes + "\n\n\n\n";
+         return song_with(s + "sequence 1\n");
+       }, 1, "now take them up to past the image's last byte 0x03ffff, "},
       {"line_of_1_MiB", [] {
          std::string notes;
          while (notes.size() < (1u << 20)) notes += "C4.1 ";
