@@ -105,10 +105,6 @@ void watch_stdout();
 // written when nothing was written to it.
 std::string close_stdout();
 
-// Whether standard input reads without error so far: "" when it does, else the reason.
-// For after the input was read to its end through std::cin.
-std::string stdin_error();
-
 // Opens the existing file at path for reading its bytes as they are (no text mode on
 // Windows). The descriptor, to be closed with close(); -1 with errno set when it cannot
 // be opened, EISDIR for a folder on Windows (POSIX systems open one and fail its read).

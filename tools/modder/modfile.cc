@@ -402,22 +402,6 @@ void process_modfile(Rom& rom, std::istream& input, const std::string& name) {
   if (!refusal.empty()) LOG(QFATAL) << refusal;
 }
 
-std::ifstream open_music_text(const std::string& path) {
-  std::ifstream music;
-  struct stat st;
-  errno = 0;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-  } else {
-    music.open(path);
-  }
-  if (!music.is_open()) {
-    LOG(QFATAL) << "Cannot open music text " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be opened");
-  }
-  return music;
-}
-
 std::string read_line(std::istream& input) {
   std::string line;
   std::getline(input, line);
