@@ -229,7 +229,6 @@ bool Parser::pattern(std::istream& words) {
                  &voicing)) {
     return false;
   }
-
   if (rom_.dialect(title_).is_title_engine()) {
     return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
                                         : Pattern(first, {}, {}, {}, {}));
