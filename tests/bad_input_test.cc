@@ -1,6 +1,8 @@
 // The bad-input catalogue: every case runs the built tools on a damaged ROM file, a bad
-// music text or a bad output path, and checks the exit status, a fragment of the message,
-// that standard output stays empty on error and that no output file is left or changed.
+// music text, a bad output path, an input that never ends, an output that is an input by
+// another name, too little memory or a signal, and checks the exit status, a fragment of
+// the message, that standard output stays empty on error and that no output file is left
+// or changed.
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
