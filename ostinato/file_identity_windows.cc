@@ -81,6 +81,21 @@ bool is_regular_file(const std::string& path) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool output_is_input(const std::string& output, const std::string& input) {
+  // "-": the standard handle's file; only disk files have an identity to compare.
+  const auto identity = [](const std::string& path, DWORD std_handle,
+                           BY_HANDLE_FILE_INFORMATION* info) {
+    if (path != "-") return file_identity(path, info);
+    const HANDLE file = GetStdHandle(std_handle);
+    return file != nullptr && file != INVALID_HANDLE_VALUE &&
+           GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, info);
+  };
+  BY_HANDLE_FILE_INFORMATION out, in;
+  return identity(output, STD_OUTPUT_HANDLE, &out) && identity(input, STD_INPUT_HANDLE, &in) &&
+         out.dwVolumeSerialNumber == in.dwVolumeSerialNumber &&
+         out.nFileIndexHigh == in.nFileIndexHigh && out.nFileIndexLow == in.nFileIndexLow;
+}
+
 bool same_target(const std::string& a, const std::string& b) {
   if (same_file(a, b)) return true;
   // The folder's final path and the name, compared as NTFS compares names (without case):

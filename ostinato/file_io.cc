@@ -35,14 +35,34 @@ void remove_temp_and_reraise(int signal_number) {
   ::raise(signal_number);
 }
 
+// The cleanup signals as a set.
+sigset_t cleanup_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kCleanupSignals) sigaddset(&set, s);
+  return set;
+}
+
+// Whether a save has blocked the cleanup signals from its rename on, and the mask from
+// before that, which release_held_signals restores.
+bool signals_held = false;
+sigset_t mask_before_hold;
+
+// Blocks the cleanup signals for good (until release_held_signals): the rename is about
+// to replace the target, and the process is to end as one whose save is complete.
+void hold_signals() {
+  if (signals_held) return;
+  const sigset_t set = cleanup_set();
+  pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
+  signals_held = true;
+}
+
 // Blocks the cleanup signals while it lives, so that the temporary name and the handlers
 // change together.
 class SignalBlock {
  public:
   SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kCleanupSignals) sigaddset(&set, s);
+    const sigset_t set = cleanup_set();
     pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
   ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -189,6 +209,13 @@ std::string replace(const std::string& target, const struct stat* existing,
     ok = false;
     error = errno;
   }
+  // From the rename on, the new file may be in place: a signal then waits for the save to
+  // be complete, so that dying by it always means the old file. The handler cannot run
+  // from here on, so the temporary name is forgotten first.
+  if (ok) {
+    hold_signals();
+    temp_path[0] = '\0';
+  }
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     error = errno;
@@ -215,6 +242,16 @@ std::string replace(const std::string& target, const struct stat* existing,
 }
 
 }  // namespace
+
+void release_held_signals() {
+  if (!signals_held) return;
+  signals_held = false;
+  pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
+void remove_pending_temp_file() {
+  if (temp_path[0] != '\0') ::unlink(temp_path);
+}
 
 std::string write_fd(int fd, absl::string_view contents) {
   return write_all(fd, contents.data(), contents.size()) ? "" : reason(errno);
@@ -243,22 +280,35 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
   struct stat st;
   const off_t start = ::lseek(fd, 0, SEEK_CUR);
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
-  bytes->resize(limit);
-  const int64_t got = read_up_to(fd, &(*bytes)[0], limit);
-  if (got < 0) return reason(errno);
-  bytes->resize(static_cast<size_t>(got));
-  uint64_t total = static_cast<uint64_t>(got);
-  if (regular) {
-    total = std::max<uint64_t>(total, static_cast<uint64_t>(st.st_size - start));
-  } else if (static_cast<size_t>(got) == limit) {
-    // A pipe or a device tells its size only by being read to the end.
-    std::string scratch(1 << 16, '\0');
-    for (;;) {
-      const int64_t n = read_up_to(fd, &scratch[0], scratch.size());
-      if (n < 0) return reason(errno);
-      if (n == 0) break;
-      total += static_cast<uint64_t>(n);
+  const uint64_t left =
+      regular && st.st_size > start ? static_cast<uint64_t>(st.st_size - start) : 0;
+  // The buffer grows as the input comes, so that a small input of a large limit (a music
+  // text) takes what it needs; a regular file's size is known from the start.
+  constexpr size_t kChunk = 1 << 16;
+  size_t done = 0;
+  bytes->resize(std::min<uint64_t>(limit, regular ? std::max<uint64_t>(left, 1) : kChunk));
+  for (;;) {
+    const int64_t n = read_up_to(fd, &(*bytes)[done], bytes->size() - done);
+    if (n < 0) {
+      const int error = errno;
+      bytes->clear();
+      return reason(error);
     }
+    done += static_cast<size_t>(n);
+    if (done < bytes->size() || done == limit) break;  // the end, or all that is wanted
+    bytes->resize(std::min(limit, std::max(done * 2, kChunk)));
+  }
+  bytes->resize(done);
+  uint64_t total = done;
+  if (regular) {
+    total = std::max<uint64_t>(total, left);
+  } else if (done == limit) {
+    // A pipe or a device tells its size only by being read to the end, which /dev/zero
+    // or a FIFO that is kept open never reaches: one byte more tells that it is longer.
+    char extra;
+    const int64_t n = read_up_to(fd, &extra, 1);
+    if (n < 0) return reason(errno);
+    total += static_cast<uint64_t>(n);
   }
   *size = total;
   return "";
@@ -327,6 +377,20 @@ bool same_file(const std::string& a, const std::string& b) {
   struct stat sb;
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool output_is_input(const std::string& output, const std::string& input) {
+  // "-": the descriptor's file, whatever it was opened by.
+  const auto identity = [](const std::string& path, int fd, struct stat* st) {
+    return path == "-" ? ::fstat(fd, st) == 0 : ::stat(path.c_str(), st) == 0;
+  };
+  struct stat out;
+  struct stat in;
+  if (!identity(output, 1, &out) || !identity(input, 0, &in)) return false;
+  // A terminal or /dev/null as both is no file that a write would destroy, nor is a
+  // socket that carries both ways.
+  return !S_ISCHR(in.st_mode) && !S_ISSOCK(in.st_mode) && out.st_dev == in.st_dev &&
+         out.st_ino == in.st_ino;
 }
 
 bool same_target(const std::string& a, const std::string& b) {

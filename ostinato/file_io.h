@@ -43,8 +43,9 @@ namespace ostinato {
 std::string write_fd(int fd, absl::string_view contents);
 
 // Reads at most limit bytes from the open descriptor fd (standard input is 0) into *bytes,
-// and the size of all that is left in it into *size: for a regular file from its size,
-// for anything else by reading on to the end. Returns "" when it was read, else the
+// and the size of all that is left in it into *size: for a regular file from its size;
+// anything else (a pipe, a device that never ends) is read to one byte past limit at
+// most, and *size is then limit + 1 when there was more. Returns "" when it was read, else the
 // system's reason.
 std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* size);
 
@@ -54,7 +55,19 @@ std::string read_file(const std::string& path, size_t limit, std::string* bytes,
 
 // Writes contents to path as above. Returns "" when the file was written, else the
 // system's reason ("No space left on device"); nothing of a regular target changes then.
+// Once the rename over a regular target has begun, TERM, INT and HUP stay blocked (see
+// release_held_signals): one that arrives from then on is held, so that the process may
+// end with status 0 with the new file in place.
 std::string save_file(const std::string& path, absl::string_view contents);
+
+// Lets TERM, INT and HUP act again after save_file held them; one that arrived in the
+// meantime then ends the process as it would have. For a tool that has more to do after a
+// save; one that ends after it need not call this.
+void release_held_signals();
+
+// Removes the temporary file of the save under way, if any: for the out-of-memory handler,
+// which ends the process without unwinding. Makes only async-signal-safe calls.
+void remove_pending_temp_file();
 
 // Whether path names an existing folder (links followed).
 bool is_folder(const std::string& path);
@@ -68,6 +81,13 @@ bool same_file(const std::string& a, const std::string& b);
 // file, or the same name once links are followed and the folders resolved (a file that
 // does not exist yet, such as the target of a dangling link).
 bool same_target(const std::string& a, const std::string& b);
+
+// Whether writing the output would write the file that the input reads: both one existing
+// file (same device and inode, links followed, so /dev/stdin and /proc/self/fd/N count as
+// the descriptor they name) that is not a character device or a socket. Each is a path, or "-" for
+// the standard stream: standard input (descriptor 0) as the input, standard output
+// (descriptor 1) as the output.
+bool output_is_input(const std::string& output, const std::string& input);
 
 // The name that path finally stands for: symbolic links followed one by one, the last
 // one's target returned even when it does not exist. path itself when it is no link;
@@ -84,10 +104,6 @@ void watch_stdout();
 // watch_stdout was called). A standard output that was closed from the start counts as
 // written when nothing was written to it.
 std::string close_stdout();
-
-// Whether standard input reads without error so far: "" when it does, else the reason.
-// For after the input was read to its end through std::cin.
-std::string stdin_error();
 
 // Opens the existing file at path for reading its bytes as they are (no text mode on
 // Windows). The descriptor, to be closed with close(); -1 with errno set when it cannot

@@ -88,12 +88,4 @@ std::string close_stdout() {
   return failed ? reason(error) : "";
 }
 
-std::string stdin_error() {
-  struct stat st;
-  if (::fstat(0, &st) != 0) return reason(errno);
-  if (S_ISDIR(st.st_mode)) return reason(EISDIR);
-  if (std::cin.bad() || std::ferror(stdin) != 0) return reason(EIO);
-  return "";
-}
-
 }  // namespace ostinato

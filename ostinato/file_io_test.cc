@@ -95,6 +95,25 @@ TEST_F(FileIoTest, ReadFileStopsAtTheLimitAndGivesTheSize) {
   EXPECT_EQ(read_file(dir_.file("none"), 4, &bytes, &size), "No such file or directory");
 }
 
+// A device or a pipe is read to one byte past the limit, never to an end that may not
+// come; a file far larger than its first bytes is read no further than the limit either.
+TEST_F(FileIoTest, EndlessInputsAreReadToOneBytePastTheLimit) {
+  std::string bytes;
+  uint64_t size = 0;
+#ifndef _WIN32
+  EXPECT_EQ(read_file("/dev/zero", 1000000, &bytes, &size), "");
+  EXPECT_EQ(bytes, std::string(1000000, '\0'));
+  EXPECT_EQ(size, 1000001u);
+#endif
+  test::write_file(dir_.file("big"), std::string(300000, 'x'));
+  EXPECT_EQ(read_file(dir_.file("big"), 200000, &bytes, &size), "");
+  EXPECT_EQ(bytes, std::string(200000, 'x'));
+  EXPECT_EQ(size, 300000u);
+  EXPECT_EQ(read_file(dir_.file("big"), 1 << 30, &bytes, &size), "");
+  EXPECT_EQ(bytes.size(), 300000u);
+  EXPECT_EQ(size, 300000u);
+}
+
 // A descriptor is read from where it stands, and its size is what is left from there.
 TEST_F(FileIoTest, DescriptorsAreWrittenAndReadFromWhereTheyStand) {
   const std::string path = dir_.file("f");

@@ -185,6 +185,12 @@ bool stderr_is_stdout() {
          io.nFileIndexHigh == ie.nFileIndexHigh && io.nFileIndexLow == ie.nFileIndexLow;
 }
 
+// A console control event has no pending state to hold: the save's own handler removes
+// the temporary file, and nothing is blocked.
+void release_held_signals() {}
+
+void remove_pending_temp_file() { remove_pending_temp(0); }
+
 std::string write_fd(int fd, absl::string_view contents) {
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return std::strerror(EBADF);
@@ -196,8 +202,8 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
   *size = 0;
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return std::strerror(EBADF);
-  // A disk file tells its size; a pipe, the console or a device only by being read to
-  // the end, which a pipe's writer closing marks.
+  // A disk file tells its size; a pipe, the console or a device is read to one byte past
+  // limit at most.
   LARGE_INTEGER start{}, length{};
   const LARGE_INTEGER zero{};
   const bool disk = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
@@ -217,23 +223,37 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
     }
     return std::string();
   };
-  bytes->resize(limit);
+  // The buffer grows as the input comes (a disk file's size is known from the start).
+  constexpr uint64_t kChunk = 1 << 16;
+  const uint64_t left = disk && length.QuadPart > start.QuadPart
+                            ? static_cast<uint64_t>(length.QuadPart - start.QuadPart)
+                            : 0;
   uint64_t got = 0;
-  std::string error = read_up_to(&(*bytes)[0], limit, &got);
-  if (!error.empty()) {
-    bytes->clear();
-    return error;
+  bytes->resize(static_cast<size_t>(
+      std::min<uint64_t>(limit, disk ? std::max<uint64_t>(left, 1) : kChunk)));
+  std::string error;
+  for (;;) {
+    uint64_t n = 0;
+    error = read_up_to(&(*bytes)[static_cast<size_t>(got)], bytes->size() - got, &n);
+    if (!error.empty()) {
+      bytes->clear();
+      return error;
+    }
+    got += n;
+    if (got < bytes->size() || got == limit) break;
+    bytes->resize(static_cast<size_t>(std::min<uint64_t>(limit, std::max(got * 2, kChunk))));
   }
   bytes->resize(static_cast<size_t>(got));
   uint64_t total = got;
   if (disk) {
-    total = std::max<uint64_t>(total, static_cast<uint64_t>(length.QuadPart - start.QuadPart));
+    total = std::max<uint64_t>(total, left);
   } else if (got == limit) {
-    std::string scratch(1 << 16, '\0');
-    for (uint64_t n = 1; n > 0; total += n) {
-      error = read_up_to(&scratch[0], scratch.size(), &n);
-      if (!error.empty()) return error;
-    }
+    // One byte more tells that a pipe or a device is longer, without reading on forever.
+    char extra;
+    uint64_t n = 0;
+    error = read_up_to(&extra, 1, &n);
+    if (!error.empty()) return error;
+    total += n;
   }
   *size = total;
   return "";

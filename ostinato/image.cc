@@ -42,6 +42,11 @@ void warn_of_size(const std::string& name, uint64_t size) {
                  << kFileSize - size << " short of the " << kFileSize
                  << " bytes of a ROM file (a " << Image::kHeaderSize << "-byte header and a "
                  << Image::kSize << "-byte image): the missing bytes read as 0x00";
+  } else if (size == kFileSize + 1) {
+    // Read to one byte past the ROM file: a pipe or a device (/dev/zero) may go on.
+    LOG(WARNING) << "ROM image " << name << " is longer than the " << kFileSize
+                 << " bytes of a ROM file (a " << Image::kHeaderSize << "-byte header and a "
+                 << Image::kSize << "-byte image): the bytes after them are ignored";
   } else {
     LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
                  << size - kFileSize << " more than the " << kFileSize

@@ -65,8 +65,14 @@ void check_footprints(const MusicState& state, const Layout& layout,
     std::ostringstream out;
     if (outside.span().begin >= span.end) {
       out << table << " grows past its footprint: its songs took the bytes up to "
-          << (span.end - 1) << " when the image was loaded, and now take them up to "
-          << (plan.region.end - 1) << ", " << bytes_text(outside.size())
+          << (span.end - 1) << " when the image was loaded, and now take them up to ";
+      // Only addresses that the image has are named.
+      if (plan.region.end.value() > Image::kSize) {
+        out << "past the image's last byte " << Address(Image::kSize - 1);
+      } else {
+        out << (plan.region.end - 1);
+      }
+      out << ", " << bytes_text(outside.size())
           << " beyond, which may hold other data of the game";
     } else {
       out << table << " is written over " << bytes_text(outside.size())

@@ -52,6 +52,9 @@ LoaderWalk walk_loader_code(const Image& image, Address loader) {
     if (p.value() >= Image::kSize) break;
     const uint8_t b = image.getc(p).value();
     if (b == kLdaAbsoluteY) {
+      if (p != loader && walk.other_loader == Address(0) && song_table_at(p) != nullptr) {
+        walk.other_loader = p;
+      }
       walk.lda_operands.push_back(p + 1);
       p = p + 3;
       continue;
@@ -71,11 +74,27 @@ LoaderWalk walk_loader_code(const Image& image, Address loader) {
   return walk;
 }
 
+std::string walk_problem(const Image& image, Address loader) {
+  const LoaderWalk walk = walk_loader_code(image, loader);
+  if (walk.other_loader == Address(0)) return "";
+  const SongTable* table = song_table_at(loader);
+  const SongTable* other = song_table_at(walk.other_loader);
+  std::ostringstream text;
+  text << "Cannot move the song table of the "
+       << (table != nullptr ? table->loader_text : "loader") << " at " << loader
+       << ": its loader code reaches, with no JMP before it, the " << other->loader_text
+       << " at " << walk.other_loader << ", whose operand the move would re-point too"
+       << " while that table stays where it is";
+  return text.str();
+}
+
 void patch_loader_code(Image& image, Address loader, Address new_address) {
   // Patching an operand changes no byte that the walk reads afterwards, so the walk can
   // be made first and the operands patched after it.
   const uint16_t base = image.getw(loader + 1).value();
   const LoaderWalk walk = walk_loader_code(image, loader);
+  const std::string problem = walk_problem(image, loader);
+  if (!problem.empty()) LOG(QFATAL) << problem;
   for (Address operand : walk.lda_operands) {
     const LittleEndianWord found = image.getw(operand);
     const LittleEndianWord replacement(

@@ -4,12 +4,15 @@
 // The walk goes byte by byte from 11 bytes before the loader's own LDA. A 0xb9 byte is
 // taken for LDA absolute,Y and its operand moved by the distance between the new table
 // and the loader's old operand (modulo 0x10000); a 0x4c (JMP absolute) ends the walk, as
-// does any other byte past 0x19c73, where the music reset code begins. Example: moving
+// does any other byte past 0x19c73, where the music reset code begins. A walk that meets
+// another loader's LDA (loaders packed with no JMP between) is refused: it would re-point
+// that loader as well. Example: moving
 // the overworld table from CPU 0xa000 to 0xa100 turns an operand 0xa008 into 0xa108.
 #ifndef OSTINATO_RELOCATION_H_
 #define OSTINATO_RELOCATION_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ostinato/image.h"
@@ -32,11 +35,19 @@ struct LoaderWalk {
   Address stop;                       // the byte that ended the walk
   bool at_jmp;                        // whether it ended at a JMP (else at the reset code)
   Region code;                        // from 11 bytes before the loader up to stop, included
+  // The first LDA absolute,Y met that is another table's loader (a walk that runs on into
+  // the next loader's instructions, where no JMP ended it); Address 0 when none is.
+  Address other_loader;
 };
 // The walk that moving the table of the loader at loader makes, read-only.
 LoaderWalk walk_loader_code(const Image& image, Address loader);
+// Why the walk from loader may not move its table: "" when it may, else the reason, when
+// it reaches another table's loader, whose operands the move would re-point too although
+// that table stays where it is.
+std::string walk_problem(const Image& image, Address loader);
 // Rewrites the LDA operands that the walk from loader meets to read from new_address, a
-// CPU address of the music bank; logs each.
+// CPU address of the music bank; logs each. A walk with a walk_problem is refused with a
+// FATAL message, before any byte changes.
 void patch_loader_code(Image& image, Address loader, Address new_address);
 
 }  // namespace ostinato

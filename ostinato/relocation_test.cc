@@ -199,5 +199,34 @@ TEST(RelocateTest, ASecondMoveStartsFromTheFirst) {
   EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1b000));
 }
 
+// Loaders packed with no JMP between them: the walk from one runs on into the next one's
+// LDA, and moving its table would re-point that loader too. Such a move is refused, before
+// any byte changes; with a JMP after each loader every walk ends in its own code.
+TEST(RelocateTest, AWalkThatReachesAnotherLoaderIsRefused) {
+  test::RomBuilder packed;
+  packed.standard_loaders();
+  Rom rom = Rom::from_file_bytes(packed.file_bytes());
+  const std::string problem =
+      "Cannot move the song table of the palace loader at 0x019c0e: its loader code "
+      "reaches, with no JMP before it, the great palace loader at 0x019c4b, whose operand "
+      "the move would re-point too while that table stays where it is";
+  EXPECT_EQ(walk_problem(rom.image(), Rom::kPalaceLoader), problem);
+  EXPECT_EQ(walk_loader_code(rom.image(), Rom::kPalaceLoader).other_loader,
+            Rom::kGreatPalaceLoader);
+  // The last loader reaches no other.
+  EXPECT_EQ(walk_problem(rom.image(), Rom::kGreatPalaceLoader), "");
+  EXPECT_EXIT(rom.move_song_table(Rom::kPalaceLoader, Address(0xb000)),
+              ::testing::ExitedWithCode(1), problem);
+
+  test::RomBuilder jumps;
+  jumps.standard_loaders().jumps_after_loaders();
+  const Rom apart = Rom::from_file_bytes(jumps.file_bytes());
+  for (Address loader : Rom::kLoaders) {
+    SCOPED_TRACE(loader.value());
+    EXPECT_EQ(walk_problem(apart.image(), loader), "");
+    EXPECT_EQ(walk_loader_code(apart.image(), loader).other_loader, Address(0));
+  }
+}
+
 }  // namespace
 }  // namespace ostinato

@@ -1,6 +1,8 @@
 // The bad-input catalogue: every case runs the built tools on a damaged ROM file, a bad
-// music text or a bad output path, and checks the exit status, a fragment of the message,
-// that standard output stays empty on error and that no output file is left or changed.
+// music text, a bad output path, an input that never ends, an output that is an input by
+// another name, too little memory or a signal, and checks the exit status, a fragment of
+// the message, that standard output stays empty on error and that no output file is left
+// or changed.
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +10,10 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <csignal>
 #include <set>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/rom_builder.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -180,8 +185,11 @@ std::string song_with(const std::string& body) { return "song TownTheme\n" + bod
 const std::vector<TextCase>& text_cases() {
   static const auto* cases = new std::vector<TextCase>{
       {"nul_byte", [] { return song_with(std::string("pattern 0x18\nC4.1\0D4\n\n\n\nsequence 1\n", 36)); }, 0, ""},
+      // A name is printed as note messages print bytes: escaped where they do not print.
       {"high_bytes_in_name", [] { return std::string("song TownTheme\xe9\n"); }, 1,
-       "Unknown song name TownTheme\xe9"},
+       "Unknown song name TownTheme\\xe9"},
+      {"byte_0xff_in_loader_name", [] { return std::string("loader Town\xff 0xa400\n"); }, 1,
+       "Unknown loader name: Town\\xff"},
       {"high_bytes_in_notes", [] { return song_with("pattern 0x18\nC4.1 \xff\n\n\n\nsequence 1\n"); }, 0, ""},
       {"number_above_32_bits", [] { return song_with("pattern 4294967296\n\n\n\n\n"); }, 1,
        "Pattern requires tempo"},
@@ -259,6 +267,15 @@ const std::vector<TextCase>& text_cases() {
          return song_with(s + "sequence 1\n");
        }, 1, "Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table,"
              " sequences and metadata need 600038 bytes, and 255 are available"},
+      // Messages name only addresses that the image has, even of a table that would end
+      // far beyond it.
+      {"table_past_the_image", [] {
+         std::string s;
+         std::string notes;
+         for (int n = 0; n < 200; ++n) notes += "C4.1 ";
+         for (int i = 0; i < 800; ++i) s += "pattern 0x18\n" + notes + "\n\n\n\n";
+         return song_with(s + "sequence 1\n");
+       }, 1, "now take them up to past the image's last byte 0x03ffff, "},
       {"line_of_1_MiB", [] {
          std::string notes;
          while (notes.size() < (1u << 20)) notes += "C4.1 ";
@@ -810,6 +827,295 @@ TEST_F(SaveTest, SoundcheckOutputsNeverDestroyAFile) {
   EXPECT_EQ(folder_names(dir_.path()), files);
 #endif
 }
+
+// Loaders packed with no JMP between them: a loader line whose walk would re-point the
+// next loader too is refused, and nothing is saved.
+TEST_F(SaveTest, MoveThatWouldRepointAnotherLoaderIsRefused) {
+  test::RomBuilder packed;
+  packed.standard_loaders();
+  write_file(rom_, packed.file_bytes());
+  const test::RunResult r =
+      test::run({MODDER_PATH, "--rom", rom_, "--output", out_}, "loader Palace 0xb000\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Cannot move the song table of the palace loader at 0x019c0e: "
+                               "its loader code reaches, with no JMP before it, the great "
+                               "palace loader at 0x019c4b"));
+  EXPECT_EQ(read_file(rom_), packed.file_bytes());
+  EXPECT_EQ(read_file(out_), "old");
+  EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"in.nes", "out.nes"}));
+}
+
+#ifndef _WIN32
+// A shell command line: script run by /bin/sh with args as $0, $1, ...
+std::vector<std::string> shell(const std::string& script, std::vector<std::string> args) {
+  args.insert(args.begin(), {"/bin/sh", "-c", script});
+  return args;
+}
+
+// The inputs of the hard cases below: the sample image, a music text, an old output,
+// and a FIFO that a writer fills without end.
+class HardInputTest : public SaveTest {
+ protected:
+  HardInputTest() {
+    write_file(text_, kText);
+    EXPECT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+  }
+  // Expects the files as they were: the image, the text, the old output, nothing else.
+  void expect_untouched() const {
+    EXPECT_EQ(read_file(rom_), sample_bytes());
+    EXPECT_EQ(read_file(text_), kText);
+    EXPECT_EQ(read_file(out_), "old");
+    EXPECT_EQ(folder_names(dir_.path()),
+              (std::set<std::string>{"in.nes", "out.nes", "t.txt", "endless"}));
+  }
+
+  static constexpr char kText[] = "song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n";
+  const std::string text_ = dir_.file("t.txt");
+  const std::string fifo_ = dir_.file("endless");
+};
+constexpr char HardInputTest::kText[];
+
+// One run of a tool on hard input: its command line, where standard input comes from
+// ("" for nothing), and what it must end with. Every case leaves every file as it was.
+struct HardCase {
+  const char* name;
+  std::vector<std::string> argv;
+  std::string stdin_path;
+  std::string fragment;  // in standard error; exit status 1
+};
+
+// No output is an input, however it is named; every input is read to a bound; a flag
+// file that cannot be read is an error. The image, the text and the old output stay as
+// they were, and no temporary file is left.
+TEST_F(HardInputTest, RefusedBeforeAnythingIsWritten) {
+  const std::string rom = rom_, text = text_, out = out_, fifo = fifo_;
+  // The FIFO ($0), filled without end by a writer that dies with the tool: the tool holds
+  // the FIFO open (descriptor 3) from the start, so that the writer's open never waits
+  // and its writes fail once the tool has ended.
+  const std::string endless = "exec 3<>\"$0\"; yes >\"$0\" 3<&- 2>/dev/null & exec \"$@\"";
+  const std::vector<HardCase> cases = {
+      // The image on standard input, written back through another name of it.
+      {"wav_into_stdin", {SOUNDCHECK_PATH, "--rom", "-", "--song", "TownTheme", "--wav",
+                          "/proc/self/fd/0"}, rom,
+       "--wav names the ROM image /proc/self/fd/0 (read from standard input)"},
+      {"midi_into_dev_stdin", {SOUNDCHECK_PATH, "--rom", "-", "--song", "TownTheme", "--midi",
+                               "/dev/stdin"}, rom,
+       "--midi names the ROM image /dev/stdin (read from standard input)"},
+      {"nsf_into_dev_stdin", {SOUNDCHECK_PATH, "--rom", "-", "--nsf", "/dev/stdin"}, rom,
+       "--nsf names the ROM image /dev/stdin (read from standard input)"},
+      {"midi_to_stdout_that_is_the_image",
+       shell("exec \"$0\" --rom - --song TownTheme --midi - <\"$1\" >>\"$1\"",
+             {SOUNDCHECK_PATH, rom}), "",
+       "--midi names the ROM image - (standard output) (read from standard input)"},
+      {"wav_into_a_shared_descriptor",
+       shell("exec 3<\"$1\"; exec \"$0\" --rom \"$1\" --song TownTheme --wav /proc/self/fd/3",
+             {SOUNDCHECK_PATH, rom}), "",
+       "--wav names the ROM image /proc/self/fd/3"},
+      {"wav_into_the_text_on_stdin", {SOUNDCHECK_PATH, "--rom", rom, "--song", "TownTheme",
+                                      "--wav", "/dev/stdin", "-"}, text,
+       "--wav names the music text /dev/stdin (read from standard input)"},
+      // Standard output that is an input.
+      {"scorelist_onto_the_image", shell("exec \"$0\" --rom \"$1\" >>\"$1\"",
+                                         {SCORELIST_PATH, rom}), "",
+       "Cannot write standard output: it is the ROM image " + rom},
+      {"tonelist_onto_the_image", shell("exec \"$0\" - <\"$1\" >>\"$1\"", {TONELIST_PATH, rom}),
+       "", "Cannot write standard output: it is the ROM image on standard input"},
+      {"rollcall_onto_the_image", shell("exec \"$0\" \"$1\" >>\"$1\"", {ROLLCALL_PATH, rom}), "",
+       "Cannot write standard output: it is the ROM image " + rom},
+      {"modder_onto_the_text",
+       shell("exec \"$0\" \"$1\" --rom \"$2\" --dry_run >>\"$1\"", {MODDER_PATH, text, rom}), "",
+       "Cannot write standard output: it is the music text " + text},
+      {"modder_output_is_the_text", {MODDER_PATH, text, "--rom", rom, "--output", text}, "",
+       "--output names the music text " + text + ": modder never writes the music text"},
+      {"modder_output_is_the_text_on_stdin", {MODDER_PATH, "--rom", rom, "--output",
+                                              "/proc/self/fd/0"}, text,
+       "--output names the music text /proc/self/fd/0 (read from standard input)"},
+      // Inputs that never end.
+      {"tonelist_dev_zero", {TONELIST_PATH, "/dev/zero"}, "",
+       "ROM image /dev/zero is longer than the 262160 bytes of a ROM file"},
+      {"rollcall_dev_urandom", {ROLLCALL_PATH, "/dev/urandom"}, "",
+       "ROM image /dev/urandom is longer than the 262160 bytes of a ROM file"},
+      {"scorelist_zero_on_stdin", {SCORELIST_PATH, "--rom", "-"}, "/dev/zero",
+       "ROM image - is longer than the 262160 bytes of a ROM file"},
+      {"modder_rom_fifo", shell(endless, {fifo, MODDER_PATH, text, "--rom", fifo, "--output",
+                                          out}), "",
+       "ROM image " + fifo + " is longer than the 262160 bytes of a ROM file"},
+      {"music_text_dev_zero", {MODDER_PATH, "/dev/zero", "--rom", rom, "--output", out}, "",
+       "Music text /dev/zero is longer than 67108864 bytes (64 MiB), the most that is read"},
+      {"music_text_zero_on_stdin", {MODDER_PATH, "--rom", rom, "--output", out}, "/dev/zero",
+       "Music text <stdin> is longer than 67108864 bytes (64 MiB)"},
+      {"music_text_fifo", shell(endless, {fifo, SOUNDCHECK_PATH, fifo, "--rom", rom, "--song",
+                                          "TownTheme", "--midi", out}), "",
+       "Music text " + fifo + " is longer than 67108864 bytes (64 MiB)"},
+      {"flag_file_dev_zero", {MODDER_PATH, text, "--rom", rom, "--output", out,
+                              "--flagfile=/dev/zero"}, "",
+       "Flag file /dev/zero is longer than 67108864 bytes (64 MiB), the most that is read"},
+      {"flag_file_fifo", shell(endless, {fifo, MODDER_PATH, text, "--rom", rom, "--output", out,
+                                         "--flagfile=" + fifo}), "",
+       "Flag file " + fifo + " is longer than 67108864 bytes (64 MiB)"},
+      {"flag_file_unreadable", {MODDER_PATH, text, "--rom", rom, "--output", out,
+                                "--flagfile=" + rom + "/flags"}, "",
+       "Cannot read flag file " + rom + "/flags: Not a directory"},
+      {"flag_file_missing", {MODDER_PATH, text, "--rom", rom, "--output", out,
+                             "--flagfile=" + dir_.file("none")}, "",
+       "Cannot read flag file " + dir_.file("none") + ": No such file or directory"},
+  };
+  for (const HardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RunOptions options;
+    options.stdin_path = c.stdin_path;
+    const test::RunResult r = test::run(c.argv, "", options);
+    EXPECT_EQ(r.exit_code, 1) << r.err.substr(0, 2000);
+    EXPECT_THAT(r.err, HasSubstr(c.fragment));
+    expect_untouched();
+  }
+}
+
+// A file-size limit on standard output is a failed write like any other: one ERROR (or
+// FATAL) line, status 1.
+TEST_F(HardInputTest, FileSizeLimitOnStandardOutput) {
+  test::TempDir elsewhere;
+  const std::vector<std::vector<std::string>> runs = {
+      {SCORELIST_PATH, "--rom", rom_, "--minloglevel=1"},
+      {MODDER_PATH, text_, "--rom", rom_, "--output", "-", "--minloglevel=1"},
+      {SOUNDCHECK_PATH, "--rom", rom_, "--song", "TownTheme", "--wav", "-", "--minloglevel=1"},
+  };
+  for (const std::vector<std::string>& argv : runs) {
+    SCOPED_TRACE(argv[0]);
+    test::RunOptions options;
+    options.stdout_path = elsewhere.file("listing");
+    options.file_size_limit = 2048;
+    const test::RunResult r = test::run(argv, "", options);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Cannot write standard output: File too large"));
+    expect_untouched();
+  }
+}
+
+// Out of memory anywhere: one ERROR line that says where, status 1, no temporary file,
+// the target as it was. The limit (ulimit -v) is set in a shell before the tool starts.
+TEST_F(HardInputTest, OutOfMemoryIsOneErrorLine) {
+#ifdef OSTINATO_SANITIZE
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
+#else
+  // A music text of 600,000 notes (3 MB, some 26 MB to read, where the tools start in
+  // 10 MB), and a song of 2,400 whole notes (a 20 MB WAV).
+  const std::string many = dir_.file("many.txt");
+  std::string text = "song TownTheme\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += "pattern 0x18\n";
+    for (int n = 0; n < 200; ++n) text += "C4.1 ";
+    text += "\n\n\n\n";
+  }
+  write_file(many, text + "sequence 1\n");
+  const std::string long_song = dir_.file("long.txt");
+  std::string notes;
+  for (int n = 0; n < 60; ++n) notes += "C4.1 ";
+  std::string sequence = "sequence";
+  for (int n = 0; n < 40; ++n) sequence += " 1";
+  write_file(long_song, "song TownTheme\npattern 0x18\n" + notes + "\n\n\n\n" + sequence + "\n");
+  struct Case {
+    std::vector<std::string> argv;
+    const char* kib;  // the limit of ulimit -v
+    const char* stage;
+  };
+  const Case cases[] = {
+      {{MODDER_PATH, many, "--rom", rom_, "--output", out_}, "20000", "reading the music text"},
+      {{SOUNDCHECK_PATH, long_song, "--rom", rom_, "--song", "TownTheme", "--wav", out_},
+       "40000", "rendering the WAV file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v \"$0\" && exec \"$@\"", c.kib};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    argv.push_back("--minloglevel=1");
+    const test::RunResult r = test::run(argv);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(test::log_messages(r.err, 'E'),
+                ::testing::Contains(std::string("out of memory while ") + c.stage))
+        << r.err.substr(0, 2000);
+    EXPECT_EQ(read_file(out_), "old");
+    EXPECT_EQ(folder_names(dir_.path()),
+              (std::set<std::string>{"in.nes", "out.nes", "t.txt", "endless", "many.txt",
+                                     "long.txt"}));
+  }
+#endif
+}
+
+// A signal that arrives once the rename has begun waits for the save to complete, and
+// modder then ends with status 0: the preloaded library delays the folder's sync, which
+// comes after the rename, and says so through a FIFO.
+TEST_F(HardInputTest, SignalAfterTheRenameWaitsForTheSave) {
+  const std::string fifo = dir_.file("renamed");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const test::RunResult plain = test::run({MODDER_PATH, text_, "--rom", rom_, "--output",
+                                           dir_.file("expected.nes")});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  const std::string expected = read_file(dir_.file("expected.nes"));
+  ASSERT_EQ(std::remove(dir_.file("expected.nes").c_str()), 0);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    write_file(out_, "old");
+    test::RunOptions options;
+    options.environment = {"LD_PRELOAD=" SAVE_CALLS_PATH,
+                           "OSTINATO_DELAY_FOLDER_FSYNC_FIFO=" + fifo};
+    test::Child child({MODDER_PATH, text_, "--rom", rom_, "--output", out_}, "", options);
+    const int renamed = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(renamed, 0);
+    pollfd wait_for = {renamed, POLLIN, 0};
+    ASSERT_EQ(poll(&wait_for, 1, 20000), 1) << "modder did not reach its folder sync";
+    char byte = 0;
+    ASSERT_EQ(read(renamed, &byte, 1), 1);
+    close(renamed);
+    ASSERT_EQ(kill(child.pid(), signal_number), 0);
+    const test::RunResult r = child.wait();
+    EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(read_file(out_), expected);
+    EXPECT_EQ(folder_names(dir_.path()),
+              (std::set<std::string>{"in.nes", "out.nes", "t.txt", "endless", "renamed"}));
+  }
+}
+
+// Saves sent a signal at random moments: status 0 always means the new image is in
+// place, any other status the old file as it was; nothing is left behind. Bounded to
+// about two seconds (scripts/signal-soak.sh runs the long loop).
+TEST_F(HardInputTest, ExitStatusTellsTheTruthAtRandomSignals) {
+  const test::RunResult plain = test::run({MODDER_PATH, text_, "--rom", rom_, "--output",
+                                           dir_.file("expected.nes")});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  const std::string expected = read_file(dir_.file("expected.nes"));
+  ASSERT_EQ(std::remove(dir_.file("expected.nes").c_str()), 0);
+  std::mt19937 random(29);
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  const auto start = std::chrono::steady_clock::now();
+  int runs = 0;
+  int completed = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    write_file(out_, "old");
+    const int signal_number = signals[random() % 3];
+    const auto delay = std::chrono::microseconds(random() % 20000);
+    test::Child child({MODDER_PATH, text_, "--rom", rom_, "--output", out_,
+                       "--minloglevel=1"}, "", test::RunOptions());
+    std::this_thread::sleep_for(delay);
+    kill(child.pid(), signal_number);
+    const test::RunResult r = child.wait();
+    ++runs;
+    if (r.exit_code == 0) {
+      ++completed;
+      ASSERT_EQ(read_file(out_), expected) << "run " << runs;
+    } else {
+      ASSERT_EQ(r.exit_code, 128 + signal_number) << "run " << runs << ": " << r.err;
+      ASSERT_EQ(read_file(out_), "old") << "run " << runs;
+    }
+    ASSERT_EQ(folder_names(dir_.path()),
+              (std::set<std::string>{"in.nes", "out.nes", "t.txt", "endless"}))
+        << "run " << runs;
+  }
+  EXPECT_GT(runs, 10);
+  RecordProperty("runs", runs);
+  RecordProperty("completed", completed);
+}
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace ostinato

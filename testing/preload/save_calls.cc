@@ -2,6 +2,9 @@
 //   OSTINATO_BLOCK_FSYNC_FIFO=<fifo>: the first fsync writes one byte to the FIFO and then
 //     waits for a signal forever, so that a test learns that the save's temporary file is
 //     complete and holds the save at that point.
+//   OSTINATO_DELAY_FOLDER_FSYNC_FIFO=<fifo>: each fsync of a folder (the rename is done)
+//     writes one byte to the FIFO and then waits 300 ms before it syncs, so that a test can
+//     send a signal while the save completes.
 //   OSTINATO_SAVE_CALLS_LOG=<file>: each fsync and rename appends a line to the file:
 //     "fsync file", "fsync folder" or "rename", in the order the calls are made.
 // Without the variables fsync and rename are the system's.
@@ -11,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 
 namespace {
@@ -45,7 +49,19 @@ extern "C" int fsync(int fd) {
     for (;;) ::pause();
   }
   struct stat st;
-  log_call(::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder\n" : "fsync file\n");
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const char* delay_fifo = std::getenv("OSTINATO_DELAY_FOLDER_FSYNC_FIFO");
+  if (folder && delay_fifo != nullptr && delay_fifo[0] != '\0') {
+    const int out = ::open(delay_fifo, O_WRONLY);
+    if (out >= 0) {
+      if (::write(out, "x", 1) != 1) ::_exit(125);
+      ::close(out);
+    }
+    struct timespec delay = {0, 300 * 1000 * 1000};
+    while (::nanosleep(&delay, &delay) != 0) {
+    }
+  }
+  log_call(folder ? "fsync folder\n" : "fsync file\n");
   static const auto system_fsync = next<int (*)(int)>("fsync");
   return system_fsync(fd);
 }

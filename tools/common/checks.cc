@@ -1,8 +1,10 @@
 #include "tools/common/checks.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "absl/flags/usage.h"
 #include "absl/log/log.h"
@@ -45,11 +47,16 @@ std::string check_file(const std::string& name, std::vector<std::string>* chain)
     }
     return "Flag file " + (*chain)[i] + " includes itself" + through;
   }
-  std::ifstream in(name);
-  if (!in) return "";  // Abseil says why it cannot be read
+  std::string bytes;
+  uint64_t size = 0;
+  const std::string error = read_file(name, kMaxFlagFileBytes, &bytes, &size);
+  if (!error.empty()) return "Cannot read flag file " + name + ": " + error;
+  if (size > kMaxFlagFileBytes) {
+    return "Flag file " + name + " is longer than " + std::to_string(kMaxFlagFileBytes) +
+           " bytes (64 MiB), the most that is read";
+  }
   chain->push_back(name);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (absl::string_view line : absl::StrSplit(bytes, '\n')) {
     absl::string_view value;
     if (!flagfile_value(absl::StripAsciiWhitespace(line), &value)) continue;
     for (const std::string& inner : split_list(value)) {

@@ -10,11 +10,16 @@
 
 namespace ostinato {
 
+// The longest flag file read: 64 MiB.
+inline constexpr size_t kMaxFlagFileBytes = size_t{64} << 20;
+
 // Follows every --flagfile of the command line (and of the flag files it names, as
 // Abseil reads them) and returns "" when Abseil can read them, else what is wrong: a
 // flag file that names itself directly or through others ("Flag file a.flags includes
-// itself through b.flags"), or one that is a folder ("Flag file conf is a folder").
-// Files that cannot be opened are left to Abseil, which says so.
+// itself through b.flags"), one that is a folder ("Flag file conf is a folder"), one
+// that cannot be read ("Cannot read flag file f: Permission denied"), or one longer than
+// kMaxFlagFileBytes, such as /dev/zero ("Flag file /dev/zero is longer than 67108864
+// bytes (64 MiB), the most that is read").
 std::string flagfile_problem(int argc, char** argv);
 
 // Logs "Unexpected argument <arg>: <program> takes <what>" at ERROR and returns false when

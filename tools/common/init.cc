@@ -1,5 +1,6 @@
 #include "tools/common/init.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "ostinato/file_io.h"
 #include "tools/common/checks.h"
 #include "tools/common/summary.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/common/version.h"
 
 ABSL_FLAG(bool, verbose, false,
@@ -129,6 +131,16 @@ std::vector<char*> join_dash_values(int argc, char** argv) {
   return result;
 }
 
+// What every tool sets up before anything else: the out-of-memory handler, and a write
+// past the file-size limit (ulimit -f) that fails with EFBIG, "File too large", as every
+// other failed write does, instead of SIGXFSZ ending the program mid-way.
+void init_process() {
+  handle_out_of_memory();
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 }  // namespace
 
 std::string program_name(const char* argv0) {
@@ -146,6 +158,7 @@ std::string version_text(const std::string& program) {
 
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,
                              const std::string& example_arguments) {
+  init_process();
   buffer_stderr();
   watch_stdout();  // for finish_tool's check
   configure_usage(program_name(argv[0]));
@@ -179,6 +192,12 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
 }
 
 Rom load_rom(const std::string& path, Rom::Options options) {
+  // Whatever the tool writes there would land in the image (scorelist --rom v.nes >>v.nes).
+  if (output_is_input("-", path)) {
+    LOG(QFATAL) << "Cannot write standard output: it is the ROM image "
+                << (path == "-" ? "on standard input" : path);
+  }
+  MemoryStage stage("reading the ROM image");
   if (path != "-") return Rom(path, options);
   if (is_terminal(0)) {
     LOG(QFATAL) << "Cannot read ROM image -: standard input is a terminal; redirect it from "

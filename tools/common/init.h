@@ -33,7 +33,8 @@ std::string version_text(const std::string& program);
 std::string program_name(const char* argv0);
 
 // The ROM image at path, read as options say; "-" is standard input, which is FATAL when
-// it is a terminal.
+// it is a terminal. FATAL too when standard output is the image's file, which anything
+// written there would destroy.
 Rom load_rom(const std::string& path, Rom::Options options = Rom::Options());
 
 // Logs "Cannot read ROM image <path>: <reason>" at ERROR and returns false when rom did

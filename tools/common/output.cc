@@ -5,6 +5,8 @@
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
+#include "ostinato/read_back.h"
+#include "tools/common/out_of_memory.h"
 
 namespace ostinato {
 
@@ -15,17 +17,34 @@ bool writes_to_terminal(const std::string& path) {
   return is_standard_output(path) && is_terminal(1);
 }
 
+std::string output_name(const std::string& path) {
+  return is_standard_output(path) ? "standard output" : path;
+}
+
+bool writes_input(const std::string& path, const std::string& input) {
+  if (path.empty() || input.empty()) return false;
+  if (output_is_input(path, input)) return true;
+  return !is_standard_output(path) && input != "-" && (path == input || same_target(path, input));
+}
+
 bool write_output(const std::string& path, const std::string& bytes, std::string* error) {
   *error = is_standard_output(path) ? write_fd(1, bytes) : save_file(path, bytes);
   return error->empty();
 }
 
 bool save_rom(Rom& rom, const std::string& path) {
-  if (!is_standard_output(path)) return rom.save(path);
+  MemoryStage stage("saving the image");
   rom.commit();
+  // What the next load of the file would read is checked before a byte of it is written.
+  const std::string problem = read_back_problem(rom);
+  if (!problem.empty()) {
+    LOG(ERROR) << "Internal error: the saved image would not read back as the music text "
+               << "and the loaded image meant (" << problem << "); nothing is saved";
+    return false;
+  }
   std::string error;
   if (write_output(path, rom.file_bytes(), &error)) return true;
-  LOG(ERROR) << "Cannot write the image to standard output: " << error;
+  LOG(ERROR) << "Cannot write " << output_name(path) << ": " << error;
   return false;
 }
 

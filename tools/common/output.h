@@ -23,12 +23,23 @@ inline bool is_standard_output(const std::string& path) { return path == "-"; }
 bool writes_to_terminal(const std::string& path);
 extern const char kTerminalOutputRefusal[];
 
+// Whether writing the output path ("-": standard output) would write the file of input
+// (a path, or "-" for standard input): one existing file by its identity (output_is_input,
+// file_io.h), or, for two paths, one name once links are followed (same_target), a file
+// that does not exist yet included.
+bool writes_input(const std::string& path, const std::string& input);
+
 // Writes bytes to path: "-" is standard output, any other path is saved by save_file.
 // False with the system's reason in *error when a write fails.
 bool write_output(const std::string& path, const std::string& bytes, std::string* error);
 
-// Saves rom to path as Rom::save does, and "-" to standard output (committed first). Logs
-// an ERROR naming the file and the reason and returns false when the write fails.
+// The name of the output path in messages: "standard output" for "-", else path.
+std::string output_name(const std::string& path);
+
+// Saves rom to path as Rom::save does, and "-" to standard output: commits it, checks that
+// the new image reads back as committed (read_back_problem), and writes it. Logs an ERROR
+// and returns false, nothing written, when it does not read back ("Internal error: ...")
+// or when the write fails ("Cannot write <output_name>: <reason>").
 bool save_rom(Rom& rom, const std::string& path);
 
 }  // namespace ostinato

@@ -1,13 +1,13 @@
 // The modder run, from the options to the saved image.
 #include "tools/modder/modder.h"
 
-#include <fstream>
 #include <iostream>
 
 #include "absl/log/globals.h"
 #include "absl/log/log.h"
 #include "ostinato/logging.h"
 #include "tools/common/init.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"
 #include "tools/common/summary.h"
 #include "tools/modder/layout_report.h"
@@ -32,7 +32,7 @@ void hint_game_engine(const Rom& rom) {
 namespace {
 
 // How the summary names where the image goes.
-std::string output_name(const std::string& path) {
+std::string summary_target(const std::string& path) {
   return is_standard_output(path) ? "the image to standard output" : path;
 }
 
@@ -57,6 +57,15 @@ int run_modder(const ModderOptions& options) {
     LOG(ERROR) << kTerminalOutputRefusal;
     return 1;
   }
+  // The image may be saved over itself (the save replaces it whole), but never over the
+  // music text.
+  if (!options.dry_run && writes_input(options.output, options.music)) {
+    LOG(ERROR) << "--output names the music text "
+               << (is_standard_output(options.output) ? "- (standard output)" : options.output)
+               << (is_standard_input(options.music) ? " (read from standard input)" : "")
+               << ": modder never writes the music text";
+    return 1;
+  }
 
   Rom::Options rom_options;
   rom_options.game_engine = options.game_engine;
@@ -69,25 +78,29 @@ int run_modder(const ModderOptions& options) {
   } else {
     LOG_IF(INFO, info_logged()) << "Parsing data from given filename: " << options.music;
   }
-  std::ifstream file;
-  std::istream& music = open_music_input(options.music, &file);
-  process_modfile(rom, music, music_input_name(options.music));
-  // A read error ends the input like its end would: nothing may be saved then.
-  const std::string read_error = music_read_error(options.music, music);
+  // The whole text is read first: a read error, or a text past the bound, saves nothing
+  // and carries out no line of it.
+  MemoryStage stage("reading the music text");
+  MusicText text;
+  const std::string read_error = read_music_input(options.music, &text);
   if (!read_error.empty()) {
     LOG(ERROR) << read_error;
     return 1;
   }
+  process_modfile(rom, text.stream(), music_input_name(options.music));
 
   hint_game_engine(rom);
   if (options.dry_run) {
-    if (!dry_run(rom, std::cout)) return 1;
-    const std::string target = options.output.empty() ? "" : " " + output_name(options.output);
+    {
+      MemoryStage checking("checking the layout");
+      if (!dry_run(rom, std::cout)) return 1;
+    }
+    const std::string target = options.output.empty() ? "" : " " + summary_target(options.output);
     log_summary("Would save" + target + ": " + dry_run_summary(before, rom));
     return 0;
   }
   if (!save_rom(rom, options.output)) return 1;
-  log_summary("Saved " + output_name(options.output) + ": " + change_summary(before, rom));
+  log_summary("Saved " + summary_target(options.output) + ": " + change_summary(before, rom));
   return 0;
 }
 

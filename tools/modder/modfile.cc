@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "tools/common/song_names.h"
 #include "tools/modder/play_checks.h"
 #include "tools/modder/text_encoding.h"
+#include "tools/modder/whole_number.h"
 
 namespace ostinato {
 namespace {
@@ -74,6 +76,13 @@ class Parser {
   std::string place(uint64_t line, size_t column = 0) const;
   // The place of the next word of words on the current command line (its end when none).
   std::string next_word(std::istream& words) const;
+  // Reads the next word of words, at where, as a whole number from 0 to 255 into *byte,
+  // *present telling whether it was one. No word, or a word that is no number at all
+  // ("fast"), is a refusal with what when required, and the end of the arguments when not;
+  // a word that only begins as a number ("0x18x") or one out of range is refused with what
+  // and the reason.
+  bool byte_word(std::istream& words, const std::string& where, const char* what,
+                 bool required, Byte* byte, bool* present);
   // Keeps message as the refusal; false.
   bool refuse(const std::string& where, const std::string& message);
 
@@ -126,13 +135,13 @@ bool Parser::command(const std::string& line) {
   std::istringstream words(line);
   keyword_ = next_word(words);
   std::string keyword;
-  if (!(words >> keyword)) return refuse(keyword_, "Could not parse line: " + line);
+  if (!(words >> keyword)) return refuse(keyword_, "Could not parse line: " + printable(line));
   if (keyword == "song") return song(words);
   if (keyword == "loader") return loader(words);
   if (keyword == "transpose") return transpose(words);
   if (keyword == "pattern") return pattern(words);
   if (keyword == "sequence") return sequence(words);
-  LOG(WARNING) << keyword_ << "Unknown keyword '" << keyword << "'";
+  LOG(WARNING) << keyword_ << "Unknown keyword '" << printable(keyword) << "'";
   return true;
 }
 
@@ -142,7 +151,7 @@ bool Parser::song(std::istream& words) {
   if (!(words >> name)) return refuse(where, "Song requires name");
   const Rom::SongTitle title = Rom::title_by_name(name);
   if (title == Rom::SongTitle::kNone) {
-    return refuse(where, "Unknown song name " + name + nearest_titles_hint(name));
+    return refuse(where, "Unknown song name " + printable(name) + nearest_titles_hint(name));
   }
   if (song_ != nullptr) leave_song("Song changed without setting sequence");
   song_ = get_song_by_name(rom_, name);
@@ -171,20 +180,22 @@ bool Parser::loader(std::istream& words) {
   const std::string address_place = next_word(words);
   std::string number;
   if (!(words >> number)) return refuse(address_place, "Loader requires name and address");
-  Address address;
-  const bool parsed = static_cast<bool>(std::istringstream(number) >> address);
-  if (!parsed && std::isdigit(static_cast<unsigned char>(number[0])) == 0 &&
-      number[0] != '-' && number[0] != '+') {
-    return refuse(address_place, "Loader requires name and address");
+  // The number is read whole, and checked before the music bank's base is added to it: a
+  // signed one, or one beyond 16 bits, would wrap (0xffffffff + 0x10000 is 0xffff).
+  int64_t value = 0;
+  const NumberRead read = read_whole_number(number, &value);
+  if (read == NumberRead::kNoNumber) return refuse(address_place, "Loader requires name and address");
+  if (read == NumberRead::kJunk) {
+    return refuse(address_place, "the loader address '" + number +
+                                     "' is not a whole number (decimal, or hexadecimal after 0x)");
   }
-  // The number is checked before the music bank's base is added to it: a signed one, or
-  // one beyond 16 bits, would wrap (0xffffffff + 0x10000 is 0xffff).
-  if (!parsed || number[0] == '-' || number[0] == '+' || address.value() > 0xffff) {
+  if (read == NumberRead::kOutOfRange || number[0] == '-' || number[0] == '+' || value > 0xffff) {
     return refuse(address_place, "the loader address " + number +
                                      " is not a CPU address of the music bank (0x8000 to 0xffff)");
   }
+  const Address address(static_cast<uint32_t>(value));
   const Address loader = get_loader_by_name(rom_, name);
-  if (loader == Address(0)) return refuse(where, "Unknown loader name: " + name);
+  if (loader == Address(0)) return refuse(where, "Unknown loader name: " + printable(name));
   rom_.move_song_table(loader, address);
   LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
   return true;
@@ -192,14 +203,22 @@ bool Parser::loader(std::istream& words) {
 
 bool Parser::transpose(std::istream& words) {
   const std::string where = next_word(words);
-  int32_t offset = 0;
-  if (!(words >> std::dec >> offset)) return refuse(where, "Transpose requires offset");
+  std::string word;
+  int64_t offset = 0;
+  if (!(words >> word) || read_whole_number(word, &offset) == NumberRead::kNoNumber) {
+    return refuse(where, "Transpose requires offset");
+  }
+  // Semitones are counted in decimal: a leading zero is no octal here.
+  const std::string problem =
+      describe_number_problem(word, std::numeric_limits<int32_t>::min(),
+                              std::numeric_limits<int32_t>::max(), &offset, /*octal=*/false);
+  if (!problem.empty()) return refuse(where, "Transpose requires offset: " + problem);
   if (song_ == nullptr) {
     LOG(WARNING) << keyword_ << "'transpose " << offset << "' outside a song changes "
                  << "nothing: each song line starts at transpose 0, so put it after the "
                  << "song line";
   }
-  transpose_ = offset;
+  transpose_ = static_cast<int32_t>(offset);
   LOG_IF(INFO, info_logged()) << "Transpose set to " << transpose_;
   return true;
 }
@@ -210,8 +229,14 @@ bool Parser::pattern(std::istream& words) {
   if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
   Byte first;
   Byte second;
-  if (!(words >> first)) return refuse(where, "Pattern requires tempo");
-  const bool voicing = static_cast<bool>(words >> second);
+  bool has_first = false;
+  bool voicing = false;
+  if (!byte_word(words, where, "Pattern requires tempo", true, &first, &has_first)) return false;
+  const std::string second_place = next_word(words);
+  if (!byte_word(words, second_place, "Pattern requires voicing bytes", false, &second,
+                 &voicing)) {
+    return false;
+  }
   if (rom_.dialect(title_).is_title_engine()) {
     return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
                                         : Pattern(first, {}, {}, {}, {}));
@@ -336,6 +361,22 @@ std::string Parser::next_word(std::istream& words) const {
   return place(line_number_, column + 1);
 }
 
+bool Parser::byte_word(std::istream& words, const std::string& where, const char* what,
+                       bool required, Byte* byte, bool* present) {
+  *present = false;
+  std::string word;
+  int64_t value = 0;
+  if (!(words >> word)) return !required || refuse(where, what);
+  if (read_whole_number(word, &value) == NumberRead::kNoNumber) {
+    return !required || refuse(where, what);
+  }
+  const std::string problem = describe_number_problem(word, 0, 255, &value);
+  if (!problem.empty()) return refuse(where, std::string(what) + ": " + problem);
+  *byte = Byte(static_cast<uint8_t>(value));
+  *present = true;
+  return true;
+}
+
 bool Parser::refuse(const std::string& where, const std::string& message) {
   if (refusal_.empty()) refusal_ = where + message;
   return false;
@@ -346,7 +387,13 @@ bool Parser::sequence(std::istream& words) {
   if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
   std::vector<Byte> entries;
   Byte number;
-  for (std::string where = next_word(words); words >> number; where = next_word(words)) {
+  bool present = false;
+  for (std::string where = next_word(words);; where = next_word(words)) {
+    if (!byte_word(words, where, "Sequence requires pattern numbers", false, &number,
+                   &present)) {
+      return false;
+    }
+    if (!present) break;
     if (number.value() == 0 || number.value() > pattern_count_) {
       LOG(ERROR) << where << "No such pattern: " << number << " (" << pattern_count_ << ")";
     }
@@ -367,22 +414,6 @@ std::string apply_music_text(Rom& rom, std::istream& input, const std::string& n
 void process_modfile(Rom& rom, std::istream& input, const std::string& name) {
   const std::string refusal = apply_music_text(rom, input, name);
   if (!refusal.empty()) LOG(QFATAL) << refusal;
-}
-
-std::ifstream open_music_text(const std::string& path) {
-  std::ifstream music;
-  struct stat st;
-  errno = 0;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-  } else {
-    music.open(path);
-  }
-  if (!music.is_open()) {
-    LOG(QFATAL) << "Cannot open music text " << path << ": "
-                << (errno != 0 ? std::strerror(errno) : "cannot be opened");
-  }
-  return music;
 }
 
 std::string read_line(std::istream& input) {
@@ -424,7 +455,7 @@ void rtrim(std::string& line) {
 Song* get_song_by_name(Rom& rom, const std::string& name) {
   const Rom::SongTitle title = Rom::title_by_name(name);
   if (title == Rom::SongTitle::kNone) {
-    LOG(QFATAL) << "Unknown song name " << name << nearest_titles_hint(name);
+    LOG(QFATAL) << "Unknown song name " << printable(name) << nearest_titles_hint(name);
   }
   return &rom.song(title);
 }

@@ -44,10 +44,6 @@ std::string apply_music_text(Rom& rom, std::istream& input, const std::string& n
 // saved.
 void process_modfile(Rom& rom, std::istream& input, const std::string& name = kStdinName);
 
-// Opens the music text at path for reading; a file that cannot be opened, or a folder
-// (which opens as a stream but reads as nothing), is FATAL with the path and the reason.
-std::ifstream open_music_text(const std::string& path);
-
 // One line of input up to its end, a line feed, a carriage return or both (CR LF), which
 // is dropped; the empty string at the end of the input, which then fails. A read error
 // sets the stream's badbit.

@@ -14,6 +14,7 @@
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 #include "tools/modder/text_encoding.h"
+#include "tools/modder/whole_number.h"
 
 namespace ostinato {
 namespace {
@@ -169,10 +170,6 @@ const Case kCases[] = {
      kThree + "sequence 1 0x02 03\n",
      three_then({{'I', "Sequence set"}, {'I', "Parsed 5 lines of music data"}}),
      {{"TownTheme", kThreePatterns + "sequence 0x00 0x01 0x02"}}},
-    // Only the low eight bits count: 257 is 1.
-    {"sequence 257", kThree + "sequence 257\n",
-     three_then({{'I', "Sequence set"}, {'I', "Parsed 5 lines of music data"}}),
-     {{"TownTheme", kThreePatterns + "sequence 0x00"}}},
     // Reading stops at the first word that is not a number.
     {"sequence stops at a word", kThree + "sequence 1 2 x 3\n",
      three_then({{'I', "Sequence set"}, {'I', "Parsed 5 lines of music data"}}),
@@ -251,7 +248,8 @@ const Case kCases[] = {
       {'I', "Parsed 5 lines of music data"},
       end(1, "TownTheme")},
      {{"TownTheme", "sequence"}}},
-    // The transpose is decimal; one before the song line is reset by it.
+    // The transpose is decimal or hexadecimal (0x10 is 16, not 0 and a word); one before
+    // the song line is reset by it.
     {"transpose forms",
      "transpose 5\nsong TownTheme\npattern 8\nC4.1\n\n\n\ntranspose 0x10\npattern 8\nC4.1\n\n\n\n"
      "transpose +2\npattern 8\nC4.1\n\n\n\nsequence 1 2 3\n",
@@ -260,14 +258,14 @@ const Case kCases[] = {
       {'I', "Transpose set to 5"},
       {'I', "Clearing song TownTheme"},
       {'I', "Added pattern 1"},
-      {'I', "Transpose set to 0"},
+      {'I', "Transpose set to 16"},
       {'I', "Added pattern 2"},
       {'I', "Transpose set to 2"},
       {'I', "Added pattern 3"},
       {'I', "Sequence set"},
       {'I', "Parsed 8 lines of music data"}},
      {{"TownTheme",
-       "0x08 0x00 0x00 [C4.1] [] [] []\n0x08 0x00 0x00 [C4.1] [] [] []\n"
+       "0x08 0x00 0x00 [C4.1] [] [] []\n0x08 0x00 0x00 [E5.1] [] [] []\n"
        "0x08 0x00 0x00 [D4.1] [] [] []\nsequence 0x00 0x01 0x02"}}},
     {"the same song twice",
      "song TownTheme\npattern 8\nC4.1\n\n\n\nsequence 1\nsong TownTheme\npattern 16\nD4.1\n\n\n\n"
@@ -349,6 +347,34 @@ const FatalCase kFatalCases[] = {
     {"transpose 2\nloader Town 0xa3ca\npattern 0x18\n", "<stdin>:3:1: Pattern set with no song"},
     {"song TownTheme\npattern\n", "<stdin>:2:8: Pattern requires tempo"},
     {"song TownTheme\npattern fast\n", "<stdin>:2:9: Pattern requires tempo"},
+    // Numbers are read whole, within their range, or refused at their place.
+    {"loader Town 0xa400junk\n",
+     "<stdin>:1:13: the loader address '0xa400junk' is not a whole number (decimal, or "
+     "hexadecimal after 0x)"},
+    {"transpose 5x\n", "<stdin>:1:11: Transpose requires offset: '5x' is not a whole number "
+                       "(decimal, or hexadecimal after 0x)"},
+    {"transpose 1.5\n", "<stdin>:1:11: Transpose requires offset: '1.5' is not a whole "
+                        "number (decimal, or hexadecimal after 0x)"},
+    {"transpose 99999999999999999999\n",
+     "<stdin>:1:11: Transpose requires offset: 99999999999999999999 is out of range "
+     "(-2147483648 to 2147483647)"},
+    {"transpose -2147483649\n", "<stdin>:1:11: Transpose requires offset: -2147483649 is out "
+                                "of range (-2147483648 to 2147483647)"},
+    {"song TownTheme\npattern 0x18x\n", "<stdin>:2:9: Pattern requires tempo: '0x18x' is not "
+                                         "a whole number (decimal, or hexadecimal after 0x)"},
+    {"song TownTheme\npattern 256\n",
+     "<stdin>:2:9: Pattern requires tempo: 256 is out of range (0 to 255)"},
+    {"song TownTheme\npattern 0x8a 5-\n", "<stdin>:2:14: Pattern requires voicing bytes: '5-' "
+                                           "is not a whole number (decimal, or hexadecimal after "
+                                           "0x)"},
+    {"song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1 1x\n",
+     "<stdin>:7:12: Sequence requires pattern numbers: '1x' is not a whole number (decimal, or "
+     "hexadecimal after 0x)"},
+    {"song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 257\n",
+     "<stdin>:7:10: Sequence requires pattern numbers: 257 is out of range (0 to 255)"},
+    {"song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 09\n",
+     "<stdin>:7:10: Sequence requires pattern numbers: '09' is not a whole number (decimal, or "
+     "hexadecimal after 0x)"},
     {"sequence 1\n", "<stdin>:1:1: Sequence set with no song"},
     // A ROM image where the music text belongs.
     {std::string("NES\x1a\x08\x00\n\x00", 8),
@@ -369,6 +395,51 @@ const FatalCase kFatalCases[] = {
      "<stdin>:12:3: note 1 (C2.\?\?) has a duration that the game cannot store; the durations "
      "are 1, 2, 3, 4, 6, 8, t2 and t4"},
 };
+
+// Every form of a number, and the words that only begin like one.
+TEST(WholeNumberTest, ReadsWholeWordsOnly) {
+  struct Case {
+    const char* word;
+    bool octal;
+    NumberRead read;
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"24", true, NumberRead::kNumber, 24},
+      {"0x18", true, NumberRead::kNumber, 24},
+      {"0X1a", true, NumberRead::kNumber, 26},
+      {"030", true, NumberRead::kNumber, 24},
+      {"030", false, NumberRead::kNumber, 30},
+      {"0", true, NumberRead::kNumber, 0},
+      {"-12", true, NumberRead::kNumber, -12},
+      {"+7", true, NumberRead::kNumber, 7},
+      {"9223372036854775807", true, NumberRead::kNumber, INT64_MAX},
+      {"-9223372036854775808", true, NumberRead::kNumber, INT64_MIN},
+      {"9223372036854775808", true, NumberRead::kOutOfRange, 0},
+      {"99999999999999999999", true, NumberRead::kOutOfRange, 0},
+      {"0xa400junk", true, NumberRead::kJunk, 0},
+      {"5x", true, NumberRead::kJunk, 0},
+      {"1.5", true, NumberRead::kJunk, 0},
+      {"0x", true, NumberRead::kJunk, 0},
+      {"08", true, NumberRead::kJunk, 0},
+      {"99999999999999999999x", true, NumberRead::kJunk, 0},
+      {"fast", true, NumberRead::kNoNumber, 0},
+      {"-", true, NumberRead::kNoNumber, 0},
+      {"", true, NumberRead::kNoNumber, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    int64_t value = -1;
+    EXPECT_EQ(read_whole_number(c.word, &value, c.octal), c.read);
+    if (c.read == NumberRead::kNumber) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+  int64_t value = 0;
+  EXPECT_EQ(describe_number_problem("0x100", 0, 255, &value), "0x100 is out of range (0 to 255)");
+  EXPECT_EQ(describe_number_problem("0xff", 0, 255, &value), "");
+  EXPECT_EQ(value, 255);
+}
 
 // The text as a regular expression that matches it exactly.
 std::string literally(const std::string& text) {

@@ -1,9 +1,18 @@
 // Where modder and soundcheck read a music text from: a file, or standard input for "-".
+// The whole text is read before any line is carried out, up to kMaxMusicTextBytes, so
+// that a text that never ends (/dev/zero, a FIFO kept open) is refused, not read forever.
+//
+// Example:
+//   MusicText text;
+//   const std::string error = read_music_input(path, &text);
+//   if (!error.empty()) ...;              // nothing of the text was carried out
+//   process_modfile(rom, text.stream(), music_input_name(path));
 #ifndef TOOLS_MODDER_MUSIC_INPUT_H_
 #define TOOLS_MODDER_MUSIC_INPUT_H_
 
-#include <fstream>
+#include <cstddef>
 #include <istream>
+#include <streambuf>
 #include <string>
 
 namespace ostinato {
@@ -11,20 +20,49 @@ namespace ostinato {
 // The path that names standard input.
 inline bool is_standard_input(const std::string& path) { return path == "-"; }
 
-// The music text at path. For "-", standard input, with a WARNING first when that is a
-// terminal (kTerminalInputWarning: the user is to type the text, and how to end it); for
-// any other path, the file that open_music_text opens (modfile.h) into *file.
-std::istream& open_music_input(const std::string& path, std::ifstream* file);
+// The longest music text read: 64 MiB, far beyond the 25 songs that an image holds.
+inline constexpr size_t kMaxMusicTextBytes = size_t{64} << 20;
+
+// A music text read into memory, and a stream that reads it line by line without a copy.
+class MusicText {
+ public:
+  MusicText() : stream_(&buffer_) {}
+  MusicText(const MusicText&) = delete;
+  MusicText& operator=(const MusicText&) = delete;
+
+  // The bytes read.
+  const std::string& bytes() const { return bytes_; }
+  // A stream over bytes(), from their start; valid while this lives.
+  std::istream& stream() { return stream_; }
+
+ private:
+  friend std::string read_music_input(const std::string& path, MusicText* text);
+  // Reads bytes_ as they are.
+  class Buffer : public std::streambuf {
+   public:
+    void reset(std::string* bytes) {
+      char* begin = &(*bytes)[0];
+      setg(begin, begin, begin + bytes->size());
+    }
+  };
+  std::string bytes_;
+  Buffer buffer_;
+  std::istream stream_;
+};
+
+// Reads the whole music text at path into *text. For "-", standard input, with a WARNING
+// first when that is a terminal (kTerminalInputWarning: the user is to type the text, and
+// how to end it). A file that cannot be opened, or a folder, is FATAL with the path and
+// the reason ("Cannot open music text <path>: <reason>"), and so is a standard output that
+// is the text's file ("Cannot write standard output: it is the music text <path>"). Returns "" when the text was
+// read, else the message: "Cannot read the music text from standard input: <reason>",
+// "Cannot read the music text <path>: <reason>", or, past kMaxMusicTextBytes, "Music text
+// <name> is longer than 67108864 bytes (64 MiB), the most that is read".
+std::string read_music_input(const std::string& path, MusicText* text);
 extern const char kTerminalInputWarning[];
 
 // The name that messages give the music text at path: "<stdin>" for "-", else path.
 std::string music_input_name(const std::string& path);
-
-// After the music text at path was read to its end through input (open_music_input): ""
-// when it read without error, else the message for the error, "Cannot read the music
-// text from standard input: <reason>" or "Cannot read the music text <path>: <reason>".
-// A read error ends a stream like its end, so a tool must ask before it saves anything.
-std::string music_read_error(const std::string& path, const std::istream& input);
 
 }  // namespace ostinato
 

@@ -10,6 +10,7 @@
 #include "tools/common/image_argument.h"
 #include "tools/common/init.h"
 #include "tools/common/summary.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/rollcall/credits_listing.h"
 
 ABSL_FLAG(std::string, rom, "",
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   if (!ostinato::image_argument(args, absl::GetFlag(FLAGS_rom), &path)) return 1;
   const ostinato::Rom rom = ostinato::load_rom(path);
   if (!ostinato::check_loaded(rom, path)) return 1;
+  const ostinato::MemoryStage stage("listing the credits");
   ostinato::print_credits(std::cout, rom.credits());
   const int status = ostinato::finish_tool(0);
   if (status == 0) {

@@ -11,6 +11,7 @@
 #include "tools/common/image_argument.h"
 #include "tools/common/init.h"
 #include "tools/common/summary.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/scorelist/music_listing.h"
 
 ABSL_FLAG(std::string, rom, "",
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
   const ostinato::Rom rom = ostinato::load_rom(path, options);
   if (!ostinato::check_loaded(rom, path)) return 1;
+  const ostinato::MemoryStage stage("listing the songs");
   const size_t printed = ostinato::dump_songs(rom, absl::GetFlag(FLAGS_song));
   const int status = ostinato::finish_tool(0);
   if (status == 0) ostinato::log_summary(

@@ -10,6 +10,7 @@
 #include "absl/strings/str_split.h"
 #include "tools/common/song_names.h"
 #include "tools/common/summary.h"
+#include "ostinato/note_text_scan.h"
 
 namespace ostinato {
 namespace {
@@ -55,7 +56,7 @@ size_t dump_songs(const Rom& rom, const std::optional<std::string>& song_name,
   if (song_name.has_value() && !song_name->empty()) {
     const Rom::SongTitle title = Rom::title_by_name(*song_name);
     if (title == Rom::SongTitle::kNone) {
-      LOG(QFATAL) << "Unknown song title: " << *song_name << nearest_titles_hint(*song_name);
+      LOG(QFATAL) << "Unknown song title: " << printable(*song_name) << nearest_titles_hint(*song_name);
     }
     dump_song(*song_name, rom.song(title), out, noise_channel(rom, title));
     return 1;

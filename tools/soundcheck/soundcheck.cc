@@ -11,10 +11,12 @@
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_join.h"
 #include "ostinato/file_io.h"
+#include "ostinato/note_text_scan.h"
 #include "ostinato/nsf.h"
 #include "ostinato/rom.h"
 #include "ostinato/sound_code.h"
 #include "tools/common/init.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"
 #include "tools/common/song_names.h"
 #include "tools/common/summary.h"
@@ -37,14 +39,15 @@ constexpr double kMaxSeconds = 3600.0;
 constexpr double kTitleScreenSeconds = 30.0;
 
 // Refuses an output path (of flag) that is the file of an input (the image, the music
-// text), whatever the names: links are followed.
+// text: a path, or "-" for standard input), whatever the names: links are followed, and
+// files are compared by identity, standard input and output included.
 void check_not_input(const char* flag, const std::string& path, const std::string& input,
                      const char* what, const char* short_name) {
-  if (path.empty() || is_standard_output(path) || input.empty()) return;
-  if (path == input || same_target(path, input)) {
-    LOG(QFATAL) << flag << " names the " << what << " " << path
-                << ": soundcheck never writes the " << short_name;
-  }
+  if (!writes_input(path, input)) return;
+  LOG(QFATAL) << flag << " names the " << what << " "
+              << (is_standard_output(path) ? "- (standard output)" : path)
+              << (is_standard_input(input) ? " (read from standard input)" : "")
+              << ": soundcheck never writes the " << short_name;
 }
 
 // Refuses outputs that name an input or each other, and standard output when it is a
@@ -62,14 +65,10 @@ void check_outputs(const SoundcheckOptions& options) {
     }
     if (writes_to_terminal(path)) LOG(QFATAL) << kTerminalOutputRefusal;
   }
-  // Standard input, when it is a file, is checked as the file it is.
-  std::string music = options.music;
-  if (is_standard_input(music)) music = is_regular_file("/dev/stdin") ? "/dev/stdin" : "";
-  const std::string rom = is_standard_input(options.rom) ? "" : options.rom;
   for (size_t i = 0; i < 3; ++i) {
     const std::string& path = *outputs[i].second;
-    check_not_input(outputs[i].first, path, rom, "ROM image", "image");
-    check_not_input(outputs[i].first, path, music, "music text", "music text");
+    check_not_input(outputs[i].first, path, options.rom, "ROM image", "image");
+    check_not_input(outputs[i].first, path, options.music, "music text", "music text");
     for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
       const std::string& other = *outputs[j].second;
       if (path == other || same_target(path, other)) {
@@ -100,11 +99,11 @@ void apply_music(Rom& rom, const std::string& path) {
   } else {
     LOG(INFO) << "Applying music text " << path;
   }
-  std::ifstream file;
-  std::istream& input = open_music_input(path, &file);
-  process_modfile(rom, input, music_input_name(path));
-  const std::string error = music_read_error(path, input);
+  MemoryStage stage("reading the music text");
+  MusicText text;
+  const std::string error = read_music_input(path, &text);
   if (!error.empty()) LOG(QFATAL) << error;
+  process_modfile(rom, text.stream(), music_input_name(path));
 }
 
 // The song to render. A song without sequence entries is played as the game plays it,
@@ -126,7 +125,9 @@ const Song& playable_song(const Rom& rom, Rom::SongTitle title) {
 // Writes bytes to path ("-": standard output); FATAL when that fails.
 void write_bytes(const std::string& path, const std::string& bytes) {
   std::string error;
-  if (!write_output(path, bytes, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
+  if (!write_output(path, bytes, &error)) {
+    LOG(QFATAL) << "Cannot write " << output_name(path) << ": " << error;
+  }
 }
 
 // The image's name for the NSF: the file name of path without its folders.
@@ -176,7 +177,9 @@ SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
 // Writes samples to path as the WAV file; FATAL when that fails.
 void write_samples(const std::string& path, const std::vector<int16_t>& samples) {
   std::string error;
-  if (!write_wav(path, samples, &error)) LOG(QFATAL) << "Cannot write " << path << ": " << error;
+  if (!write_wav(path, samples, &error)) {
+    LOG(QFATAL) << "Cannot write " << output_name(path) << ": " << error;
+  }
   LOG(INFO) << "Wrote " << path << ": " << samples.size() << " samples, "
             << static_cast<double>(samples.size()) / kSampleRate << " s";
 }
@@ -210,7 +213,8 @@ int run_soundcheck(const SoundcheckOptions& options) {
   }
   const Rom::SongTitle title = Rom::title_by_name(options.song);
   if (!options.song.empty() && title == Rom::SongTitle::kNone) {
-    LOG(QFATAL) << "Unknown song name " << options.song << nearest_titles_hint(options.song);
+    LOG(QFATAL) << "Unknown song name " << printable(options.song)
+                << nearest_titles_hint(options.song);
   }
   const bool game_engine = options.game_engine || !options.nsf.empty();
   const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
@@ -220,6 +224,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
   }
 
+  MemoryStage run_stage("rendering the song");
   Rom::Options rom_options;
   rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
   Rom rom = load_rom(options.rom, rom_options);
@@ -232,6 +237,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   std::string nsf;
   NsfLayout layout;
   if (sound_code_wav || !options.nsf.empty()) {
+    MemoryStage stage("building the NSF file");
     if (!options.music.empty()) rom.commit();
     nsf = checked_nsf(rom, options, sound_code_wav, &layout);
   }
@@ -244,12 +250,17 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const auto name_of = [](const std::string& path) {
     return path == "-" ? std::string("standard output") : path;
   };
+  // A signal held by a save (file_io.h) ends the run before the next file is begun.
+  const bool more_after_midi = !options.wav.empty() || !options.nsf.empty();
   if (!options.midi.empty()) {
+    MemoryStage stage("writing the MIDI file");
     written.push_back(name_of(options.midi));
     write_bytes(options.midi, song_midi(events, options.song));
     LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, "
               << frame_seconds(events.length) << " s";
+    if (more_after_midi) release_held_signals();
   }
+  MemoryStage rendering("rendering the WAV file");
   if (sound_code_wav) {
     double seconds = options.seconds;
     if (seconds == 0.0 && title_song) {
@@ -268,6 +279,8 @@ int run_soundcheck(const SoundcheckOptions& options) {
     written.push_back(name_of(options.wav));
   }
   if (!options.nsf.empty()) {
+    release_held_signals();
+    MemoryStage stage("writing the NSF file");
     write_bytes(options.nsf, nsf);
     std::ostringstream code;
     if (layout.bank_switched) {

@@ -10,6 +10,7 @@
 #include "tools/common/image_argument.h"
 #include "tools/common/init.h"
 #include "tools/common/summary.h"
+#include "tools/common/out_of_memory.h"
 #include "tools/tonelist/pitch_grid.h"
 
 ABSL_FLAG(std::string, rom, "",
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   if (!ostinato::image_argument(args, absl::GetFlag(FLAGS_rom), &path)) return 1;
   const ostinato::Rom rom = ostinato::load_rom(path);
   if (!ostinato::check_loaded(rom, path)) return 1;
+  const ostinato::MemoryStage stage("listing the pitch table");
   const ostinato::PitchLUT lut = rom.pitch_lut();
   ostinato::print_pitch_grid(std::cout, lut);
   const int status = ostinato::finish_tool(0);

@@ -1,0 +1,140 @@
+#include "ostinato/read_back.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "absl/log/globals.h"
+
+namespace ostinato {
+namespace {
+
+// Keeps messages below ERROR out of the log while it lives: the load at the start of the
+// run said all of them once.
+class QuietLog {
+ public:
+  QuietLog() : old_(absl::MinLogLevel()) {
+    if (old_ < absl::LogSeverityAtLeast::kError) {
+      absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
+    }
+  }
+  ~QuietLog() { absl::SetMinLogLevel(old_); }
+  QuietLog(const QuietLog&) = delete;
+  QuietLog& operator=(const QuietLog&) = delete;
+
+ private:
+  absl::LogSeverityAtLeast old_;
+};
+
+// Whether the notes sound alike: pitch, length and noise sound (how a length was written
+// in the text is no difference).
+bool same_note(const Note& a, const Note& b) {
+  return a.pitch() == b.pitch() && a.duration() == b.duration() &&
+         a.noise_byte() == b.noise_byte();
+}
+
+// The length of notes in ticks.
+int64_t ticks(const std::vector<Note>& notes) {
+  int64_t sum = 0;
+  for (const Note& note : notes) sum += note.length();
+  return sum;
+}
+
+// Whether the reader stops a channel of read notes before its end as the sound code does:
+// at channel 0's length (channel0_ticks, for the other channels), or at the 256 bytes that
+// a one-byte index reaches (a note takes at most 3).
+bool played_to_its_end(const Rom& rom, const std::vector<Note>& read, int channel,
+                       int64_t channel0_ticks) {
+  if (channel != Pattern::kChannel0 && ticks(read) >= channel0_ticks) return true;
+  const auto c = static_cast<Pattern::Channel>(channel);
+  return rom.encode_note_data(read, /*pad=*/false, c).size() + 3 >= 256;
+}
+
+// The first difference between what the song of name plays as committed (meant) and as
+// read back; "" when none. Patterns are compared as the sequence plays them: the reader
+// keeps no pattern that the sequence does not name, and a song without a sequence plays
+// nothing.
+std::string song_difference(const Rom& rom, const std::string& name, const Song& meant,
+                            const Song& read) {
+  std::ostringstream out;
+  out << "song " << name << " ";
+  if (meant.sequence().size() != read.sequence().size()) {
+    out << "has " << read.sequence().size() << " sequence entries in the saved image where "
+        << meant.sequence().size() << " were meant";
+    return out.str();
+  }
+  for (size_t entry = 0; entry < meant.sequence().size(); ++entry) {
+    const Pattern* a = meant.at(Byte(static_cast<uint8_t>(entry)));
+    const Pattern* b = read.at(Byte(static_cast<uint8_t>(entry)));
+    out << "sequence entry " << entry + 1 << " ";
+    if (a == nullptr || b == nullptr) {
+      if (a == nullptr && b == nullptr) continue;
+      out << (b == nullptr ? "names no pattern in the saved image"
+                           : "names a pattern in the saved image where none was meant");
+      return out.str();
+    }
+    out << "(pattern " << meant.sequence()[entry].value() + 1 << ") ";
+    if (a->tempo() != b->tempo() || a->voicing1() != b->voicing1() ||
+        a->voicing2() != b->voicing2()) {
+      out << "has tempo and voicing " << b->tempo() << " " << b->voicing1() << " "
+          << b->voicing2() << " in the saved image where " << a->tempo() << " "
+          << a->voicing1() << " " << a->voicing2() << " were meant";
+      return out.str();
+    }
+    const int64_t channel0_ticks = ticks(b->notes(Pattern::kChannel0));
+    for (int c = Pattern::kChannel0; c <= Pattern::kChannel3; ++c) {
+      const auto channel = static_cast<Pattern::Channel>(c);
+      const std::vector<Note>& x = a->notes(channel);
+      const std::vector<Note>& y = b->notes(channel);
+      for (size_t n = 0; n < std::max(x.size(), y.size()); ++n) {
+        if (n < x.size() && n < y.size() && same_note(x[n], y[n])) continue;
+        if (n == y.size() && played_to_its_end(rom, y, c, channel0_ticks)) break;
+        out << "channel " << c << " note " << n + 1 << " is ";
+        if (n < y.size()) {
+          out << y[n];
+        } else {
+          out << "missing";
+        }
+        out << " in the saved image where ";
+        if (n < x.size()) {
+          out << x[n] << " was meant";
+        } else {
+          out << "the channel had ended";
+        }
+        return out.str();
+      }
+    }
+    out.str("");
+    out << "song " << name << " ";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string read_back_problem(const Rom& rom) {
+  QuietLog quiet;
+  const Rom again = Rom::from_file_bytes(rom.file_bytes(), rom.options());
+  static const Song kEmpty;
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    const Song& meant = rom.has_song(info.title) ? rom.song(info.title) : kEmpty;
+    const Song& read = again.has_song(info.title) ? again.song(info.title) : kEmpty;
+    std::string difference = song_difference(rom, info.name, meant, read);
+    if (!difference.empty()) return difference;
+  }
+  const std::vector<Pitch>& pitches = rom.pitch_lut().entries();
+  const std::vector<Pitch>& read_pitches = again.pitch_lut().entries();
+  for (size_t i = 0; i < pitches.size(); ++i) {
+    if (i < read_pitches.size() && read_pitches[i] == pitches[i]) continue;
+    std::ostringstream out;
+    out << "pitch table entry " << i << " is "
+        << (i < read_pitches.size() ? read_pitches[i] : Pitch()) << " in the saved image where "
+        << pitches[i] << " was meant";
+    return out.str();
+  }
+  if (!(again.credits() == rom.credits())) return "the credits read back otherwise";
+  return "";
+}
+
+}  // namespace ostinato

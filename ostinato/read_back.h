@@ -1,0 +1,27 @@
+// The check of a save before it is written: the new image, decoded as the next load of
+// the saved file will decode it, must give back what was committed.
+//
+// Example:
+//   rom.commit();
+//   const std::string problem = read_back_problem(rom);
+//   if (!problem.empty()) LOG(ERROR) << "Internal error: " << problem;  // save nothing
+#ifndef OSTINATO_READ_BACK_H_
+#define OSTINATO_READ_BACK_H_
+
+#include <string>
+
+#include "ostinato/rom.h"
+
+namespace ostinato {
+
+// Decodes rom's file bytes (Rom::file_bytes, after a commit) with rom's options, as a
+// load of the saved file would, and compares: every song (its sequence, and each
+// pattern's tempo, voicing and notes by pitch, length and noise sound), the pitch table's
+// entries, the credits. Returns "" when all read back as rom holds them, else the first
+// difference, such as "song Town2 pattern 1 channel 0 note 3 is C4.4 in the saved image
+// where the music text has D4.4". What the decoding logs below ERROR is not shown.
+std::string read_back_problem(const Rom& rom);
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_READ_BACK_H_

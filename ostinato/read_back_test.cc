@@ -1,0 +1,83 @@
+// Tests of the check that a save makes before it writes: the committed image must decode
+// as the Rom holds it.
+#include "ostinato/read_back.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/sample_rom.h"
+
+namespace ostinato {
+namespace {
+
+using SongTitle = Rom::SongTitle;
+
+// The sample image, with TownTheme replaced by song and committed.
+Rom committed_with(const Song& song) {
+  Rom rom = Rom::from_file_bytes(test::sample_rom().file_bytes());
+  rom.song(SongTitle::kTownTheme) = song;
+  rom.commit();
+  return rom;
+}
+
+// A one-pattern song of the notes (channel 0) played twice.
+Song song_of(const std::string& notes) {
+  Song song;
+  song.add_pattern(Pattern(Byte(0x18), Pattern::parse_notes(notes), {}, {}, {}));
+  song.set_sequence({Byte(0), Byte(0)});
+  return song;
+}
+
+TEST(ReadBackTest, ACommittedImageReadsBack) {
+  Rom rom = Rom::from_file_bytes(test::sample_rom().file_bytes());
+  rom.commit();
+  EXPECT_EQ(read_back_problem(rom), "");
+  // Patterns that the sequence never plays are not read back, and that is no difference.
+  Song unplayed = song_of("C4.4 E4 G4 C5");
+  unplayed.add_pattern(Pattern(Byte(0x18), Pattern::parse_notes("D4.4"), {}, {}, {}));
+  EXPECT_EQ(read_back_problem(committed_with(unplayed)), "");
+}
+
+// What the Rom holds after the commit differs from what its bytes say: the first
+// difference is named, song, sequence entry, channel and note.
+TEST(ReadBackTest, TheFirstDifferenceIsNamed) {
+  struct Case {
+    const char* what;
+    Song meant;
+    std::string problem;
+  };
+  Song longer = song_of("C4.4 E4 G4 C5");
+  longer.set_sequence({Byte(0), Byte(0), Byte(0)});
+  const Case cases[] = {
+      {"a note", song_of("C4.4 E4 A4 C5"),
+       "song TownTheme sequence entry 1 (pattern 1) channel 0 note 3 is G4.4 in the saved "
+       "image where A4.4 was meant"},
+      {"a note too many", song_of("C4.4 E4 G4 C5 D5"),
+       "song TownTheme sequence entry 1 (pattern 1) channel 0 note 5 is missing in the saved "
+       "image where D5.4 was meant"},
+      {"the sequence", longer,
+       "song TownTheme has 2 sequence entries in the saved image where 3 were meant"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rom rom = committed_with(song_of("C4.4 E4 G4 C5"));
+    ASSERT_EQ(read_back_problem(rom), "");
+    rom.song(SongTitle::kTownTheme) = c.meant;  // as if the writer had lost it
+    EXPECT_EQ(read_back_problem(rom), c.problem);
+  }
+}
+
+TEST(ReadBackTest, ThePitchTableIsCompared) {
+  Rom rom = committed_with(song_of("C4.4 E4 G4 C5"));
+  PitchLUT lut = rom.pitch_lut();
+  lut.add_pitch(Pitch(0x123));
+  rom.set_pitch_lut(lut);
+  const std::string problem = read_back_problem(rom);
+  EXPECT_EQ(problem.rfind("pitch table entry " + std::to_string(lut.size() - 1) + " is ", 0), 0u)
+      << problem;
+}
+
+}  // namespace
+}  // namespace ostinato
