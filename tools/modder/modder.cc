@@ -11,6 +11,7 @@
 #include "tools/modder/layout_report.h"
 #include "tools/modder/modfile.h"
 #include "tools/modder/music_input.h"
+#include "tools/modder/patch_output.h"
 
 namespace ostinato {
 
@@ -30,14 +31,22 @@ int run_modder(const ModderOptions& options) {
   if (is_standard_input(options.rom) && is_standard_input(options.music)) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
   }
+  if (is_standard_input(options.music) && is_standard_input(patch_to_apply())) {
+    LOG(QFATAL) << "The patch to apply and the music text cannot both come from standard "
+                << "input";
+  }
   if (!options.dry_run && writes_to_terminal(options.output)) {
     LOG(ERROR) << kTerminalOutputRefusal;
     return 1;
   }
+  PatchFormat patch_format = PatchFormat::kBps;
+  const bool patch = !options.dry_run && !options.patch.empty();
+  if (patch && !check_patch_output(options, &patch_format)) return 1;
 
   Rom::Options rom_options;
   rom_options.game_engine = options.game_engine;
-  Rom rom = load_rom(options.rom, rom_options);
+  std::string file_bytes;  // the patch's source
+  Rom rom = load_rom(options.rom, rom_options, patch ? &file_bytes : nullptr);
   if (!check_loaded(rom, options.rom)) return 1;
 
   if (is_standard_input(options.music)) {
@@ -57,6 +66,7 @@ int run_modder(const ModderOptions& options) {
 
   hint_game_engine(rom);
   if (options.dry_run) return dry_run(rom, std::cout) ? 0 : 1;
+  if (patch) return save_with_patch(rom, file_bytes, options, patch_format) ? 0 : 1;
   return save_rom(rom, options.output) ? 0 : 1;
 }
 

@@ -1,5 +1,5 @@
 // rollcall: prints the end credits of a ROM image. It takes exactly one argument, the
-// image's path, and no flags: "--help" is a file name like any other.
+// image's path, and no flags but --apply: "--help" is a file name like any other.
 #include <iostream>
 
 #include "ostinato/rom.h"
@@ -8,6 +8,7 @@
 #include "tools/rollcall/credits_listing.h"
 
 int main(int argc, char** argv) {
+  argc = ostinato::take_apply_flag(argc, argv);
   if (argc != 2) {
     std::cerr << "Usage: " << (argc > 0 ? argv[0] : "rollcall") << " z2_rom\n" << std::flush;
     return 1;

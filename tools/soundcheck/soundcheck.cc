@@ -212,6 +212,10 @@ int run_soundcheck(const SoundcheckOptions& options) {
   if (options.rom == "-" && is_standard_input(options.music)) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
   }
+  if (patch_to_apply() == "-" && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The patch to apply and the music text cannot both come from standard "
+                << "input";
+  }
 
   Rom::Options rom_options;
   rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
