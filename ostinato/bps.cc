@@ -372,8 +372,17 @@ absl::StatusOr<std::string> apply_bps(absl::string_view source, absl::string_vie
             target_relative >= out.size()) {
           return reader.error(absl::StrCat(what, " copies from a byte not written yet"));
         }
-        // Byte by byte: the copy may reach into what it writes.
-        for (uint64_t i = 0; i < length; ++i) out.push_back(out[target_relative++]);
+        // The copy may reach into what it writes, repeating the bytes from its start: in
+        // pieces of at most what lies between its start and the end, each piece reading
+        // only bytes already there (and no reallocation while it is read).
+        out.reserve(out.size() + length);
+        for (uint64_t left = length; left > 0;) {
+          const size_t piece =
+              static_cast<size_t>(std::min<uint64_t>(left, out.size() - target_relative));
+          out.append(out.data() + target_relative, piece);
+          target_relative += piece;
+          left -= piece;
+        }
         break;
       }
     }

@@ -86,7 +86,9 @@ for t in modder scorelist tonelist soundcheck; do
     grep -vE '^--(help|helpfull|version|stderrthreshold=|minloglevel=)$' | sort || true)
   [ "$listed" = "$offered" ] || fail "$t: --help lists [$listed], completion offers [$offered]"
 done
-[ -z "$(complete_words rollcall --)" ] || fail "rollcall takes no flags"
+[ "$(complete_words rollcall --)" = "--apply" ] || fail "rollcall takes --apply alone"
+[ "$(complete_words modder --patch_format = b)" = "bps" ] ||
+  fail "completion after --patch_format=b"
 
 # The packages, made from the same install.
 cpack --config "$build/CPackConfig.cmake" -B "$tmp/packages" >"$tmp/cpack.log" 2>&1 ||

@@ -2,12 +2,16 @@
 // quiet end of a FATAL message after start-up.
 #include "tools/common/init.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "absl/log/log.h"
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/bps.h"
+#include "ostinato/ips.h"
 #include "ostinato/rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
@@ -60,6 +64,80 @@ TEST(InitToolTest, QuietFatalExitsWithOneAndNoStackTrace) {
 // What the test above rules out: a plain FATAL aborts with a stack trace.
 TEST(InitToolTest, PlainFatalAbortsWithAStackTrace) {
   EXPECT_DEATH(LOG(FATAL) << "Cannot go on", "Check failure stack trace");
+}
+
+// Sets --apply to patch, as a command line would.
+void set_apply(const std::string& patch) {
+  std::string flag = "--apply=" + patch;
+  char program[] = "tool";
+  char* argv[] = {program, &flag[0], nullptr};
+  ASSERT_EQ(take_apply_flag(2, argv), 1);
+}
+
+TEST(TakeApplyFlagTest, TakesTheFlagAndLeavesTheRest) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> left;
+    std::string patch;
+  };
+  const std::vector<Case> cases = {
+      {{"game.nes"}, {"game.nes"}, ""},
+      {{"--apply", "hack.bps", "game.nes"}, {"game.nes"}, "hack.bps"},
+      {{"game.nes", "--apply=hack.ips"}, {"game.nes"}, "hack.ips"},
+      {{"--apply", "-", "game.nes"}, {"game.nes"}, "-"},
+      {{"game.nes", "--apply"}, {"game.nes", "--apply"}, ""},          // no value: stays
+      {{"--", "--apply", "x.bps"}, {"--", "--apply", "x.bps"}, ""},    // after --: names
+      {{"--help", "--apply=a.bps"}, {"--help"}, "a.bps"},              // a file name
+  };
+  for (const Case& c : cases) {
+    set_apply("");
+    std::vector<std::string> args = c.args;
+    std::vector<char*> argv = {const_cast<char*>("tool")};
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const int argc = take_apply_flag(static_cast<int>(argv.size()) - 1, argv.data());
+    std::vector<std::string> left(argv.begin() + 1, argv.begin() + argc);
+    EXPECT_EQ(left, c.left) << c.args.size();
+    EXPECT_EQ(argv[argc], nullptr);
+    EXPECT_EQ(patch_to_apply(), c.patch);
+  }
+  set_apply("");
+}
+
+TEST(LoadRomTest, AppliesThePatchAndKeepsTheFileAsRead) {
+  test::TempDir dir;
+  const std::string path = dir.file("game.nes");
+  test::RomBuilder().standard_loaders().write(path);
+  const std::string original = test::read_file(path);
+  std::string changed = original;
+  changed[0x20] = '\x42';
+  test::write_file(dir.file("hack.ips"), make_ips(original, changed).value());
+  set_apply(dir.file("hack.ips"));
+  std::string as_read;
+  const Rom rom = load_rom(path, Rom::Options(), &as_read);
+  set_apply("");
+  EXPECT_TRUE(rom.file_bytes() == changed);
+  EXPECT_TRUE(as_read == original);
+  EXPECT_TRUE(test::read_file(path) == original);
+  // Without --apply, the same file as it is.
+  EXPECT_TRUE(load_rom(path, Rom::Options(), &as_read).file_bytes() == original);
+  EXPECT_TRUE(as_read == original);
+}
+
+TEST(LoadRomTest, APatchForAnotherImageIsFatal) {
+  test::TempDir dir;
+  const std::string path = dir.file("game.nes");
+  test::RomBuilder().standard_loaders().write(path);
+  const std::string patch = dir.file("hack.bps");
+  test::write_file(patch, make_bps("another image", "its hack"));
+  char crc[2][11];
+  std::snprintf(crc[0], sizeof crc[0], "0x%08x", crc32_of("another image"));
+  std::snprintf(crc[1], sizeof crc[1], "0x%08x", crc32_of(test::read_file(path)));
+  set_apply(patch);
+  EXPECT_EXIT(load_rom(path), ::testing::ExitedWithCode(1),
+              HasSubstr("] " + patch + " was made for an image with CRC32 " + crc[0] + ", and " +
+                        path + " has " + crc[1] + "\n"));
+  set_apply("");
 }
 
 }  // namespace
