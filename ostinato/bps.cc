@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "absl/status/status.h"
@@ -51,9 +50,10 @@ void put_le32(std::string* out, uint32_t value) {
 // Matches are found through windows of this many bytes; a copy shorter than one is not
 // worth its offset.
 constexpr size_t kWindow = 8;
-// Positions kept per window: the first ones, so that a long run of one byte (free space)
-// does not make every look-up walk all of it.
-constexpr size_t kPositionsPerWindow = 8;
+// Positions kept per bucket of the index: the first ones, so that a long run of one byte
+// (free space) does not make every look-up walk all of it.
+constexpr size_t kPositionsPerBucket = 4;
+constexpr uint32_t kNoPosition = 0xffffffff;
 // A run that SourceRead covers from here on is taken without looking for copies.
 constexpr size_t kLongRead = 32;
 
@@ -63,21 +63,38 @@ uint64_t window_at(absl::string_view bytes, size_t at) {
   return key;
 }
 
-// The window index: positions of each 8-byte window.
+// The window index: for each bucket, a hash of the 8-byte windows that fall into it, the
+// first positions of such windows. Windows that share a bucket without being equal only
+// cost a comparison: every candidate is measured against the bytes themselves.
 class WindowIndex {
  public:
+  // An index for about count windows: one bucket each, in a power of two.
+  explicit WindowIndex(size_t count) {
+    size_t buckets = 1024;
+    while (buckets < count) buckets <<= 1;
+    mask_ = buckets - 1;
+    positions_.assign(buckets * kPositionsPerBucket, kNoPosition);
+  }
   void add(absl::string_view bytes, size_t at) {
-    std::vector<uint32_t>& positions = positions_[window_at(bytes, at)];
-    if (positions.size() < kPositionsPerWindow) positions.push_back(static_cast<uint32_t>(at));
+    uint32_t* slots = bucket(window_at(bytes, at));
+    for (size_t i = 0; i < kPositionsPerBucket; ++i) {
+      if (slots[i] == kNoPosition) {
+        slots[i] = static_cast<uint32_t>(at);
+        return;
+      }
+    }
   }
-  const std::vector<uint32_t>* find(uint64_t key) const {
-    const auto it = positions_.find(key);
-    return it == positions_.end() ? nullptr : &it->second;
-  }
-  void reserve(size_t count) { positions_.reserve(count); }
+  // The positions of the bucket of key (kNoPosition for an empty slot).
+  const uint32_t* find(uint64_t key) { return bucket(key); }
 
  private:
-  std::unordered_map<uint64_t, std::vector<uint32_t>> positions_;
+  uint32_t* bucket(uint64_t key) {
+    const uint64_t hash = (key * 0x9e3779b97f4a7c15ull) >> 29;
+    return &positions_[(hash & mask_) * kPositionsPerBucket];
+  }
+
+  size_t mask_;
+  std::vector<uint32_t> positions_;
 };
 
 // How many bytes from a[from] on equal those of target from at on (a may be target).
@@ -100,10 +117,9 @@ std::string make_bps(absl::string_view source, absl::string_view target) {
   put_number(&out, target.size());
   put_number(&out, 0);  // no metadata
 
-  WindowIndex source_index;
-  source_index.reserve(source.size());
+  WindowIndex source_index(source.size());
   for (size_t i = 0; i + kWindow <= source.size(); ++i) source_index.add(source, i);
-  WindowIndex target_index;
+  WindowIndex target_index(target.size());
   size_t indexed = 0;  // target windows before this are in target_index
 
   uint64_t source_relative = 0;  // where the last SourceCopy ended
@@ -128,24 +144,22 @@ std::string make_bps(absl::string_view source, absl::string_view target) {
     }
     if (read < kLongRead && pos + kWindow <= target.size()) {
       const uint64_t key = window_at(target, pos);
-      if (const std::vector<uint32_t>* found = source_index.find(key)) {
-        for (uint32_t p : *found) {
-          const size_t length = match_length(source, p, target, pos);
-          if (length > best) {
-            best = length;
-            kind = kSourceCopy;
-            from = p;
-          }
+      const uint32_t* found = source_index.find(key);
+      for (size_t i = 0; i < kPositionsPerBucket && found[i] != kNoPosition; ++i) {
+        const size_t length = match_length(source, found[i], target, pos);
+        if (length > best) {
+          best = length;
+          kind = kSourceCopy;
+          from = found[i];
         }
       }
-      if (const std::vector<uint32_t>* found = target_index.find(key)) {
-        for (uint32_t p : *found) {
-          const size_t length = match_length(target, p, target, pos);
-          if (length > best) {
-            best = length;
-            kind = kTargetCopy;
-            from = p;
-          }
+      found = target_index.find(key);
+      for (size_t i = 0; i < kPositionsPerBucket && found[i] != kNoPosition; ++i) {
+        const size_t length = match_length(target, found[i], target, pos);
+        if (length > best) {
+          best = length;
+          kind = kTargetCopy;
+          from = found[i];
         }
       }
     }

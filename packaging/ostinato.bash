@@ -15,7 +15,7 @@ GreatPalaceItemFanfare TriforceFanfare FinalBossTheme"
 _ostinato_flags() {
   local common="--help --helpfull --version --stderrthreshold= --minloglevel="
   case $1 in
-    modder) echo "--rom --output --patch --patch_format= --dry_run --game_engine --apply $common" ;;
+    modder) echo "--rom --output --patch --patch_format --dry_run --game_engine --apply $common" ;;
     scorelist) echo "--rom --song --game_engine --apply $common" ;;
     tonelist) echo "--apply $common" ;;
     soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds --apply $common" ;;
