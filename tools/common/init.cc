@@ -174,7 +174,8 @@ std::string read_whole(const std::string& path, const char* what) {
   if (!error.empty()) LOG(QFATAL) << "Cannot read " << what << " " << path << ": " << error;
   if (size > bytes.size()) {
     LOG(QFATAL) << "Cannot read " << what << " " << path << ": it is " << size
-                << " bytes long, more than the " << kMaxPatchInput << " that --apply reads";
+                << " bytes long, more than the " << kMaxPatchInput
+                << " that are read to make or apply a patch";
   }
   return bytes;
 }
