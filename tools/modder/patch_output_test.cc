@@ -325,5 +325,18 @@ TEST_F(PatchOutputTest, RefusesAPatchMadeForAnotherImageOrDamaged) {
   }
 }
 
+TEST_F(PatchOutputTest, SoundcheckNeverWritesOverThePatchItApplies) {
+  const std::string bps = dir_.file("hack.bps");
+  const std::string patch = make_bps(original_, original_);
+  write_file(bps, patch);
+  const RunResult r = run({SOUNDCHECK_PATH, "--rom", rom_, "--apply", bps, "--song",
+                           "TownTheme", "--midi", bps});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(log_messages(r.err, 'F'),
+              ::testing::ElementsAre("--midi names the patch to apply " + bps +
+                                     ": soundcheck never writes the patch"));
+  EXPECT_EQ(read_file(bps), patch);
+}
+
 }  // namespace
 }  // namespace ostinato

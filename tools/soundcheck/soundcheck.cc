@@ -65,6 +65,7 @@ void check_outputs(const SoundcheckOptions& options) {
     const std::string& path = *outputs[i].second;
     check_not_input(outputs[i].first, path, rom, "ROM image", "image");
     check_not_input(outputs[i].first, path, music, "music text", "music text");
+    check_not_input(outputs[i].first, path, patch_to_apply(), "patch to apply", "patch");
     for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
       const std::string& other = *outputs[j].second;
       if (path == other || same_target(path, other)) {
