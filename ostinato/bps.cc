@@ -63,12 +63,12 @@ uint64_t window_at(absl::string_view bytes, size_t at) {
   return key;
 }
 
-// The window index: for each bucket, a hash of the 8-byte windows that fall into it, the
-// first positions of such windows. Windows that share a bucket without being equal only
+// The window index: for each bucket of a hash of the 8-byte windows, the first positions
+// of the windows that fall into it. Windows that share a bucket without being equal only
 // cost a comparison: every candidate is measured against the bytes themselves.
 class WindowIndex {
  public:
-  // An index for about count windows: one bucket each, in a power of two.
+  // An index for about count windows: a bucket for each, in a power of two.
   explicit WindowIndex(size_t count) {
     size_t buckets = 1024;
     while (buckets < count) buckets <<= 1;

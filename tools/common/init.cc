@@ -152,9 +152,9 @@ void init_logging() {
 
 namespace {
 
-// The largest ROM file or patch that is read whole, for a patch or to apply one: the
-// largest file a BPS patch may make.
-constexpr size_t kMaxPatchInput = static_cast<size_t>(kBpsMaxSize);
+// The largest ROM file or patch that is read whole, for a patch or to apply one: 16 times
+// a ROM file. The whole limit is allocated for each read, so it stays small.
+constexpr size_t kMaxPatchInput = size_t{4} << 20;
 
 // The bytes of the file at path, "-" standard input (FATAL when a terminal); what names
 // the file in messages ("ROM image", "patch"). Any failure to read it is FATAL.
