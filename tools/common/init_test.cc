@@ -134,9 +134,12 @@ TEST(LoadRomTest, APatchForAnotherImageIsFatal) {
   std::snprintf(crc[0], sizeof crc[0], "0x%08x", crc32_of("another image"));
   std::snprintf(crc[1], sizeof crc[1], "0x%08x", crc32_of(test::read_file(path)));
   set_apply(patch);
+  // Without the folder: on Windows the child that dies runs the test again, in a
+  // temporary folder of its own.
   EXPECT_EXIT(load_rom(path), ::testing::ExitedWithCode(1),
-              HasSubstr("] " + patch + " was made for an image with CRC32 " + crc[0] + ", and " +
-                        path + " has " + crc[1] + "\n"));
+              AllOf(HasSubstr("hack.bps was made for an image with CRC32 " + std::string(crc[0]) +
+                              ", and "),
+                    HasSubstr("game.nes has " + std::string(crc[1]) + "\n")));
   set_apply("");
 }
 
