@@ -25,6 +25,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "${OSTINATO_WINDOWS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# zlib's static library rather than its DLL's import library.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Test programs (and gtest_discover_tests) run under Wine.
 find_program(OSTINATO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

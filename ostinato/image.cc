@@ -28,8 +28,8 @@ namespace {
 
 constexpr uint64_t kFileSize = Image::kHeaderSize + Image::kSize;
 
-// Says, before anything is decoded, that a file of size bytes is not a ROM file's size,
-// and what that means for the image read from it.
+}  // namespace
+
 void warn_of_size(const std::string& name, uint64_t size) {
   if (size == kFileSize) return;
   if (size == Image::kSize) {
@@ -54,8 +54,6 @@ void warn_of_size(const std::string& name, uint64_t size) {
                  << Image::kSize << "-byte image): the bytes after them are ignored";
   }
 }
-
-}  // namespace
 
 std::string Image::load(const std::string& filename) {
   std::string bytes;

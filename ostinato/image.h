@@ -92,6 +92,11 @@ class Image {
   size_t loaded_size_ = kHeaderSize + kSize;
 };
 
+// Says with a WARNING, before anything is decoded, that the ROM image name, of size
+// bytes, is not a ROM file's size, and what that means for the image read from it (as
+// Image::load does); nothing for a file of the right size.
+void warn_of_size(const std::string& name, uint64_t size);
+
 }  // namespace ostinato
 
 #endif  // OSTINATO_IMAGE_H_

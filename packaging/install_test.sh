@@ -106,6 +106,8 @@ for t in "${tools[@]}"; do
 done
 [ "$(complete_words rollcall -)" = "$(complete_words tonelist -)" ] ||
   fail "rollcall and tonelist take different flags"
+[ "$(complete_words modder --patch_format = b)" = "bps" ] ||
+  fail "completion after --patch_format=b"
 
 # The packages, made from the same install.
 cpack --config "$build/CPackConfig.cmake" -B "$tmp/packages" >"$tmp/cpack.log" 2>&1 ||

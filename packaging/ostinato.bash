@@ -1,5 +1,6 @@
 # bash completion for the ostinato tools: modder, scorelist, tonelist, rollcall, soundcheck.
-# Flags after -, song names after --song, file names elsewhere. Installed once per command
+# Flags after -, song names after --song, formats after --patch_format, file names
+# elsewhere. Installed once per command
 # in bash-completion's folder, which loads it when a command is first completed; or source
 # it from ~/.bashrc.
 
@@ -14,11 +15,11 @@ GreatPalaceItemFanfare TriforceFanfare FinalBossTheme"
 _ostinato_flags() {
   local common="--verbose -v --help --helpfull --version --stderrthreshold= --minloglevel="
   case $1 in
-    modder) echo "--rom --output --dry_run --game_engine $common" ;;
-    scorelist) echo "--rom --song --list --game_engine $common" ;;
-    tonelist) echo "--rom $common" ;;
-    soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds $common" ;;
-    rollcall) echo "--rom $common" ;;
+    modder) echo "--rom --output --patch --patch_format --dry_run --game_engine --apply $common" ;;
+    scorelist) echo "--rom --song --list --game_engine --apply $common" ;;
+    tonelist) echo "--rom --apply $common" ;;
+    soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds --apply $common" ;;
+    rollcall) echo "--rom --apply $common" ;;
   esac
 }
 
@@ -33,6 +34,13 @@ _ostinato_complete() {
   if [ "$prev" = "--song" ] || { [ "$prev" = "=" ] && [ "$COMP_CWORD" -gt 1 ] &&
                                  [ "${COMP_WORDS[COMP_CWORD-2]}" = "--song" ]; }; then
     IFS=$' \n' COMPREPLY=($(compgen -W "$_ostinato_songs" -- "$cur"))
+    return
+  fi
+  # --patch_format FORMAT, --patch_format=FORMAT
+  if [ "$prev" = "--patch_format" ] || { [ "$prev" = "=" ] && [ "$COMP_CWORD" -gt 1 ] &&
+                                         [ "${COMP_WORDS[COMP_CWORD-2]}" = "--patch_format" ]; }; then
+    [ "$cur" = "=" ] && cur=
+    IFS=$' \n' COMPREPLY=($(compgen -W "bps ips" -- "$cur"))
     return
   fi
   if [ "$cur" = "=" ]; then cur=; fi

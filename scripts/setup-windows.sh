@@ -87,6 +87,19 @@ cross_build libsndfile - cmake -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD
 # The next release's source, the same upstream version (0.6.3) as Debian 12's, whose
 # source is not on every mirror.
 cross_build game-music-emu trixie cmake -DENABLE_UBSAN=OFF
+# zlib's CRC32 checks BPS patches; its static library is libzlibstatic.a, which
+# cmake/mingw-w64-x86_64.cmake asks FindZLIB for. Its CMake build always makes the DLL
+# too, from the resource file win32/zlib1.rc, which Debian's source leaves out with the
+# rest of win32/: a resource file of one string stands in for it.
+if [ ! -f "$windows/zlib-src/debian/changelog" ]; then
+  log "fetching zlib's source package"
+  bash "$top/scripts/fetch-source.sh" zlib "$windows/zlib-src"
+fi
+if [ ! -f "$windows/zlib-src/win32/zlib1.rc" ]; then
+  mkdir -p "$windows/zlib-src/win32"
+  printf 'STRINGTABLE\nBEGIN\n  1 "zlib"\nEND\n' > "$windows/zlib-src/win32/zlib1.rc"
+fi
+cross_build zlib - cmake -DSKIP_INSTALL_FILES=ON
 
 # The installed pkg-config and libtool files name the prefix they were installed into: a
 # checkout that was moved, or copied with its .cache/, gets them pointed at where it is now.

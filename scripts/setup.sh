@@ -35,6 +35,8 @@ need libsndfile1-dev
 # soundcheck runs the image's own sound code through libgme (a 6502 and NES sound chip
 # emulator), also found with pkg-config.
 need libgme-dev
+# zlib's CRC32 checks BPS patches.
+need zlib1g-dev
 # groff checks the manual pages in the install test, lintian the Debian package there and
 # in scripts/package.sh.
 need groff-base

@@ -388,7 +388,7 @@ struct FlagTool {
 std::vector<FlagTool> flag_tools() {
   return {
       {"modder", MODDER_PATH, "Modifies the music in a Zelda 2 ROM.",
-       {"--rom", "--output", "--dry_run", "--game_engine"}},
+       {"--rom", "--output", "--patch", "--patch_format", "--dry_run", "--game_engine"}},
       {"scorelist", SCORELIST_PATH, "Dumps the music from a Zelda 2 ROM.",
        {"--rom", "--song", "--game_engine"}},
       {"tonelist", TONELIST_PATH, "Dumps the pitch LUT from the given rom.", {}},
@@ -415,6 +415,8 @@ TEST(HelpTest, HelpShowsUsageAndTheToolsOwnFlagsWithoutBuildPaths) {
       if (!tool.flags.empty()) {
         EXPECT_THAT(r.out, HasSubstr(std::string("Flags from tools/") + tool.name + "/main.cc:"));
       }
+      // The flag that every tool shares, of the ROM loading they share.
+      EXPECT_THAT(r.out, HasSubstr("Flags from tools/common/init.cc:\n    --apply ("));
       EXPECT_THAT(r.out, Not(HasSubstr("--stderrthreshold")));  // Abseil's, in --helpfull
       EXPECT_THAT(without(r.out, tool.path), Not(HasSubstr(SOURCE_DIR)));
     }

@@ -248,7 +248,7 @@ TEST_F(EverydayTest, MessagesSayWhatIsMissing) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{MODDER_PATH, music_, "--rom", rom_}, 'E', "modder needs --output FILE (or --dry_run)"},
+      {{MODDER_PATH, music_, "--rom", rom_}, 'E', "modder needs --output FILE (or --patch FILE, or --dry_run)"},
       {{MODDER_PATH, music_, "--output", out_}, 'E', "modder needs --rom FILE"},
       {{SCORELIST_PATH, rom_, "--song", "townTheme"}, 'F',
        "Unknown song title: townTheme; the nearest is TownTheme (scorelist --list lists all "

@@ -25,6 +25,7 @@
 #include "absl/strings/string_view.h"
 #include "absl/strings/strip.h"
 #include "ostinato/file_io.h"
+#include "ostinato/patch.h"
 #include "tools/common/checks.h"
 #include "tools/common/summary.h"
 #include "tools/common/out_of_memory.h"
@@ -35,6 +36,10 @@ ABSL_FLAG(bool, verbose, false,
           "warnings, errors and one closing summary line, unless this flag or a stderr "
           "threshold is given (0 shows everything); on a pipe or in a file every line is "
           "logged, the summary last.");
+ABSL_FLAG(std::string, apply, "",
+          "Path of an IPS or BPS patch to apply to the ROM image as it is read (- reads it "
+          "from standard input); the image file is never changed. A BPS patch made for "
+          "another image is refused.");
 
 namespace ostinato {
 namespace {
@@ -191,19 +196,84 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
   return positional;
 }
 
+namespace {
+
+// The largest ROM file or patch that is read whole, for a patch or to apply one: 16 times
+// a ROM file. The whole limit is allocated for each read, so it stays small.
+constexpr size_t kMaxPatchInput = size_t{4} << 20;
+
+// The bytes of the file at path, "-" standard input (FATAL when a terminal); what names
+// the file in messages ("ROM image", "patch"). Any failure to read it is FATAL.
+std::string read_whole(const std::string& path, const char* what) {
+  std::string bytes;
+  uint64_t size = 0;
+  std::string error;
+  if (path == "-") {
+    if (is_terminal(0)) {
+      LOG(QFATAL) << "Cannot read " << what << " -: standard input is a terminal; redirect "
+                  << "it from the file";
+    }
+    error = read_descriptor(0, kMaxPatchInput, &bytes, &size);
+  } else {
+    error = read_file(path, kMaxPatchInput, &bytes, &size);
+  }
+  if (!error.empty()) LOG(QFATAL) << "Cannot read " << what << " " << path << ": " << error;
+  if (size > bytes.size()) {
+    LOG(QFATAL) << "Cannot read " << what << " " << path << ": it is " << size
+                << " bytes long, more than the " << kMaxPatchInput
+                << " that are read to make or apply a patch";
+  }
+  return bytes;
+}
+
+// The image at path, read whole, with the patch at patch_path applied unless that is "";
+// the file's bytes as read into *file_bytes when it is not null.
+Rom load_whole(const std::string& path, const std::string& patch_path, Rom::Options options,
+               std::string* file_bytes) {
+  if (path == "-" && patch_path == "-") {
+    LOG(QFATAL) << "The ROM image and the patch cannot both come from standard input";
+  }
+  std::string original = read_whole(path, "ROM image");
+  std::string image;
+  if (patch_path.empty()) {
+    warn_of_size(path, original.size());
+    image = original;
+  } else {
+    const std::string patch = read_whole(patch_path, "patch");
+    absl::StatusOr<std::string> patched = apply_patch(original, patch, {patch_path, path});
+    if (!patched.ok()) LOG(QFATAL) << patched.status().message();
+    warn_of_size(path + " with " + patch_path + " applied", patched->size());
+    image = *std::move(patched);
+  }
+  if (file_bytes != nullptr) *file_bytes = std::move(original);
+  return Rom::from_file_bytes(image, options);
+}
+
+}  // namespace
+
+std::string patch_to_apply() { return absl::GetFlag(FLAGS_apply); }
+
 Rom load_rom(const std::string& path, Rom::Options options) {
+  return load_rom(path, options, nullptr);
+}
+
+Rom load_rom(const std::string& path, Rom::Options options, std::string* file_bytes) {
   // Whatever the tool writes there would land in the image (scorelist --rom v.nes >>v.nes).
   if (output_is_input("-", path)) {
     LOG(QFATAL) << "Cannot write standard output: it is the ROM image "
                 << (path == "-" ? "on standard input" : path);
   }
   MemoryStage stage("reading the ROM image");
+  const std::string patch_path = patch_to_apply();
+  if (!patch_path.empty() || file_bytes != nullptr) {
+    return load_whole(path, patch_path, options, file_bytes);
+  }
   if (path != "-") return Rom(path, options);
   if (is_terminal(0)) {
     LOG(QFATAL) << "Cannot read ROM image -: standard input is a terminal; redirect it from "
                 << "the image";
   }
-  return Rom::from_descriptor(0, "-", options);
+  return path == "-" ? Rom::from_descriptor(0, "-", options) : Rom(path, options);
 }
 
 bool check_loaded(const Rom& rom, const std::string& path) {

@@ -34,8 +34,16 @@ std::string program_name(const char* argv0);
 
 // The ROM image at path, read as options say; "-" is standard input, which is FATAL when
 // it is a terminal. FATAL too when standard output is the image's file, which anything
-// written there would destroy.
+// written there would destroy. With --apply, the image is read with that IPS or BPS patch
+// applied (the file itself is never changed): a patch that cannot be read, is malformed,
+// or was made for another image is FATAL, with the patch's and the image's names.
 Rom load_rom(const std::string& path, Rom::Options options = Rom::Options());
+// The same, and the ROM file's bytes as read, before --apply, into *file_bytes: what a
+// patch of the saved image is made against. A file that cannot be read is FATAL here.
+Rom load_rom(const std::string& path, Rom::Options options, std::string* file_bytes);
+
+// The patch that load_rom applies: the value of --apply, "" for none.
+std::string patch_to_apply();
 
 // Logs "Cannot read ROM image <path>: <reason>" at ERROR and returns false when rom did
 // not load; true otherwise. A short file is said so first (warn_short_file).

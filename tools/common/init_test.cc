@@ -2,15 +2,23 @@
 // quiet end of a FATAL message after start-up.
 #include "tools/common/init.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "absl/log/log.h"
 #include "absl/log/scoped_mock_log.h"
+#include "absl/flags/declare.h"
+#include "absl/flags/flag.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/bps.h"
+#include "ostinato/ips.h"
 #include "ostinato/rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
+
+ABSL_DECLARE_FLAG(std::string, apply);
 
 namespace ostinato {
 namespace {
@@ -60,6 +68,48 @@ TEST(InitToolTest, QuietFatalExitsWithOneAndNoStackTrace) {
 // What the test above rules out: a plain FATAL aborts with a stack trace.
 TEST(InitToolTest, PlainFatalAbortsWithAStackTrace) {
   EXPECT_DEATH(LOG(FATAL) << "Cannot go on", "Check failure stack trace");
+}
+
+// Sets --apply to patch, as a command line would.
+void set_apply(const std::string& patch) { absl::SetFlag(&FLAGS_apply, patch); }
+
+TEST(LoadRomTest, AppliesThePatchAndKeepsTheFileAsRead) {
+  test::TempDir dir;
+  const std::string path = dir.file("game.nes");
+  test::RomBuilder().standard_loaders().write(path);
+  const std::string original = test::read_file(path);
+  std::string changed = original;
+  changed[0x20] = '\x42';
+  test::write_file(dir.file("hack.ips"), make_ips(original, changed).value());
+  set_apply(dir.file("hack.ips"));
+  std::string as_read;
+  const Rom rom = load_rom(path, Rom::Options(), &as_read);
+  set_apply("");
+  EXPECT_TRUE(rom.file_bytes() == changed);
+  EXPECT_TRUE(as_read == original);
+  EXPECT_TRUE(test::read_file(path) == original);
+  // Without --apply, the same file as it is.
+  EXPECT_TRUE(load_rom(path, Rom::Options(), &as_read).file_bytes() == original);
+  EXPECT_TRUE(as_read == original);
+}
+
+TEST(LoadRomTest, APatchForAnotherImageIsFatal) {
+  test::TempDir dir;
+  const std::string path = dir.file("game.nes");
+  test::RomBuilder().standard_loaders().write(path);
+  const std::string patch = dir.file("hack.bps");
+  test::write_file(patch, make_bps("another image", "its hack"));
+  char crc[2][11];
+  std::snprintf(crc[0], sizeof crc[0], "0x%08x", crc32_of("another image"));
+  std::snprintf(crc[1], sizeof crc[1], "0x%08x", crc32_of(test::read_file(path)));
+  set_apply(patch);
+  // Without the folder: on Windows the child that dies runs the test again, in a
+  // temporary folder of its own.
+  EXPECT_EXIT(load_rom(path), ::testing::ExitedWithCode(1),
+              AllOf(HasSubstr("hack.bps was made for an image with CRC32 " + std::string(crc[0]) +
+                              ", and "),
+                    HasSubstr("game.nes has " + std::string(crc[1]) + "\n")));
+  set_apply("");
 }
 
 }  // namespace

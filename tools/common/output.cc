@@ -32,16 +32,19 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
   return error->empty();
 }
 
-bool save_rom(Rom& rom, const std::string& path) {
-  MemoryStage stage("saving the image");
+bool commit_and_check(Rom& rom) {
   rom.commit();
   // What the next load of the file would read is checked before a byte of it is written.
   const std::string problem = read_back_problem(rom);
-  if (!problem.empty()) {
-    LOG(ERROR) << "Internal error: the saved image would not read back as the music text "
-               << "and the loaded image meant (" << problem << "); nothing is saved";
-    return false;
-  }
+  if (problem.empty()) return true;
+  LOG(ERROR) << "Internal error: the saved image would not read back as the music text "
+             << "and the loaded image meant (" << problem << "); nothing is saved";
+  return false;
+}
+
+bool save_rom(Rom& rom, const std::string& path) {
+  MemoryStage stage("saving the image");
+  if (!commit_and_check(rom)) return false;
   std::string error;
   if (write_output(path, rom.file_bytes(), &error)) return true;
   LOG(ERROR) << "Cannot write " << output_name(path) << ": " << error;

@@ -36,6 +36,11 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
 // The name of the output path in messages: "standard output" for "-", else path.
 std::string output_name(const std::string& path);
 
+// Commits rom and checks that the new image reads back as committed (read_back_problem).
+// Logs an ERROR ("Internal error: ...") and returns false when it does not: then nothing
+// may be written.
+bool commit_and_check(Rom& rom);
+
 // Saves rom to path as Rom::save does, and "-" to standard output: commits it, checks that
 // the new image reads back as committed (read_back_problem), and writes it. Logs an ERROR
 // and returns false, nothing written, when it does not read back ("Internal error: ...")

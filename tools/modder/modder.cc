@@ -14,6 +14,7 @@
 #include "tools/modder/modfile.h"
 #include "tools/modder/music_input.h"
 #include "tools/modder/save_summary.h"
+#include "tools/modder/patch_output.h"
 
 namespace ostinato {
 
@@ -53,6 +54,10 @@ int run_modder(const ModderOptions& options) {
   if (is_standard_input(options.rom) && is_standard_input(options.music)) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
   }
+  if (is_standard_input(options.music) && is_standard_input(patch_to_apply())) {
+    LOG(QFATAL) << "The patch to apply and the music text cannot both come from standard "
+                << "input";
+  }
   if (!options.dry_run && writes_to_terminal(options.output)) {
     LOG(ERROR) << kTerminalOutputRefusal;
     return 1;
@@ -66,10 +71,14 @@ int run_modder(const ModderOptions& options) {
                << ": modder never writes the music text";
     return 1;
   }
+  PatchFormat patch_format = PatchFormat::kBps;
+  const bool patch = !options.dry_run && !options.patch.empty();
+  if (patch && !check_patch_output(options, &patch_format)) return 1;
 
   Rom::Options rom_options;
   rom_options.game_engine = options.game_engine;
-  Rom rom = load_rom(options.rom, rom_options);
+  std::string file_bytes;  // the patch's source
+  Rom rom = load_rom(options.rom, rom_options, patch ? &file_bytes : nullptr);
   if (!check_loaded(rom, options.rom)) return 1;
   const ImageBefore before = image_before(rom);
 
@@ -97,6 +106,15 @@ int run_modder(const ModderOptions& options) {
     }
     const std::string target = options.output.empty() ? "" : " " + summary_target(options.output);
     log_summary("Would save" + target + ": " + dry_run_summary(before, rom));
+    return 0;
+  }
+  if (patch) {
+    std::string wrote;
+    if (!save_with_patch(rom, file_bytes, options, patch_format, &wrote)) return 1;
+    log_summary(options.output.empty()
+                    ? "W" + wrote.substr(1)
+                    : "Saved " + summary_target(options.output) + ": " +
+                          change_summary(before, rom) + "; " + wrote);
     return 0;
   }
   if (!save_rom(rom, options.output)) return 1;

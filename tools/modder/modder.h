@@ -21,6 +21,8 @@ struct ModderOptions {
   std::string rom;          // the image to read; "-" is standard input
   std::string music = "-";  // the music text; "-" is standard input
   std::string output;       // where to save, "-" standard output; unused by a dry run
+  std::string patch;        // where to write an IPS or BPS patch too (or instead), "-" stdout
+  std::string patch_format;  // "bps" or "ips"; "" for the one patch's extension names
   bool dry_run = false;     // print the layout report instead of saving
   bool game_engine = false;  // read and write the music as the game's own engines play it
 };
@@ -30,10 +32,12 @@ struct ModderOptions {
 void hint_game_engine(const Rom& rom);
 
 // Applies the music text to the image and saves it, or prints the dry run's report to
-// standard output. Returns the exit status: 0 when saved (or when a dry run's save would
+// standard output. With a patch, the patch from the ROM file as read (before --apply) to
+// the saved image is written, and the image only when output is set too; a dry run
+// writes neither. Returns the exit status: 0 when saved (or when a dry run's save would
 // go ahead), 1 when the image cannot be read or written, when the music text cannot be
-// read to its end, when the image would go to a terminal, or when a dry run's save would
-// be refused. Both inputs from standard input, a music text that cannot be opened or that
+// read to its end, when the image would go to a terminal, when the patch is refused
+// (check_patch_output, save_with_patch), or when a dry run's save would be refused. Both inputs from standard input, a music text that cannot be opened or that
 // the reader refuses, or a layout that the game could not read back, is FATAL.
 int run_modder(const ModderOptions& options);
 

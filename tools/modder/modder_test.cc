@@ -289,7 +289,7 @@ TEST_F(ModderTest, MissingFlagsAreNamedBeforeTheUsage) {
   };
   const std::vector<Case> cases = {
       {{TOOL_PATH, music_path_, "--output", out_path_}, "modder needs --rom FILE"},
-      {{TOOL_PATH, music_path_, "--rom", rom_path_}, "modder needs --output FILE (or --dry_run)"},
+      {{TOOL_PATH, music_path_, "--rom", rom_path_}, "modder needs --output FILE (or --patch FILE, or --dry_run)"},
       {{TOOL_PATH}, "modder needs --rom FILE"},
   };
   for (const Case& c : cases) {

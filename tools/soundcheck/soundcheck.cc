@@ -69,6 +69,7 @@ void check_outputs(const SoundcheckOptions& options) {
     const std::string& path = *outputs[i].second;
     check_not_input(outputs[i].first, path, options.rom, "ROM image", "image");
     check_not_input(outputs[i].first, path, options.music, "music text", "music text");
+    check_not_input(outputs[i].first, path, patch_to_apply(), "patch to apply", "patch");
     for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
       const std::string& other = *outputs[j].second;
       if (path == other || same_target(path, other)) {
@@ -222,6 +223,10 @@ int run_soundcheck(const SoundcheckOptions& options) {
   check_outputs(options);
   if (options.rom == "-" && is_standard_input(options.music)) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+  }
+  if (patch_to_apply() == "-" && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The patch to apply and the music text cannot both come from standard "
+                << "input";
   }
 
   MemoryStage run_stage("rendering the song");
