@@ -280,14 +280,21 @@ namespace {
 
 // Moves plan's table, when it does not fit where it is planned and no loader line placed
 // it, to the smallest free run that holds it; records the move in *moves and the new
-// address in *state.
+// address in *state. A table whose loader code cannot be moved stays, with the reason in
+// *problems.
 void place_table(MusicState* state, const Layout& layout, TablePlan* plan,
-                 std::vector<TableMove>* moves) {
+                 std::vector<TableMove>* moves, std::vector<LayoutProblem>* problems) {
   const int row = static_cast<int>(plan->owner - kSongTables.data());
   if (state->placed_by_user[row]) return;
   const ByteSet& own = state->owned[row];
   const std::vector<UsedBytes> used = used_by_others(*state, layout, plan->owner);
   if (room_refusal(state->image, "", plan->bytes, own, used).empty()) return;
+  const std::string walk = walk_problem(state->image, plan->owner->loader);
+  if (!walk.empty()) {
+    problems->push_back({true, table_text(*plan->owner, plan->table) +
+                                   " does not fit where it is, and cannot move: " + walk});
+    return;
+  }
   const std::vector<Region> runs = free_bytes(state->image, kMusicBank, used, own).runs();
   const std::optional<Region> run = smallest_run(runs, plan->region.size());
   if (!run) return;  // the check refuses it, with the largest free run
@@ -331,7 +338,7 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
     std::optional<TablePlan> plan = plan_table(*state, state->tables[i], info.titles());
     if (!plan) continue;
     plan->owner = &info;
-    place_table(state, layout, &*plan, &check->moves);
+    place_table(state, layout, &*plan, &check->moves, &check->problems);
     // What the table owned and no longer takes, wherever it went, is free room now.
     if (state->loaded) layout.freed.add(state->owned[i]);
     layout.tables.push_back(std::move(*plan));

@@ -246,6 +246,33 @@ TEST_F(GameEngineTest, WithoutTheFlagTheLimitRefusesAndModderPointsAtTheFlag) {
 // A table grows into the free 0xff bytes behind the last one, and no further than its
 // footprint where the tables are packed or the bytes behind it are not free: there a
 // loader line's table is refused, and any other moves to free room.
+// A table that must move, but whose loader code runs on into the next loader's (its JMP
+// gone), is refused with the reason, by the save and by the dry run alike: the move
+// would re-point the next table's operands too.
+TEST_F(GameEngineTest, ATableWhoseLoaderWalkReachesAnotherStays) {
+  test::RomBuilder b = test::game_like_rom();
+  b.byte(0x19c0e + 6, 0xea);  // the palace loader's JMP
+  const std::string rom = dir_.file("packed.nes");
+  b.write(rom);
+  const std::string grown = with_extra_pattern(scorelist(rom, {"--game_engine"}).out,
+                                               "CrystalFanfare");
+  const std::string reason = "Cannot move the song table of the palace loader at 0x019c0e: "
+                             "its loader code reaches, with no JMP before it, the great palace"
+                             " loader at 0x019c4b";
+  const test::RunResult saved = modder(rom, grown, saved_, {"--game_engine"});
+  EXPECT_EQ(saved.exit_code, 1);
+  ASSERT_EQ(log_messages(saved.err, 'F').size(), 1u) << saved.err;
+  EXPECT_THAT(log_messages(saved.err, 'E'),
+              Contains(::testing::AllOf(HasSubstr("does not fit where it is, and cannot move: "),
+                                         HasSubstr(reason))));
+  EXPECT_FALSE(file_exists(saved_));
+  const test::RunResult dry = modder(rom, grown, saved_, {"--game_engine", "--dry_run"});
+  EXPECT_EQ(dry.exit_code, 1);
+  EXPECT_FALSE(file_exists(saved_));
+  EXPECT_THAT(dry.out, HasSubstr(reason));
+  EXPECT_THAT(dry.out, ::testing::Not(HasSubstr("Move: ")));
+}
+
 TEST_F(GameEngineTest, TablesGrowOnlyIntoFreeSpace) {
   const std::string listed = scorelist(rom_, {"--game_engine"}).out;
   const std::string grown = with_extra_pattern(listed, "FinalBossTheme");
