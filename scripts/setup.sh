@@ -37,6 +37,10 @@ need libsndfile1-dev
 need libgme-dev
 # groff checks the manual pages in the install test.
 need groff-base
+# transcribe's tests make MIDI files that no code of ours wrote: abc2midi from ABC tunes,
+# csvmidi from hand-written event lists.
+need abcmidi
+need midicsv
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
 if $with_clang; then
   need clang

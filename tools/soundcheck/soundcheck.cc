@@ -234,7 +234,12 @@ int run_soundcheck(const SoundcheckOptions& options) {
     events = checked_events(rom, title);
   }
   if (!options.midi.empty()) {
-    write_bytes(options.midi, song_midi(events, options.song));
+    // Main-engine songs in the music's own time, with their pattern markers; title-screen
+    // songs read in the title engine's format by their frames.
+    static const Song kEmpty;
+    const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
+    write_bytes(options.midi, title_song ? song_midi(events, options.song)
+                                         : song_midi(rom, song, options.song));
     LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, "
               << frame_seconds(events.length) << " s";
   }

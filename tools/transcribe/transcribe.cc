@@ -1,0 +1,68 @@
+// The transcribe run, from the options to the printed text.
+#include "tools/transcribe/transcribe.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "absl/log/log.h"
+#include "ostinato/rom.h"
+#include "tools/common/init.h"
+#include "tools/scorelist/music_listing.h"
+#include "tools/transcribe/midi_file.h"
+
+namespace ostinato {
+namespace {
+
+// The bytes of the file at path ("-": standard input); FATAL when it cannot be read.
+std::string read_input(const std::string& path) {
+  std::string bytes;
+  if (path == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    if (std::cin.bad()) LOG(QFATAL) << "Cannot read the MIDI file from standard input";
+    return all.str();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) LOG(QFATAL) << "Cannot open MIDI file " << path << ": " << std::strerror(errno);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) LOG(QFATAL) << "Cannot read MIDI file " << path << ": " << std::strerror(errno);
+  return bytes;
+}
+
+}  // namespace
+
+int run_transcribe(const TranscribeRun& run, std::ostream& out) {
+  if (run.options.song.empty()) {
+    LOG(QFATAL) << "--song is required: the name of one of the 25 songs, such as TownTheme";
+  }
+  if (Rom::title_by_name(run.options.song) == SongTitle::kNone) {
+    LOG(QFATAL) << "Unknown song name " << run.options.song;
+  }
+  const std::string name = run.midi == "-" ? "standard input" : run.midi;
+  const absl::StatusOr<MidiFile> file = read_midi_file(read_input(run.midi));
+  if (!file.ok()) LOG(QFATAL) << name << ": " << file.status().message();
+
+  std::optional<Rom> rom;
+  if (!run.rom.empty()) {
+    Rom::Options rom_options;
+    rom_options.game_engine = run.options.game_engine;
+    rom.emplace(load_rom(run.rom, rom_options));
+    if (!check_loaded(*rom, run.rom)) return 1;
+  }
+  const absl::StatusOr<Transcription> t =
+      transcribe_midi(*file, run.options, rom.has_value() ? &*rom : nullptr);
+  if (!t.ok()) LOG(QFATAL) << name << ": " << t.status().message();
+  for (const std::string& line : t->summary) LOG(INFO) << line;
+  for (const std::string& line : t->report.lines(*file)) LOG(WARNING) << line;
+  if (t->report.empty()) {
+    LOG(INFO) << "Nothing had to change: every note fell on the game's durations and pitches";
+  }
+  dump_song(run.options.song, t->song, out);
+  return 0;
+}
+
+}  // namespace ostinato
