@@ -2,6 +2,7 @@
 #include "tools/transcribe/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace ostinato {
@@ -28,9 +29,9 @@ std::string bar_and_beat(const MidiFile& file, int64_t tick) {
       static_cast<double>(int64_t{file.division} * 4 >> current.denominator_power);
   const double beat = 1.0 + static_cast<double>(in_bar) / std::max(1.0, beat_ticks);
   char text[64];
-  if (beat == static_cast<double>(static_cast<int64_t>(beat))) {
+  if (std::fabs(beat - std::round(beat)) < 0.005) {
     std::snprintf(text, sizeof text, "bar %lld, beat %lld", static_cast<long long>(bar),
-                  static_cast<long long>(beat));
+                  std::llround(beat));
   } else {
     std::snprintf(text, sizeof text, "bar %lld, beat %.2f", static_cast<long long>(bar), beat);
   }

@@ -179,8 +179,9 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   std::array<std::vector<MidiNote>, 4> voices;
   size_t total = 0;
   for (int v = 0; v < 4; ++v) {
+    // A chord's notes may lie up to a sixty-fourth note apart.
     voices[v] = single_notes(assigned->notes[v], static_cast<VoiceIndex>(v), options.chords,
-                             &out.report);
+                             file.division / 16, &out.report);
     // The triangle sounds an octave below the pulse of the same name.
     if (v == kTriangleVoice) {
       for (MidiNote& note : voices[v]) note.key += 12;
@@ -231,17 +232,18 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
         Candidate c{Clock{file.division / per_quarter, grid}};
         for (const auto& notes : voices) {
           for (const MidiNote& note : notes) {
-            for (int64_t tick : {note.start, note.end}) {
-              const double e =
-                  std::fabs(c.clock.midi(c.clock.game(tick)) - static_cast<double>(tick));
-              c.worst = std::max(c.worst, e);
-              c.total += e;
-            }
+            // Onsets only: where a note ends matters less (a drum hit's end not at all).
+            const double e = std::fabs(c.clock.midi(c.clock.game(note.start)) -
+                                       static_cast<double>(note.start));
+            c.worst = std::max(c.worst, e);
+            c.total += e;
           }
         }
         const double wanted = wanted_frames(file, c.clock, 0);
         const int row = options.tempo.value_or(table.nearest_row(wanted, game_engine));
-        c.match = row < 0 ? 1e9 : std::fabs(std::log(table.frames_per_unit(row) / wanted));
+        c.match = options.tempo.has_value() ? 0
+                  : row < 0                  ? 1e9
+                                             : std::fabs(std::log(table.frames_per_unit(row) / wanted));
         candidates.push_back(c);
       }
     }
@@ -273,10 +275,9 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   for (int v = 0; v < 4; ++v) {
     for (const MidiNote& note : voices[v]) {
       TimedNote t{clock.game(note.start), clock.game(note.end), note.key, note.start};
-      for (int64_t tick : {note.start, note.end}) {
-        const double error = std::fabs(clock.midi(clock.game(tick)) - static_cast<double>(tick));
-        if (error > worst_error) worst_error = error, worst_tick = tick;
-      }
+      const double error =
+          std::fabs(clock.midi(clock.game(note.start)) - static_cast<double>(note.start));
+      if (error > worst_error) worst_error = error, worst_tick = note.start;
       if (t.end <= t.start) t.end = t.start + clock.grid;
       // Two notes that land on one tick: the first stays.
       if (!timed[v].empty() && timed[v].back().start == t.start) continue;
@@ -352,6 +353,14 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   }
   if (spans.empty()) {
     return absl::InvalidArgumentError("the file's notes last no time on the game's clock");
+  }
+
+  // The last drum hit lasts to the end of its bar.
+  if (!by_markers && !timed[kNoiseVoice].empty()) {
+    TimedNote& last = timed[kNoiseVoice].back();
+    for (const Span& span : spans) {
+      if (span.begin <= last.start && last.start < span.end) last.end = span.end;
+    }
   }
 
   // Rows.
@@ -443,7 +452,8 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   const double ms = worst_error * static_cast<double>(tempo_at(file, worst_tick)) /
                     file.division / 1000.0;
   char error_text[96];
-  std::snprintf(error_text, sizeof error_text, "%.0f ticks (%.1f ms)", worst_error, ms);
+  std::snprintf(error_text, sizeof error_text, "%.0f %s (%.1f ms)", worst_error,
+                std::lround(worst_error) == 1 ? "tick" : "ticks", ms);
   out.summary.push_back(absl::StrCat(
       by_markers ? "Patterns from the file's markers: " : "Patterns cut at bar lines: ",
       spans.size(), " in the sequence, ", patterns.size(), " different; row ", rows,

@@ -172,13 +172,13 @@ absl::StatusOr<VoiceNotes> assign_voices(const MidiFile& file,
 }
 
 std::vector<MidiNote> single_notes(std::vector<MidiNote> notes, VoiceIndex voice,
-                                   ChordChoice choice, Report* report) {
+                                   ChordChoice choice, int64_t window, Report* report) {
   std::vector<MidiNote> line;
   size_t i = 0;
   while (i < notes.size()) {
     size_t j = i;
     size_t kept = i;
-    while (j < notes.size() && notes[j].start == notes[i].start) {
+    while (j < notes.size() && notes[j].start - notes[i].start <= window) {
       const bool better = choice == ChordChoice::kHighest ? notes[j].key > notes[kept].key
                                                           : notes[j].key < notes[kept].key;
       if (better) kept = j;
@@ -191,6 +191,7 @@ std::vector<MidiNote> single_notes(std::vector<MidiNote> notes, VoiceIndex voice
                                                key_name(notes[kept].key), ")"));
     }
     MidiNote note = notes[kept];
+    note.start = notes[i].start;
     for (size_t k = i; k < j; ++k) note.end = std::max(note.end, notes[k].end);
     if (!line.empty() && line.back().end > note.start) line.back().end = note.start;
     if (!line.empty() && line.back().end <= line.back().start) line.pop_back();

@@ -69,13 +69,15 @@ absl::StatusOr<VoiceNotes> assign_voices(const MidiFile& file,
 // Which note of a chord (notes starting on one tick) a voice keeps.
 enum class ChordChoice { kHighest, kLowest };
 
-// Makes notes (sorted by start) a line of single notes: of notes that start on the same
-// tick only the highest (or lowest) stays, the others are dropped and reported as
-// "<name> dropped from a chord of <voice>"; a note still sounding when the next one
-// starts is cut there. Notes of no length are dropped. The noise voice keeps one hit per
-// tick and reports nothing for the others.
+// Makes notes (sorted by start) a line of single notes. Notes that start within window
+// ticks after a note form a chord with it (some programs write a chord's notes a few
+// ticks apart); of a chord only the highest (or lowest) note stays, at the chord's first
+// tick, held as long as the longest, and the others are dropped and reported as "<name>
+// dropped from a chord of <voice> (kept <name>)". A note still sounding when the next one
+// starts is cut there; notes of no length are dropped. The noise voice keeps one hit per
+// chord and reports nothing for the others.
 std::vector<MidiNote> single_notes(std::vector<MidiNote> notes, VoiceIndex voice,
-                                   ChordChoice choice, Report* report);
+                                   ChordChoice choice, int64_t window, Report* report);
 
 // The note name of MIDI key key: "C4" for 60, "C#-1" for 1.
 std::string key_name(int key);
