@@ -1,0 +1,111 @@
+// The round trip through the programs: soundcheck --midi of a song, given to transcribe
+// for the same song (with the same --rom and --game_engine), prints the music text that
+// scorelist prints for it. For every song of the sample image and of the game-like image,
+// with and without --game_engine, but these:
+// - with --game_engine the five title-screen songs are the title engine's, whose format
+//   transcribe does not write (and the sample image's title-screen table is no title
+//   engine's: soundcheck refuses to play it);
+// - without --game_engine the game-like image's title-screen songs have channels that
+//   run on past channel 0's end, which never play, so no MIDI file holds them;
+// - without --game_engine the game-like image's channel 3 holds other pitches than G#3,
+//   which all play as the same noise hit: they compare as hits.
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "ostinato/rom.h"
+#include "testing/game_like_rom.h"
+#include "testing/sample_rom.h"
+#include "testing/subprocess.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+using test::RunResult;
+using test::run;
+
+// The note text line with every note but the rests as G#3, durations kept.
+std::string as_hits(const std::string& line) {
+  std::istringstream in(line);
+  std::string out, token;
+  while (in >> token) {
+    if (!out.empty()) out += " ";
+    const size_t dot = token.find('.');
+    const std::string name = token.substr(0, dot);
+    out += (name == "r" ? name : "G#3") + (dot == std::string::npos ? "" : token.substr(dot));
+  }
+  return out;
+}
+
+// The text with each pattern's fourth note line as hits.
+std::string noise_as_hits(const std::string& text) {
+  std::vector<std::string> lines = test::split_lines(text);
+  for (size_t i = 0; i + 4 < lines.size(); ++i) {
+    if (lines[i].rfind("pattern", 0) == 0) lines[i + 4] = as_hits(lines[i + 4]);
+  }
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  return out;
+}
+
+struct Mode {
+  const char* name;
+  bool game_like;
+  bool game_engine;
+};
+
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
+class MidiRoundTripTest : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(MidiRoundTripTest, EverySongReadsBackAsScorelistPrintsIt) {
+  const Mode mode = GetParam();
+  test::TempDir dir;
+  const std::string rom = dir.file("image.nes");
+  (mode.game_like ? test::game_like_rom() : test::sample_rom()).write(rom);
+  const std::string midi = dir.file("song.mid");
+  std::vector<std::string> flags = {"--rom=" + rom};
+  if (mode.game_engine) flags.push_back("--game_engine");
+  int compared = 0;
+  for (const Rom::TitleInfo& info : Rom::kTitles) {
+    const bool title_screen = info.loader == Rom::kTitleScreenLoader;
+    if (title_screen && (mode.game_engine || mode.game_like)) continue;
+    SCOPED_TRACE(info.name);
+    std::vector<std::string> args = {SOUNDCHECK_PATH, "--song=" + std::string(info.name),
+                                     "--midi=" + midi};
+    args.insert(args.end(), flags.begin(), flags.end());
+    const RunResult written = run(args);
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    args = {SCORELIST_PATH, "--song=" + std::string(info.name)};
+    args.insert(args.end(), flags.begin(), flags.end());
+    const RunResult listed = run(args);
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    args = {TOOL_PATH, midi, "--song=" + std::string(info.name)};
+    args.insert(args.end(), flags.begin(), flags.end());
+    const RunResult read = run(args);
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    if (mode.game_like && !mode.game_engine) {
+      EXPECT_EQ(noise_as_hits(read.out), noise_as_hits(listed.out));
+    } else {
+      EXPECT_EQ(read.out, listed.out);
+    }
+    EXPECT_EQ(test::log_messages(read.err, 'W'), std::vector<std::string>()) << read.err;
+    ++compared;
+  }
+  EXPECT_EQ(compared, mode.game_like || mode.game_engine ? 20 : 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, MidiRoundTripTest,
+                         ::testing::Values(Mode{"Sample", false, false},
+                                           Mode{"SampleGameEngine", false, true},
+                                           Mode{"GameLike", true, false},
+                                           Mode{"GameLikeGameEngine", true, true}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace ostinato
