@@ -87,6 +87,39 @@ TEST(SongMidiTest, EventsOfASmallPattern) {
                                           "48 99 38 100", "72 89 38 64", "96 ff2f"));
 }
 
+TEST(SongMidiTest, MusicTimeWithPatternMarkersTemposRestsAndRepeats) {
+  test::TempDir dir;
+  const Rom rom = test::load_rom(test::engine_image(), dir);
+  // Pattern 1 at tempo 0x20 (a unit is 8 frames in this image), pattern 2 at 0x18; the
+  // noise channel of pattern 2 is half as long as channel 0.
+  Song song;
+  song.add_pattern(Pattern(Byte(0x20), {Note(kA4, Note::kTwo), Note(kRest, Note::kTwo)},
+                           {Note(kC4, Note::kFour)}, {}, {}));
+  song.add_pattern(Pattern(Byte(0x18), {Note(kC4, Note::kFour)}, {Note(kA4, Note::kFour)}, {},
+                           {Note(kC4, Note::kOne), Note(kRest, Note::kOne)}));
+  song.set_sequence({Byte(1), Byte(0)});
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(test::read_midi(song_midi(rom, song, "TownTheme"), &file, &error)) << error;
+  EXPECT_EQ(file.division, 96);
+  // 96 ticks of tempo 0x18 last 24 frames: 399342 us (06 17 ee) a quarter; 96 ticks of
+  // tempo 0x20 last 32 frames: 532457 us (08 1f e9).
+  EXPECT_THAT(track(file, 0),
+              ElementsAre("0 ff03 TownTheme", "0 ff58 04 02 18 08",
+                          "0 ff06 50 61 74 74 65 72 6e 20 32 2c 20 74 65 6d 70 6f 20 30 78 31 38",
+                          "0 ff51 06 17 ee",
+                          "96 ff06 50 61 74 74 65 72 6e 20 31 2c 20 74 65 6d 70 6f 20 30 78 32 30",
+                          "96 ff51 08 1f e9", "192 ff2f"));
+  EXPECT_THAT(track(file, 1), ElementsAre("0 ff03 Pulse 1", "0 c0 80", "0 90 60 100",
+                                          "96 80 60 64", "96 90 69 100", "144 80 69 64",
+                                          "144 ff01 72 65 73 74", "192 ff2f"));
+  // The noise plays its two notes twice in pattern 2, the second time after "repeat".
+  EXPECT_THAT(track(file, 4),
+              ElementsAre("0 ff03 Noise", "0 99 38 100", "24 89 38 64", "24 ff01 72 65 73 74",
+                          "48 ff01 72 65 70 65 61 74", "48 99 38 100", "72 89 38 64",
+                          "72 ff01 72 65 73 74", "192 ff2f"));
+}
+
 TEST(SongMidiTest, NotesOutsideTheMidiRangeAreLeftOutWithAWarning) {
   SongEvents events;
   events.length = 12;

@@ -229,6 +229,8 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
     std::vector<Candidate> candidates;
     for (double per_quarter : {4.0, 8.0, 2.0}) {
       for (int grid : {kTicksPerUnit, kTickGrid}) {
+        // Thirds of a thirty-second note are finer than any file means.
+        if (per_quarter == 8.0 && grid == kTickGrid) continue;
         Candidate c{Clock{file.division / per_quarter, grid}};
         for (const auto& notes : voices) {
           for (const MidiNote& note : notes) {
