@@ -8,7 +8,7 @@ build=$1
 make_sample_rom=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-tools=(modder scorelist tonelist rollcall soundcheck)
+tools=(modder scorelist tonelist rollcall soundcheck transcribe)
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 prefix=$tmp/prefix
@@ -80,7 +80,7 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
   fail "completion after --song: $(complete_words soundcheck --song '' | tr '\n' ' ')"
 [ "$(complete_words scorelist --song = Town)" = $'TownIntro\nTownTheme\nTownItemFanfare' ] ||
   fail "completion after --song=Town"
-for t in modder scorelist tonelist soundcheck; do
+for t in modder scorelist tonelist soundcheck transcribe; do
   listed=$({ "$t" --help || true; } | sed -n 's/^    \(--[a-z_]*\) (.*/\1/p' | sort)
   offered=$(complete_words "$t" -- |
     grep -vE '^--(help|helpfull|version|stderrthreshold=|minloglevel=)$' | sort || true)

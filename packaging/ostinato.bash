@@ -1,4 +1,5 @@
-# bash completion for the ostinato tools: modder, scorelist, tonelist, rollcall, soundcheck.
+# bash completion for the ostinato tools: modder, scorelist, tonelist, rollcall, soundcheck,
+# transcribe.
 # Flags after -, song names after --song, file names elsewhere. Installed once per command
 # in bash-completion's folder, which loads it when a command is first completed; or source
 # it from ~/.bashrc.
@@ -18,6 +19,7 @@ _ostinato_flags() {
     scorelist) echo "--rom --song --game_engine $common" ;;
     tonelist) echo "$common" ;;
     soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds $common" ;;
+    transcribe) echo "--song --rom --game_engine --voices --chords --tempo $common" ;;
     rollcall) echo "" ;;  # no flags: its argument is always a file name
   esac
 }
@@ -45,4 +47,4 @@ _ostinato_complete() {
   COMPREPLY=($(compgen -f -- "$cur"))
 }
 
-complete -F _ostinato_complete modder scorelist tonelist rollcall soundcheck
+complete -F _ostinato_complete modder scorelist tonelist rollcall soundcheck transcribe

@@ -4,6 +4,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-TARGETS="modder scorelist tonelist rollcall soundcheck man_pages" BUILD_DIR=$build \
+TARGETS="modder scorelist tonelist rollcall soundcheck transcribe man_pages" BUILD_DIR=$build \
   bash "$top/scripts/build.sh"
 cpack --config "$build/CPackConfig.cmake" -B "$build/packages" | grep -E '^CPack: - package:'
