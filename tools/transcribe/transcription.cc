@@ -50,6 +50,10 @@ struct TimedNote {
   int64_t source = 0;  // the MIDI tick of its start
 };
 
+// The most sequence entries of a song, and the longest pattern: 255 eight-unit notes.
+constexpr size_t kMaxEntries = 255;
+constexpr int64_t kLongestPattern = 255 * 192;
+
 // How MIDI ticks map onto the game's ticks.
 struct Clock {
   double unit = 24;   // MIDI ticks per unit
@@ -350,7 +354,20 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
         int64_t end = clock.game(last ? tick + bar : std::min(tick + bar, next));
         if (end <= begin) continue;
         spans.push_back(Span{begin, end, tick});
+        if (spans.size() > kMaxEntries) {
+          return absl::InvalidArgumentError(absl::StrCat(
+              "the song lasts more than ", kMaxEntries, " bars, and a song's sequence holds ",
+              kMaxEntries, " patterns"));
+        }
       }
+    }
+  }
+  for (const Span& span : spans) {
+    if (span.end - span.begin > kLongestPattern) {
+      return absl::InvalidArgumentError(absl::StrCat(
+          "the pattern at ", bar_and_beat(file, span.source), " lasts ",
+          (span.end - span.begin) / kTicksPerUnit, " units, and a pattern's channel of at "
+          "most 255 notes holds ", kLongestPattern / kTicksPerUnit));
     }
   }
   if (spans.empty()) {
@@ -423,7 +440,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
     }
     sequence.push_back(Byte(static_cast<uint8_t>(index)));
   }
-  if (sequence.size() > 255) {
+  if (sequence.size() > kMaxEntries) {
     return absl::InvalidArgumentError(absl::StrCat(
         "the song needs ", sequence.size(), " sequence entries, and a song holds 255"));
   }
