@@ -42,6 +42,12 @@ int run_transcribe(const TranscribeRun& run, std::ostream& out) {
   if (Rom::title_by_name(run.options.song) == SongTitle::kNone) {
     LOG(QFATAL) << "Unknown song name " << run.options.song;
   }
+  const SongTitle title = Rom::title_by_name(run.options.song);
+  if (run.options.game_engine && Dialect::game_main_engine().for_title(title).is_title_engine()) {
+    LOG(QFATAL) << run.options.song << " is a title-screen song, which --game_engine reads "
+                << "and writes in the title engine's own format; transcribe writes the main "
+                << "engine's (without --game_engine, modder writes it so)";
+  }
   const std::string name = run.midi == "-" ? "standard input" : run.midi;
   const absl::StatusOr<MidiFile> file = read_midi_file(read_input(run.midi));
   if (!file.ok()) LOG(QFATAL) << name << ": " << file.status().message();

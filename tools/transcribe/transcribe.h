@@ -25,7 +25,8 @@ struct TranscribeRun {
 
 // Transcribes and prints to out. Returns 0 when the text was printed. Every refusal is
 // logged at FATAL, with nothing printed, and ends the program with status 1: no --song,
-// an unknown song, a MIDI file that cannot be read or is no Standard MIDI File (with the
+// an unknown song, a title-screen song with game_engine (the title engine's format is
+// not written), a MIDI file that cannot be read or is no Standard MIDI File (with the
 // track and byte), one without notes, a --tempo that is no row. An image that cannot be
 // read is logged at ERROR and gives 1.
 int run_transcribe(const TranscribeRun& run, std::ostream& out = std::cout);

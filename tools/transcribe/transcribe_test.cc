@@ -7,6 +7,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
 
@@ -201,6 +202,42 @@ TEST_F(TranscribeTest, AnExactFileSaysNothingHadToChange) {
                                   "durations and pitches"));
 }
 
+TEST_F(TranscribeTest, WithTheImageThePitchesFitItsTable) {
+  // Twelve semitones from C6 up, each once, then C6 again: more new pitches than the
+  // sample image's table has room for beside its other songs.
+  std::string csv = "0, 0, Header, 0, 1, 96\n1, 0, Start_track\n1, 0, Tempo, 400000\n";
+  for (int k = 0; k <= 12; ++k) {
+    const int key = k == 12 ? 84 : 84 + k;
+    csv += "1, " + std::to_string(24 * k) + ", Note_on_c, 0, " + std::to_string(key) +
+           ", 100\n1, " + std::to_string(24 * k + 24) + ", Note_off_c, 0, " +
+           std::to_string(key) + ", 0\n";
+  }
+  csv += "1, 384, End_track\n";
+  const std::string midi = from_csv(csv);
+  const std::string rom = dir_.file("sample.nes");
+  test::sample_rom().write(rom);
+  const std::string fitted = dir_.file("fitted.txt");
+  const RunResult with_rom = transcribe({midi, "--song=TownTheme", "--rom=" + rom});
+  ASSERT_EQ(with_rom.exit_code, 0) << with_rom.err;
+  int merged = 0;
+  for (const std::string& line : report(with_rom)) {
+    merged += line.find(" merged into ") != std::string::npos;
+  }
+  EXPECT_GT(merged, 0) << with_rom.err;
+  test::write_file(fitted, with_rom.out);
+  const RunResult fits = run({MODDER_PATH, fitted, "--rom=" + rom, "--dry_run"});
+  EXPECT_EQ(fits.exit_code, 0) << fits.err;
+
+  // Without the image the song keeps its twelve pitches, which this image cannot hold.
+  const RunResult alone = transcribe({midi, "--song=TownTheme"});
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  EXPECT_THAT(report(alone), IsEmpty());
+  test::write_file(fitted, alone.out);
+  const RunResult refused = run({MODDER_PATH, fitted, "--rom=" + rom, "--dry_run"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.err, HasSubstr("There are only slots for 30 unique pitches."));
+}
+
 TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {
   const std::string good = test::read_file(from_csv(kFormatZero));
   const std::string no_notes = from_csv(
@@ -226,6 +263,8 @@ TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {
       {"no notes", "", no_notes, {}, "the file has no notes for any voice"},
       {"song", good, "", {"--song=Nowhere"}, "Unknown song name Nowhere"},
       {"no song", good, "", {"--song="}, "--song is required"},
+      {"title", good, "", {"--song=TitleIntro", "--game_engine"},
+       "TitleIntro is a title-screen song"},
       {"tempo", good, "", {"--tempo=0x19"}, "--tempo 25 is not the start of a row"},
       {"voices", good, "", {"--voices=t1,t2"}, "--voices needs four sources"},
       {"chords", good, "", {"--chords=middle"}, "--chords is highest or lowest"},
