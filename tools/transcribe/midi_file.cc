@@ -129,9 +129,13 @@ absl::Status read_track(absl::string_view bytes, size_t begin, size_t end, int n
           }
           break;
         case 0x58:
-          if (payload.size() >= 2 && payload[0] > 0 && payload[1] <= 6) {
-            out->signatures.push_back(
-                MidiTimeSignature{tick, static_cast<uint8_t>(payload[0]), payload[1]});
+          // A numerator of at least 1 and a denominator of at most 2^6 (a 64th note).
+          if (payload.size() >= 2) {
+            const int numerator = static_cast<uint8_t>(payload[0]);
+            const int power = static_cast<uint8_t>(payload[1]);
+            if (numerator > 0 && power <= 6) {
+              out->signatures.push_back(MidiTimeSignature{tick, numerator, power});
+            }
           }
           break;
         default:
