@@ -1,14 +1,11 @@
 // The transcribe run, from the options to the printed text.
 #include "tools/transcribe/transcribe.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <optional>
-#include <sstream>
 
 #include "absl/log/log.h"
+#include "ostinato/file_io.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
 #include "tools/scorelist/music_listing.h"
@@ -17,19 +14,31 @@
 namespace ostinato {
 namespace {
 
-// The bytes of the file at path ("-": standard input); FATAL when it cannot be read.
+// The largest MIDI file read: a song of the game is a few kilobytes of MIDI, and even a
+// whole opera in one file is a few megabytes.
+constexpr size_t kMaxMidiBytes = 64 << 20;
+
+// The bytes of the file at path ("-": standard input, which must not be a terminal);
+// FATAL when it cannot be read or is larger than kMaxMidiBytes.
 std::string read_input(const std::string& path) {
   std::string bytes;
+  uint64_t size = 0;
+  std::string error;
   if (path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    if (std::cin.bad()) LOG(QFATAL) << "Cannot read the MIDI file from standard input";
-    return all.str();
+    if (is_terminal(0)) {
+      LOG(QFATAL) << "The MIDI file would come from a terminal: give its name, or pipe it in";
+    }
+    error = read_descriptor(0, kMaxMidiBytes, &bytes, &size);
+    if (!error.empty()) LOG(QFATAL) << "Cannot read the MIDI file from standard input: " << error;
+  } else {
+    error = read_file(path, kMaxMidiBytes, &bytes, &size);
+    if (!error.empty()) LOG(QFATAL) << "Cannot read MIDI file " << path << ": " << error;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) LOG(QFATAL) << "Cannot open MIDI file " << path << ": " << std::strerror(errno);
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) LOG(QFATAL) << "Cannot read MIDI file " << path << ": " << std::strerror(errno);
+  if (size > kMaxMidiBytes) {
+    LOG(QFATAL) << "The MIDI file " << (path == "-" ? "on standard input" : path) << " holds "
+                << size << " bytes, more than the " << kMaxMidiBytes
+                << " that transcribe reads";
+  }
   return bytes;
 }
 

@@ -26,6 +26,9 @@ constexpr char kCsvmidi[] = "/usr/bin/csvmidi";
 class TranscribeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "abc2midi and csvmidi are Debian's programs, not Windows ones";
+#endif
     if (!test::file_exists(kAbc2midi) || !test::file_exists(kCsvmidi)) {
       GTEST_SKIP() << "abc2midi and csvmidi (Debian's abcmidi and midicsv, which "
                       "scripts/setup.sh installs) are needed to make the MIDI files";
@@ -268,7 +271,7 @@ TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {
       {"tempo", good, "", {"--tempo=0x19"}, "--tempo 25 is not the start of a row"},
       {"voices", good, "", {"--voices=t1,t2"}, "--voices needs four sources"},
       {"chords", good, "", {"--chords=middle"}, "--chords is highest or lowest"},
-      {"missing", "", dir_.file("none.mid"), {}, "Cannot open MIDI file"},
+      {"missing", "", dir_.file("none.mid"), {}, "Cannot read MIDI file " + dir_.file("none.mid") + ": "},
   };
   for (const Case& c : cases) {
     std::string path = c.path;
