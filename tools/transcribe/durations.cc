@@ -42,7 +42,6 @@ std::vector<Note::Duration> split_length(int64_t ticks) {
     }
   }
   if (choice[slots] < 0) return {};
-  std::vector<Note::Duration> rest;
   std::vector<int> used;
   for (int s = slots; s > 0; s -= kPieces[choice[s]].ticks / kTickGrid) used.push_back(choice[s]);
   std::sort(used.begin(), used.end());

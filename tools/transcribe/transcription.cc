@@ -8,10 +8,7 @@
 #include <utility>
 
 #include "absl/status/status.h"
-#include "absl/strings/ascii.h"
-#include "absl/strings/numbers.h"
 #include "absl/strings/str_cat.h"
-#include "absl/strings/str_split.h"
 #include "tools/soundcheck/pattern_marker.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/transcribe/durations.h"

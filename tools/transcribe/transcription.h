@@ -8,13 +8,16 @@
 // a text event "rest" on a voice's track starts a rest, and "repeat" on the noise track
 // ends the noise channel's notes for the pattern (the game plays them again from there).
 // Any other file is cut into bars by its time signatures (4/4 until the first), each bar a
-// pattern and identical bars one pattern; the unit (an eighth, a sixteenth or a
-// thirty-second note) and the grid (straight, or in thirds of a unit where triplets fit
-// the notes better) are those with the least quantization error, the more even tempo
-// match breaking ties, and each bar's row of the length table is the one whose unit lasts
-// nearest to the file's tempo at the bar's start. A note is held up to the next one of its
-// voice at most; a long note or one over a bar line becomes tied notes of its pitch, and
-// rests fill the gaps of the pulses and the triangle up to the bar's end.
+// pattern and identical bars one pattern. The unit and grid are the first of a sixteenth
+// note, a sixteenth in thirds (for triplets), a thirty-second, an eighth and an eighth in
+// thirds whose grid every onset lies within 1/32 of a quarter note of and whose unit a
+// row of the length table plays within 25% of the file's tempo; failing that, of those
+// close to the grid the best tempo match, and failing that the least error. Each bar's
+// row is the one whose unit lasts nearest to the file's tempo at the bar's start (--tempo
+// forces one). Notes of a voice are held up to the next one at most; a long note or one
+// over a bar line becomes tied notes of its pitch, rests fill the gaps of the pulses and
+// the triangle up to the bar's end, and a drum hit lasts up to the next (the last to its
+// bar's end).
 //
 // Example:
 //   TranscribeOptions options;

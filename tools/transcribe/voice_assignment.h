@@ -21,10 +21,10 @@
 #include <array>
 #include <optional>
 #include <string>
-#include "absl/strings/string_view.h"
 #include <vector>
 
 #include "absl/status/statusor.h"
+#include "absl/strings/string_view.h"
 #include "tools/transcribe/midi_file.h"
 #include "tools/transcribe/report.h"
 
