@@ -17,6 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using test::RunResult;
 using test::run;
 
@@ -60,6 +61,18 @@ class TranscribeTest : public ::testing::Test {
     return run(args);
   }
 
+  // Checks that modder takes text as it is: a dry run on the sample image succeeds and
+  // warns of no note.
+  void expect_modder_takes(const std::string& text) {
+    const std::string rom = dir_.file("sample.nes");
+    if (!test::file_exists(rom)) test::sample_rom().write(rom);
+    const std::string music = dir_.file("music.txt");
+    test::write_file(music, text);
+    const RunResult r = run({MODDER_PATH, music, "--rom=" + rom, "--dry_run"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr(music + ":"))) << "a warning about a line";
+  }
+
   // The warnings of a run: the report's items.
   static std::vector<std::string> report(const RunResult& r) {
     return test::log_messages(r.err, 'W');
@@ -84,6 +97,7 @@ TEST_F(TranscribeTest, AbcTuneBecomesPatternsPerBarWithRepeatedBarsReused) {
             "pattern 0x20\nF5.8 D5\nr.8 r\nF3.8 G3\n\n"
             "pattern 0x20\nC5.8 C5\nr.8 r\nC4.8 C4\n\n"
             "sequence 1 2 1 3\n\n");
+  expect_modder_takes(r.out);
 }
 
 TEST_F(TranscribeTest, TripletsAndThreeFourTime) {
@@ -97,6 +111,7 @@ TEST_F(TranscribeTest, TripletsAndThreeFourTime) {
             "pattern 0x20\nC5.4 E5 G5\nr.8 r.4\nr.8 r.4\n\n"
             "pattern 0x20\nE5.t2 F5 G5 A5.4 B5\nr.8 r.4\nr.8 r.4\n\n"
             "sequence 1 2\n\n");
+  expect_modder_takes(r.out);
 }
 
 TEST_F(TranscribeTest, ChordsKeepTheHighestOrTheLowestNote) {
@@ -149,6 +164,7 @@ TEST_F(TranscribeTest, FormatZeroWithRunningStatusOverlapsAndDrums) {
   EXPECT_EQ(r.out,
             "song TownTheme\npattern 0x18\nC5.4 D5.6 E5\nr.8 r\nC4.8 C4\nG#3.8 G#3\n"
             "sequence 1\n\n");
+  expect_modder_takes(r.out);
 }
 
 TEST_F(TranscribeTest, VoicesChosenByFlag) {
@@ -176,6 +192,7 @@ TEST_F(TranscribeTest, TempoChangesGiveEachBarItsRow) {
   EXPECT_THAT(test::split_lines(forced.out), ElementsAre("song TownTheme", "pattern 0x28",
                                                          "A4.8 A4", "r.8 r", "r.8 r", "",
                                                          "sequence 1 1", ""));
+  expect_modder_takes(r.out);
 }
 
 TEST_F(TranscribeTest, SmpteTimeIsReadAsHalfSecondQuarters) {
@@ -191,6 +208,7 @@ TEST_F(TranscribeTest, SmpteTimeIsReadAsHalfSecondQuarters) {
             "song TownTheme\npattern 0x20\nC4.4 G4.8 G4.4\nr.8 r\nr.8 r\n\nsequence 1\n\n");
   EXPECT_THAT(r.err, HasSubstr("SMPTE time (25 frames a second, 40 ticks a frame) read as "
                                "120 quarter notes a minute"));
+  expect_modder_takes(r.out);
 }
 
 TEST_F(TranscribeTest, AnExactFileSaysNothingHadToChange) {

@@ -185,6 +185,11 @@ TEST(TranscriptionTest, ReportTable) {
         "the rest counted as one, and the song needs more",
         "bar 2, beat 4: E4 merged into D#4 (1 note): the pitch table holds 30 pitches, "
         "the rest counted as one, and the song needs more"}},
+      {"ignored",
+       {tempo_track(), notes_track({{0, 384, 72}}), notes_track({{0, 384, 67}}),
+        notes_track({{0, 384, 60}}), notes_track({{0, 96, 48}, {96, 96, 50}})},
+       {"track 5 ignored (2 notes): only three melodic voices, and the first three sources "
+        "with notes take them (--voices chooses others)"}},
       {"late",
        {tempo_track(), notes_track({{0, 100, 60}, {100, 92, 62}})},
        {"bar 1, beat 2.04: the largest timing error, 4 ticks (16.7 ms), moving notes onto "

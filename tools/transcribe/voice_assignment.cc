@@ -146,9 +146,10 @@ absl::StatusOr<VoiceNotes> assign_voices(const MidiFile& file,
     candidates.push_back(std::move(c));
   }
   for (size_t i = 3; i < candidates.size(); ++i) {
-    report->add(-1, absl::StrCat(candidates[i].source.describe(file), " ignored (",
-                                 candidates[i].notes.size(),
-                                 " notes): only three melodic voices, and the first three "
+    const size_t count = candidates[i].notes.size();
+    report->add(-1, absl::StrCat(candidates[i].source.describe(file), " ignored (", count,
+                                 count == 1 ? " note" : " notes",
+                                 "): only three melodic voices, and the first three "
                                  "sources with notes take them (--voices chooses others)"));
   }
   candidates.resize(std::min<size_t>(3, candidates.size()));
