@@ -21,7 +21,7 @@ constexpr Piece kPieces[] = {{192, Note::kEight}, {144, Note::kSix},       {96, 
 
 }  // namespace
 
-std::vector<Note::Duration> split_length(int64_t ticks) {
+std::vector<Note::Duration> split_length(int64_t ticks, bool allow_one) {
   std::vector<Note::Duration> out;
   if (ticks <= 0 || ticks % kTickGrid != 0) return out;
   // Whole eight-unit notes down to at most 384 ticks, then the fewest pieces for the rest.
@@ -34,6 +34,7 @@ std::vector<Note::Duration> split_length(int64_t ticks) {
   count[0] = 0;
   for (int s = 1; s <= slots; ++s) {
     for (int p = 0; p < 8; ++p) {
+      if (!allow_one && kPieces[p].duration == Note::kOne) continue;
       const int size = kPieces[p].ticks / kTickGrid;
       if (size <= s && count[s - size] + 1 < count[s]) {
         count[s] = count[s - size] + 1;
@@ -49,15 +50,16 @@ std::vector<Note::Duration> split_length(int64_t ticks) {
   return out;
 }
 
-int64_t nearest_length(int64_t ticks) {
-  if (ticks <= 24) return 24;
+int64_t nearest_length(int64_t ticks, bool allow_one) {
+  const int64_t shortest = allow_one ? 24 : 32;
+  if (ticks <= shortest) return shortest;
   // Candidates on the grid around ticks, nearest first, the longer of two first.
   const int64_t below = ticks / kTickGrid * kTickGrid;
   for (int64_t d = 0;; d += kTickGrid) {
     const int64_t up = below + kTickGrid + d;
     const int64_t down = below - d;
-    const bool up_ok = !split_length(up).empty();
-    const bool down_ok = down >= 24 && !split_length(down).empty();
+    const bool up_ok = !split_length(up, allow_one).empty();
+    const bool down_ok = down >= shortest && !split_length(down, allow_one).empty();
     if (up_ok && down_ok) return up - ticks <= ticks - down ? up : down;
     if (up_ok) return up;
     if (down_ok) return down;

@@ -29,10 +29,12 @@ constexpr int kTickGrid = 8;
 
 // The fewest durations whose ticks add up to ticks, longest first; empty when no sum of
 // durations gives ticks (not a multiple of 8, or 8, 16 or 40, or not positive).
-std::vector<Note::Duration> split_length(int64_t ticks);
-// The length nearest to ticks that split_length can split, at least 24; the longer of
-// two at the same distance.
-int64_t nearest_length(int64_t ticks);
+// Without allow_one, no piece is of one unit (a one-unit rest on the noise channel is a
+// note byte 0x00 there, which the game's image reads as the channel's end).
+std::vector<Note::Duration> split_length(int64_t ticks, bool allow_one = true);
+// The length nearest to ticks that split_length(…, allow_one) can split, at least 24 (32
+// without allow_one); the longer of two at the same distance.
+int64_t nearest_length(int64_t ticks, bool allow_one = true);
 
 // The note length table: the frames of each duration in each row (tempo byte 0x00,
 // 0x08, ..., 0x38).

@@ -7,6 +7,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/game_like_rom.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
@@ -257,6 +258,29 @@ TEST_F(TranscribeTest, WithTheImageThePitchesFitItsTable) {
   const RunResult refused = run({MODDER_PATH, fitted, "--rom=" + rom, "--dry_run"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_THAT(refused.err, HasSubstr("There are only slots for 30 unique pitches."));
+}
+
+TEST_F(TranscribeTest, TheGamesNoiseChannelGetsNoOneUnitRest) {
+  // A drum hit a sixteenth after the bar line: r.1 in channel 3, which the game's own
+  // image cannot store; with --game_engine the rest takes a triplet unit instead. The hit
+  // lasts to the bar's end as one hit and rests.
+  const std::string midi = from_csv(
+      "0, 0, Header, 0, 1, 96\n1, 0, Start_track\n1, 0, Tempo, 400000\n"
+      "1, 0, Note_on_c, 0, 69, 100\n1, 24, Note_on_c, 9, 38, 100\n"
+      "1, 30, Note_off_c, 9, 38, 0\n1, 384, Note_off_c, 0, 69, 0\n1, 384, End_track\n");
+  const RunResult plain = transcribe({midi, "--song=TownTheme"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(test::split_lines(plain.out)[5], "r.1 G#3.8 r.6 r.1");
+  const std::string rom = dir_.file("game-like.nes");
+  test::game_like_rom().write(rom);
+  const RunResult game = transcribe({midi, "--song=TownTheme", "--rom=" + rom, "--game_engine"});
+  ASSERT_EQ(game.exit_code, 0) << game.err;
+  EXPECT_EQ(test::split_lines(game.out)[5], "r.t2 G#3.8 r.4 r.t4");
+  const std::string music = dir_.file("drums.txt");
+  test::write_file(music, game.out);
+  const RunResult saved =
+      run({MODDER_PATH, music, "--rom=" + rom, "--game_engine", "--dry_run"});
+  EXPECT_EQ(saved.exit_code, 0) << saved.err;
 }
 
 TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {

@@ -84,9 +84,30 @@ struct Piece {
   int64_t ticks = 0;
 };
 
-// The notes of pieces, each split into the game's durations; a length no sum of
-// durations gives moves the next piece's start by the difference.
-std::vector<Note> notes_of(const std::vector<Piece>& pieces, int64_t* drift) {
+// The notes of pieces, each split into the game's durations (a noise hit into the hit and
+// rests); a length no sum of durations gives moves the next piece's start by the
+// difference. Without one_unit_rests no rest lasts one unit.
+// The durations of a noise hit of ticks: the hit itself, then rests (a tied repeat would
+// be another hit), the longest hit whose rest can be written.
+std::vector<Note::Duration> hit_durations(int64_t ticks, bool one_unit_rests) {
+  const std::vector<Note::Duration> all = split_length(ticks);
+  if (all.empty()) return all;
+  for (Note::Duration first : {Note::kEight, Note::kSix, Note::kFour, Note::kThree,
+                               Note::kTripletFour, Note::kTwo, Note::kTripletTwo, Note::kOne}) {
+    const int64_t rest = ticks - Note(Pitch(), first).length();
+    if (rest < 0) continue;
+    std::vector<Note::Duration> out = {first};
+    if (rest == 0) return out;
+    const std::vector<Note::Duration> rests = split_length(rest, one_unit_rests);
+    if (rests.empty()) continue;
+    out.insert(out.end(), rests.begin(), rests.end());
+    return out;
+  }
+  return all;
+}
+
+std::vector<Note> notes_of(const std::vector<Piece>& pieces, bool noise, bool one_unit_rests,
+                           int64_t* drift) {
   std::vector<Note> out;
   int64_t carry = 0;
   for (const Piece& piece : pieces) {
@@ -96,19 +117,26 @@ std::vector<Note> notes_of(const std::vector<Piece>& pieces, int64_t* drift) {
       carry = ticks;
       continue;
     }
-    std::vector<Note::Duration> durations = split_length(ticks);
+    const bool allow_one = one_unit_rests || piece.key >= 0;
+    std::vector<Note::Duration> durations = split_length(ticks, allow_one);
     if (durations.empty()) {
-      const int64_t fitted = nearest_length(ticks);
+      const int64_t fitted = nearest_length(ticks, allow_one);
       carry = ticks - fitted;
       *drift = std::max<int64_t>(*drift, std::llabs(carry));
-      durations = split_length(fitted);
+      durations = split_length(fitted, allow_one);
     }
     Pitch pitch;
     if (piece.key >= 0) {
       const std::vector<Note> named = Pattern::parse_notes(key_name(piece.key) + ".1");
       if (!named.empty()) pitch = named[0].pitch();
     }
-    for (Note::Duration d : durations) out.push_back(Note(pitch, d));
+    if (noise && piece.key >= 0) {
+      const std::vector<Note::Duration> hit = hit_durations(ticks, one_unit_rests);
+      if (!hit.empty()) durations = hit;
+    }
+    for (size_t i = 0; i < durations.size(); ++i) {
+      out.push_back(Note(noise && i > 0 ? Pitch() : pitch, durations[i]));
+    }
   }
   return out;
 }
@@ -413,8 +441,10 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
       bool has_notes = false;
       for (const TimedNote& n : timed[v]) has_notes = has_notes || (n.end > span.begin && n.start < cut);
       const bool fill = by_markers ? false : (v != kNoiseVoice || has_notes);
+      // The game's own image cannot store a one-unit rest on the noise channel.
+      const bool one_unit_rests = !(game_engine && v == kNoiseVoice);
       channels[v] = notes_of(pieces_of(timed[v], span.begin, span.end, rest_starts[v], fill, cut),
-                             &drift);
+                             v == kNoiseVoice, one_unit_rests, &drift);
     }
     Pattern pattern = span.tempo == 0
                           ? Pattern(Byte(span.voicing1), Byte(span.voicing2), channels[0],

@@ -145,6 +145,10 @@ TEST(DurationsTest, LengthsSplitIntoTheFewestDurations) {
   EXPECT_EQ(nearest_length(16), 24);
   EXPECT_EQ(nearest_length(40), 48);
   EXPECT_EQ(nearest_length(8), 24);
+  // Without one-unit pieces: 24 alone cannot be written, 216 is 6 + 3 units.
+  EXPECT_THAT(split_length(24, false), ::testing::IsEmpty());
+  EXPECT_THAT(split_length(216, false), ElementsAre(Note::kSix, Note::kThree));
+  EXPECT_EQ(nearest_length(24, false), 32);
 }
 
 TEST(DurationsTest, StandardRowsAndTheNearestRow) {
