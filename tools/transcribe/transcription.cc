@@ -440,7 +440,9 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
       }
       bool has_notes = false;
       for (const TimedNote& n : timed[v]) has_notes = has_notes || (n.end > span.begin && n.start < cut);
-      const bool fill = by_markers ? false : (v != kNoiseVoice || has_notes);
+      // soundcheck's files mark their rests; others get them wherever the voice is silent.
+      const bool marked = by_markers && assigned->by_track_names;
+      const bool fill = marked ? false : (v != kNoiseVoice || has_notes);
       // The game's own image cannot store a one-unit rest on the noise channel.
       const bool one_unit_rests = !(game_engine && v == kNoiseVoice);
       channels[v] = notes_of(pieces_of(timed[v], span.begin, span.end, rest_starts[v], fill, cut),

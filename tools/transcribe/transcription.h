@@ -4,9 +4,10 @@
 // Time. A file with pattern markers (marker events "Pattern <n>, tempo <t>" or "Pattern
 // <n>, voicing <a> <b>", as soundcheck writes them) is read at four units to a quarter
 // note, each pattern from its marker to the next with the tempo byte (or voicing bytes)
-// that the marker names, and the sequence as the markers follow each other; in such a file
-// a text event "rest" on a voice's track starts a rest, and "repeat" on the noise track
-// ends the noise channel's notes for the pattern (the game plays them again from there).
+// that the marker names, and the sequence as the markers follow each other; when its
+// tracks carry soundcheck's names, a text event "rest" on a voice's track starts a rest
+// (and only those rests are written), and "repeat" on the noise track ends the noise
+// channel's notes for the pattern (the game plays them again from there).
 // Any other file is cut into bars by its time signatures (4/4 until the first), each bar a
 // pattern and identical bars one pattern. The unit and grid are the first of a sixteenth
 // note, a sixteenth in thirds (for triplets), a thirty-second, an eighth and an eighth in

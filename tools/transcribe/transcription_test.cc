@@ -223,10 +223,10 @@ TEST(TranscriptionTest, MarkersGiveThePatternsTheirNumbersAndTempo) {
   ASSERT_TRUE(t.ok()) << t.status();
   std::ostringstream text;
   dump_song("TownTheme", t->song, text);
-  // Without rest marks in the voices' tracks, a gap at a pattern's end stays empty.
+  // Without soundcheck's track names and rest marks, rests fill every silent voice.
   EXPECT_EQ(text.str(),
-            "song TownTheme\npattern 0x90 0x04\nC5.2\n\n\n\npattern 0x20\nA4.4\n\n\n\n"
-            "sequence 2 1 2\n\n");
+            "song TownTheme\npattern 0x90 0x04\nC5.2 r\nr.4\nr.4\n\n"
+            "pattern 0x20\nA4.4\nr.4\nr.4\n\nsequence 2 1 2\n\n");
 }
 
 }  // namespace
