@@ -304,7 +304,8 @@ TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {
       {"header cut", good.substr(0, 10), "", {}, "the header chunk is cut short"},
       {"chunk cut", good.substr(0, 17), "", {}, "a chunk header cut short at byte 0xe"},
       {"no status", no_status, "", {}, "with no status byte before it"},
-      {"long track", long_track, "", {}, "track 1 (at byte 0xe) claims 127 bytes, and the file holds 58 more"},
+      {"long track", long_track, "", {},
+       "track 1 (at byte 0xe) claims 127 bytes, and the file holds 58 more"},
       {"no notes", "", no_notes, {}, "the file has no notes for any voice"},
       {"song", good, "", {"--song=Nowhere"}, "Unknown song name Nowhere"},
       {"no song", good, "", {"--song="}, "--song is required"},
@@ -313,7 +314,8 @@ TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {
       {"tempo", good, "", {"--tempo=0x19"}, "--tempo 25 is not the start of a row"},
       {"voices", good, "", {"--voices=t1,t2"}, "--voices needs four sources"},
       {"chords", good, "", {"--chords=middle"}, "--chords is highest or lowest"},
-      {"missing", "", dir_.file("none.mid"), {}, "Cannot read MIDI file " + dir_.file("none.mid") + ": "},
+      {"missing", "", dir_.file("none.mid"), {},
+       "Cannot read MIDI file " + dir_.file("none.mid") + ": "},
   };
   for (const Case& c : cases) {
     std::string path = c.path;

@@ -78,6 +78,64 @@ double wanted_frames(const MidiFile& file, const Clock& clock, int64_t tick) {
   return seconds * kFrameRate;
 }
 
+// The clock of a file without pattern markers. In this order of preference: the first
+// candidate whose onsets all lie within 1/32 of a quarter note of its grid and whose unit
+// a row plays within 25% of the file's starting tempo; else, of those near the grid, the
+// best tempo match; else the one of least error.
+Clock choose_clock(const MidiFile& file, const std::array<std::vector<MidiNote>, 4>& voices,
+                   const LengthTable& table, const TranscribeOptions& options,
+                   bool game_engine) {
+  struct Candidate {
+    Clock clock;
+    double worst = 0, total = 0, match = 0;
+  };
+  std::vector<Candidate> candidates;
+  for (double per_quarter : {4.0, 8.0, 2.0}) {
+    for (int grid : {kTicksPerUnit, kTickGrid}) {
+      // Thirds of a thirty-second note are finer than any file means.
+      if (per_quarter == 8.0 && grid == kTickGrid) continue;
+      Candidate c{Clock{file.division / per_quarter, grid}};
+      for (const auto& notes : voices) {
+        for (const MidiNote& note : notes) {
+          // Onsets only: where a note ends matters less (a drum hit's end not at all).
+          const double e = std::fabs(c.clock.midi(c.clock.game(note.start)) -
+                                     static_cast<double>(note.start));
+          c.worst = std::max(c.worst, e);
+          c.total += e;
+        }
+      }
+      const double wanted = wanted_frames(file, c.clock, 0);
+      const int row = options.tempo.value_or(table.nearest_row(wanted, game_engine));
+      if (options.tempo.has_value()) {
+        c.match = 0;  // a forced row says nothing of the unit
+      } else {
+        c.match = row < 0 ? 1e9 : std::fabs(std::log(table.frames_per_unit(row) / wanted));
+      }
+      candidates.push_back(c);
+    }
+  }
+  const double tolerance = std::max(1.0, file.division / 32.0);
+  const Candidate* chosen = nullptr;
+  for (const Candidate& c : candidates) {
+    if (c.worst <= tolerance && c.match <= std::log(1.25)) {
+      chosen = &c;
+      break;
+    }
+  }
+  for (const Candidate& c : candidates) {
+    if (chosen != nullptr && chosen->match <= std::log(1.25)) break;
+    if (c.worst <= tolerance && (chosen == nullptr || c.match < chosen->match - 1e-9)) {
+      chosen = &c;
+    }
+  }
+  if (chosen == nullptr) {
+    for (const Candidate& c : candidates) {
+      if (chosen == nullptr || c.total < chosen->total) chosen = &c;
+    }
+  }
+  return chosen->clock;
+}
+
 // A piece of a voice inside one pattern: a key held, or a rest (key -1), for ticks.
 struct Piece {
   int key = -1;
@@ -248,56 +306,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
     clock.unit = file.division / 4.0;
     clock.grid = kTickGrid;
   } else {
-    // In this order of preference, the first whose notes all lie within 1/32 of a
-    // quarter note of its grid and whose tempo a row meets within 25%; else, of those
-    // within that error, the best tempo match; else the one of least error.
-    struct Candidate {
-      Clock clock;
-      double worst = 0, total = 0, match = 0;
-    };
-    std::vector<Candidate> candidates;
-    for (double per_quarter : {4.0, 8.0, 2.0}) {
-      for (int grid : {kTicksPerUnit, kTickGrid}) {
-        // Thirds of a thirty-second note are finer than any file means.
-        if (per_quarter == 8.0 && grid == kTickGrid) continue;
-        Candidate c{Clock{file.division / per_quarter, grid}};
-        for (const auto& notes : voices) {
-          for (const MidiNote& note : notes) {
-            // Onsets only: where a note ends matters less (a drum hit's end not at all).
-            const double e = std::fabs(c.clock.midi(c.clock.game(note.start)) -
-                                       static_cast<double>(note.start));
-            c.worst = std::max(c.worst, e);
-            c.total += e;
-          }
-        }
-        const double wanted = wanted_frames(file, c.clock, 0);
-        const int row = options.tempo.value_or(table.nearest_row(wanted, game_engine));
-        c.match = options.tempo.has_value() ? 0
-                  : row < 0                  ? 1e9
-                                             : std::fabs(std::log(table.frames_per_unit(row) / wanted));
-        candidates.push_back(c);
-      }
-    }
-    const double tolerance = std::max(1.0, file.division / 32.0);
-    const Candidate* chosen = nullptr;
-    for (const Candidate& c : candidates) {
-      if (c.worst <= tolerance && c.match <= std::log(1.25)) {
-        chosen = &c;
-        break;
-      }
-    }
-    for (const Candidate& c : candidates) {
-      if (chosen != nullptr && chosen->match <= std::log(1.25)) break;
-      if (c.worst <= tolerance && (chosen == nullptr || c.match < chosen->match - 1e-9)) {
-        chosen = &c;
-      }
-    }
-    if (chosen == nullptr) {
-      for (const Candidate& c : candidates) {
-        if (chosen == nullptr || c.total < chosen->total) chosen = &c;
-      }
-    }
-    clock = chosen->clock;
+    clock = choose_clock(file, voices, table, options, game_engine);
   }
 
   std::array<std::vector<TimedNote>, 4> timed;
@@ -439,7 +448,9 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
         }
       }
       bool has_notes = false;
-      for (const TimedNote& n : timed[v]) has_notes = has_notes || (n.end > span.begin && n.start < cut);
+      for (const TimedNote& n : timed[v]) {
+        has_notes = has_notes || (n.end > span.begin && n.start < cut);
+      }
       // soundcheck's files mark their rests; others get them wherever the voice is silent.
       const bool marked = by_markers && assigned->by_track_names;
       const bool fill = marked ? false : (v != kNoiseVoice || has_notes);
@@ -507,8 +518,8 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
       spans.size(), " in the sequence, ", patterns.size(), " different; row ", rows,
       " of the length table; a unit is ", unit_name(clock.unit, file.division), " (",
       clock.unit, " MIDI ticks)", clock.grid == kTickGrid ? ", triplets allowed" : ""));
-  out.summary.push_back(absl::StrCat("Largest timing error: ", error_text,
-                                     worst_error > 0 ? " at " + bar_and_beat(file, worst_tick) : ""));
+  const std::string where = worst_error > 0 ? " at " + bar_and_beat(file, worst_tick) : "";
+  out.summary.push_back(absl::StrCat("Largest timing error: ", error_text, where));
   if (worst_error > 0) {
     out.report.add(worst_tick, absl::StrCat("the largest timing error, ", error_text,
                                             ", moving notes onto the game's durations"));
