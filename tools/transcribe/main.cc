@@ -1,12 +1,13 @@
 // transcribe: turns a Standard MIDI File into the music text of one song of a Zelda 2
 // ROM image, printed on standard output for modder.
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "absl/flags/flag.h"
 #include "absl/log/log.h"
-#include "absl/strings/numbers.h"
 #include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/transcribe/transcribe.h"
@@ -28,8 +29,8 @@ ABSL_FLAG(std::string, voices, "",
 ABSL_FLAG(std::string, chords, "highest",
           "Which note of a chord a voice keeps: highest or lowest.");
 ABSL_FLAG(std::string, tempo, "",
-          "The tempo byte (a row of the length table: 0x08, 0x10, ...) of every pattern, "
-          "instead of the row nearest to the file's tempo.");
+          "The tempo byte (a row of the length table: 0x08, 0x10, ...; decimal, 0x hexadecimal "
+          "or 0 octal) of every pattern, instead of the row nearest to the file's tempo.");
 
 int main(int argc, char** argv) {
   const std::vector<char*> args = ostinato::init_tool(
@@ -60,14 +61,16 @@ int main(int argc, char** argv) {
   }
   const std::string tempo = absl::GetFlag(FLAGS_tempo);
   if (!tempo.empty()) {
-    int value = 0;
-    const bool hex = tempo.size() > 2 && tempo[0] == '0' && (tempo[1] == 'x' || tempo[1] == 'X');
-    const bool ok = hex ? absl::SimpleHexAtoi(tempo.substr(2), &value)
-                        : absl::SimpleAtoi(tempo, &value);
+    // Decimal, 0x hexadecimal or 0 octal, as modder reads tempo bytes.
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(tempo.c_str(), &end, 0);
+    const bool ok = errno == 0 && end != tempo.c_str() && *end == '\0' && tempo[0] != '-' &&
+                    tempo[0] != '+' && tempo[0] != ' ';
     if (!ok || value < 0 || value > 255) {
       LOG(QFATAL) << "--tempo is a tempo byte, 0x08 to 0x38 in steps of 8, not " << tempo;
     }
-    run.options.tempo = value;
+    run.options.tempo = static_cast<int>(value);
   }
   return ostinato::finish_tool(ostinato::run_transcribe(run));
 }

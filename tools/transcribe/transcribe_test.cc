@@ -188,7 +188,8 @@ TEST_F(TranscribeTest, TempoChangesGiveEachBarItsRow) {
   EXPECT_EQ(r.out,
             "song TownTheme\npattern 0x18\nA4.8 A4\nr.8 r\nr.8 r\n\n"
             "pattern 0x10\nA4.8 A4\nr.8 r\nr.8 r\n\nsequence 1 2\n\n");
-  const RunResult forced = transcribe({midi, "--song=TownTheme", "--tempo=0x28"});
+  // 050 is octal, 0x28, as modder reads tempo bytes.
+  const RunResult forced = transcribe({midi, "--song=TownTheme", "--tempo=050"});
   ASSERT_EQ(forced.exit_code, 0) << forced.err;
   EXPECT_THAT(test::split_lines(forced.out), ElementsAre("song TownTheme", "pattern 0x28",
                                                          "A4.8 A4", "r.8 r", "r.8 r", "",
@@ -312,6 +313,7 @@ TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {
       {"title", good, "", {"--song=TitleIntro", "--game_engine"},
        "TitleIntro is a title-screen song"},
       {"tempo", good, "", {"--tempo=0x19"}, "--tempo 25 is not the start of a row"},
+      {"tempo text", good, "", {"--tempo=fast"}, "--tempo is a tempo byte"},
       {"voices", good, "", {"--voices=t1,t2"}, "--voices needs four sources"},
       {"chords", good, "", {"--chords=middle"}, "--chords is highest or lowest"},
       {"missing", "", dir_.file("none.mid"), {},
