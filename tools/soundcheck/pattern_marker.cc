@@ -15,6 +15,7 @@ namespace ostinato {
 
 const char kRestText[] = "rest";
 const char kRepeatText[] = "repeat";
+const char kLengthText[] = "length";
 
 namespace {
 

@@ -15,9 +15,11 @@
 
 namespace ostinato {
 
-// The text events of rests and of the noise channel's repeats.
+// The text events of rests and of the noise channel's repeats, and of a title-engine
+// note's own length command.
 extern const char kRestText[];    // "rest"
 extern const char kRepeatText[];  // "repeat"
+extern const char kLengthText[];  // "length"
 
 // What a pattern marker says.
 struct PatternMarker {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
@@ -140,6 +142,94 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
     }
   }
   for (MidiTrack& track : tracks) track.end(start);
+  return midi_file(tracks, kTicksPerQuarter);
+}
+
+std::string title_song_midi(const Song& song, bool intro, const std::string& song_name) {
+  const SongEvents events = title_song_events(song, intro);
+  // The notes as song_midi writes them, and the marks merged in by tick.
+  std::vector<MidiTrack> tracks(5);
+  tracks[0].add_name(0, song_name);
+  tracks[0].add_tempo(0, kMicrosecondsPerQuarter);
+  tracks[0].add_time_signature(0, 4, 2);
+  // The marks of each channel by frame, in order.
+  std::array<std::vector<std::pair<int64_t, std::string>>, 4> marks;
+  int64_t start = 0;
+  for (Byte entry : song.sequence()) {
+    if (entry.value() >= song.pattern_count()) continue;
+    const Pattern& pattern = song.patterns()[entry.value()];
+    int64_t length = 0;
+    for (const Note& note : pattern.notes(Pattern::kChannel0)) length += note.title_frames();
+    tracks[0].add_marker(ticks(start), pattern_marker(entry.value() + 1, 0,
+                                                      pattern.voicing1().value(),
+                                                      pattern.voicing2().value()));
+    const int64_t end = start + length;
+    for (Pattern::Channel channel : Pattern::kChannels) {
+      if (intro && channel == Pattern::kChannel1) continue;
+      const std::vector<Note>& notes = pattern.notes(channel);
+      int64_t pass = 0;
+      for (const Note& note : notes) pass += note.title_frames();
+      int64_t at = start;
+      bool first_pass = true;
+      while (pass > 0 && at < end) {
+        if (!first_pass) marks[channel].push_back({at, kRepeatText});
+        for (const Note& note : notes) {
+          if (at >= end) break;
+          if (note.explicit_length()) marks[channel].push_back({at, kLengthText});
+          if (note.is_noise_sound()) {
+            marks[channel].push_back({at, note.name()});
+          } else if (note.pitch().is_rest()) {
+            marks[channel].push_back({at, kRestText});
+          }
+          at += std::min<int64_t>(note.title_frames(), end - at);
+        }
+        first_pass = false;
+        if (channel != Pattern::kChannel3) break;
+      }
+    }
+    start = end;
+  }
+  tracks[0].end(ticks(events.length));
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    MidiTrack& track = tracks[channel + 1];
+    const Voice voice = voice_of(channel);
+    const int midi_channel = kMidiChannels[channel];
+    track.add_name(0, kTrackNames[channel]);
+    if (voice == Voice::kPulse) track.add_program(0, midi_channel, kPulseProgram);
+    if (voice == Voice::kTriangle) track.add_program(0, midi_channel, kTriangleProgram);
+    // Note offs, then marks, then note ons at each tick.
+    struct Event {
+      int64_t frame;
+      int order;  // 0 off, 1 mark, 2 on
+      int key;
+      std::string text;
+    };
+    std::vector<Event> list;
+    int left_out = 0;
+    for (const NoteEvent& event : events.channels[channel]) {
+      const int note = midi_note(voice, event.pitch);
+      if (note < 0 || note > 127) {
+        ++left_out;
+        continue;
+      }
+      list.push_back(Event{event.start, 2, note, ""});
+      list.push_back(Event{event.start + event.length, 0, note, ""});
+    }
+    for (const auto& [frame, text] : marks[channel]) list.push_back(Event{frame, 1, 0, text});
+    std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
+      return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
+    });
+    for (const Event& e : list) {
+      if (e.order == 0) track.add_note_off(ticks(e.frame), midi_channel, e.key, kNoteOffVelocity);
+      if (e.order == 1) track.add_text(ticks(e.frame), e.text);
+      if (e.order == 2) track.add_note_on(ticks(e.frame), midi_channel, e.key, kNoteOnVelocity);
+    }
+    if (left_out > 0) {
+      LOG(WARNING) << "Left out of the MIDI file " << left_out << " note(s) of channel "
+                   << channel << " whose note numbers lie outside 0 to 127";
+    }
+    track.end(ticks(events.length));
+  }
   return midi_file(tracks, kTicksPerQuarter);
 }
 

@@ -23,6 +23,7 @@
 #include "ostinato/pitch.h"
 #include "ostinato/rom.h"
 #include "ostinato/song.h"
+#include "tools/soundcheck/title_events.h"
 #include "tools/soundcheck/song_events.h"
 
 namespace ostinato {
@@ -68,6 +69,15 @@ std::string song_midi(const SongEvents& events, const std::string& song_name);
 // the noise track "repeat" where the noise channel starts its notes again. The tracks and
 // notes are those of song_midi above; entries that name no pattern are skipped.
 std::string song_midi(const Rom& rom, const Song& song, const std::string& song_name);
+
+// The file of a title-screen song read in the title engine's format (title_events.h):
+// the events of title_song_events(song, intro) as song_midi(events, song_name) writes
+// them, and the marks of the song's text: a marker at each pattern's start with its two
+// envelope bases (pattern_marker's voicing form), and on the voices' tracks text events
+// "rest" where a rest starts, "length" where a note has a length command of its own,
+// "n0" to "n4" where a noise sound starts, and "repeat" where the noise channel starts
+// its notes again. In the intro pulse 2's track holds channel 0's echo and no marks.
+std::string title_song_midi(const Song& song, bool intro, const std::string& song_name);
 
 }  // namespace ostinato
 

@@ -238,8 +238,10 @@ int run_soundcheck(const SoundcheckOptions& options) {
     // songs read in the title engine's format by their frames.
     static const Song kEmpty;
     const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
-    write_bytes(options.midi, title_song ? song_midi(events, options.song)
-                                         : song_midi(rom, song, options.song));
+    write_bytes(options.midi,
+                title_song ? title_song_midi(song, title == Rom::SongTitle::kTitleIntro,
+                                             options.song)
+                           : song_midi(rom, song, options.song));
     LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, "
               << frame_seconds(events.length) << " s";
   }

@@ -2,9 +2,8 @@
 // for the same song (with the same --rom and --game_engine), prints the music text that
 // scorelist prints for it. For every song of the sample image and of the game-like image,
 // with and without --game_engine, but these:
-// - with --game_engine the five title-screen songs are the title engine's, whose format
-//   transcribe does not write (and the sample image's title-screen table is no title
-//   engine's: soundcheck refuses to play it);
+// - with --game_engine the sample image's title-screen table is no title engine's (its
+//   notes last no frame there): soundcheck refuses to play those five songs;
 // - without --game_engine the game-like image's title-screen songs have channels that
 //   run on past channel 0's end, which never play, so no MIDI file holds them;
 // - without --game_engine the game-like image's channel 3 holds other pitches than G#3,
@@ -72,7 +71,7 @@ TEST_P(MidiRoundTripTest, EverySongReadsBackAsScorelistPrintsIt) {
   int compared = 0;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
-    if (title_screen && (mode.game_engine || mode.game_like)) continue;
+    if (title_screen && mode.game_engine != mode.game_like) continue;
     SCOPED_TRACE(info.name);
     std::vector<std::string> args = {SOUNDCHECK_PATH, "--song=" + std::string(info.name),
                                      "--midi=" + midi};
@@ -95,7 +94,7 @@ TEST_P(MidiRoundTripTest, EverySongReadsBackAsScorelistPrintsIt) {
     EXPECT_EQ(test::log_messages(read.err, 'W'), std::vector<std::string>()) << read.err;
     ++compared;
   }
-  EXPECT_EQ(compared, mode.game_like || mode.game_engine ? 20 : 25);
+  EXPECT_EQ(compared, mode.game_like != mode.game_engine ? 20 : 25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, MidiRoundTripTest,

@@ -10,6 +10,7 @@
 #include "tools/common/init.h"
 #include "tools/scorelist/music_listing.h"
 #include "tools/transcribe/midi_file.h"
+#include "tools/transcribe/title_transcription.h"
 
 namespace ostinato {
 namespace {
@@ -52,15 +53,23 @@ int run_transcribe(const TranscribeRun& run, std::ostream& out) {
     LOG(QFATAL) << "Unknown song name " << run.options.song;
   }
   const SongTitle title = Rom::title_by_name(run.options.song);
-  if (run.options.game_engine && Dialect::game_main_engine().for_title(title).is_title_engine()) {
-    LOG(QFATAL) << run.options.song << " is a title-screen song, which --game_engine reads "
-                << "and writes in the title engine's own format; transcribe writes the main "
-                << "engine's (without --game_engine, modder writes it so)";
-  }
+  const bool title_engine =
+      run.options.game_engine && Dialect::game_main_engine().for_title(title).is_title_engine();
   const std::string name = run.midi == "-" ? "standard input" : run.midi;
   const absl::StatusOr<MidiFile> file = read_midi_file(read_input(run.midi));
   if (!file.ok()) LOG(QFATAL) << name << ": " << file.status().message();
 
+  if (title_engine) {
+    // Under --game_engine a title-screen song is the title engine's: read back from
+    // soundcheck's marks, without quantizing.
+    const absl::StatusOr<Song> song =
+        title_song_from_marks(*file, title == SongTitle::kTitleIntro);
+    if (!song.ok()) LOG(QFATAL) << name << ": " << song.status().message();
+    LOG(INFO) << run.options.song << " read in the title engine's format from the file's "
+              << "pattern markers";
+    dump_song(run.options.song, *song, out);
+    return 0;
+  }
   std::optional<Rom> rom;
   if (!run.rom.empty()) {
     Rom::Options rom_options;

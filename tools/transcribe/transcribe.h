@@ -25,10 +25,11 @@ struct TranscribeRun {
 
 // Transcribes and prints to out. Returns 0 when the text was printed. Every refusal is
 // logged at FATAL, with nothing printed, and ends the program with status 1: no --song,
-// an unknown song, a title-screen song with game_engine (the title engine's format is
-// not written), a MIDI file that cannot be read or is no Standard MIDI File (with the
+// an unknown song, a MIDI file that cannot be read or is no Standard MIDI File (with the
 // track and byte), one without notes, a --tempo that is no row. An image that cannot be
-// read is logged at ERROR and gives 1.
+// read is logged at ERROR and gives 1. With game_engine a title-screen song is read in
+// the title engine's format from soundcheck's marks (title_transcription.h), and a file
+// without them is refused.
 int run_transcribe(const TranscribeRun& run, std::ostream& out = std::cout);
 
 }  // namespace ostinato

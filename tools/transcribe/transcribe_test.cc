@@ -311,7 +311,8 @@ TEST_F(TranscribeTest, BadInputIsRefusedWithNothingOnStandardOutput) {
       {"song", good, "", {"--song=Nowhere"}, "Unknown song name Nowhere"},
       {"no song", good, "", {"--song="}, "--song is required"},
       {"title", good, "", {"--song=TitleIntro", "--game_engine"},
-       "TitleIntro is a title-screen song"},
+       "a title-screen song is read back only from a MIDI file that soundcheck "
+       "--game_engine wrote of it, with its pattern markers; this file has none"},
       {"tempo", good, "", {"--tempo=0x19"}, "--tempo 25 is not the start of a row"},
       {"tempo text", good, "", {"--tempo=fast"}, "--tempo is a tempo byte"},
       {"voices", good, "", {"--voices=t1,t2"}, "--voices needs four sources"},
