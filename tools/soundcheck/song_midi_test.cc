@@ -120,6 +120,36 @@ TEST(SongMidiTest, MusicTimeWithPatternMarkersTemposRestsAndRepeats) {
                           "72 ff01 72 65 73 74", "192 ff2f"));
 }
 
+TEST(SongMidiTest, TitleScreenSongsCarryTheMarksOfTheirText) {
+  // Bases 0x00 0x18; channel 0 "C4.2 r" (16 frames each, C4 with its length command);
+  // noise "n1.1" (8 frames), played four times.
+  Song song;
+  song.add_pattern(Pattern(Byte(0x00), Byte(0x18),
+                           {Note::title(kC4, Note::kTwo, true),
+                            Note::title(kRest, Note::kTwo, false)},
+                           {}, {}, {Note::title_noise(0x06, Note::kOne, true)}));
+  song.set_sequence({Byte(0)});
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(test::read_midi(title_song_midi(song, false, "TitleThemeStart"), &file, &error))
+      << error;
+  // "Pattern 1, voicing 0x00 0x18" at 0; 4 ticks a frame.
+  EXPECT_THAT(track(file, 0),
+              ElementsAre("0 ff03 TitleThemeStart", "0 ff51 06 17 ee", "0 ff58 04 02 18 08",
+                          "0 ff06 50 61 74 74 65 72 6e 20 31 2c 20 76 6f 69 63 69 6e 67 20 30 "
+                          "78 30 30 20 30 78 31 38",
+                          "128 ff2f"));
+  EXPECT_THAT(track(file, 1),
+              ElementsAre("0 ff03 Pulse 1", "0 c0 80", "0 ff01 6c 65 6e 67 74 68", "0 90 60 100",
+                          "64 80 60 64", "64 ff01 72 65 73 74", "128 ff2f"));
+  // n1 ("6e 31") and its length command, then "repeat" three times.
+  const std::vector<std::string> noise = track(file, 4);
+  ASSERT_GE(noise.size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(noise.begin(), noise.begin() + 6),
+              ElementsAre("0 ff03 Noise", "0 ff01 6c 65 6e 67 74 68", "0 ff01 6e 31",
+                          "0 99 38 100", "32 89 38 64", "32 ff01 72 65 70 65 61 74"));
+}
+
 TEST(SongMidiTest, NotesOutsideTheMidiRangeAreLeftOutWithAWarning) {
   SongEvents events;
   events.length = 12;
