@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/music_format.h"
 #include "tools/soundcheck/midi_writer.h"
 #include "tools/soundcheck/pattern_marker.h"
 
@@ -117,6 +118,11 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
           if (at >= end) break;
           const uint32_t stop = std::min(end, at + static_cast<uint32_t>(note.length()));
           if (stop > at && note.pitch().is_rest()) track.add_text(at, kRestText);
+          // Any pitch of the noise channel plays the one hit; the name says which it was.
+          if (stop > at && voice == Voice::kNoise && !note.pitch().is_rest() &&
+              note.pitch() != noise_pitch()) {
+            track.add_text(at, note.pitch().to_string());
+          }
           const int key = midi_note(voice, note.pitch());
           if (stop > at && sounds(voice, note.pitch())) {
             if (key < 0 || key > 127) {

@@ -66,7 +66,8 @@ std::string song_midi(const SongEvents& events, const std::string& song_name);
 // (kMicrosecondsPerQuarter for tempo 0x18 of the standard table, where a unit is 6
 // frames). A row whose durations round to frames plays each note within a frame of the
 // game. On the voices' tracks a text event "rest" marks where each rest starts, and on
-// the noise track "repeat" where the noise channel starts its notes again. The tracks and
+// the noise track "repeat" where the noise channel starts its notes again and the note's
+// name where a hit has another pitch than the noise hit's G#3 (any pitch plays the hit). The tracks and
 // notes are those of song_midi above; entries that name no pattern are skipped.
 std::string song_midi(const Rom& rom, const Song& song, const std::string& song_name);
 

@@ -4,12 +4,10 @@
 // with and without --game_engine, but these:
 // - with --game_engine the sample image's title-screen table is no title engine's (its
 //   notes last no frame there): soundcheck refuses to play those five songs;
-// - without --game_engine the game-like image's title-screen songs have channels that
-//   run on past channel 0's end, which never play, so no MIDI file holds them;
-// - without --game_engine the game-like image's channel 3 holds other pitches than G#3,
-//   which all play as the same noise hit: they compare as hits.
+// - without --game_engine three of the game-like image's title-screen songs have
+//   channels that run on past channel 0's end, which never play, so no MIDI file holds
+//   them.
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,30 +23,6 @@ namespace {
 
 using test::RunResult;
 using test::run;
-
-// The note text line with every note but the rests as G#3, durations kept.
-std::string as_hits(const std::string& line) {
-  std::istringstream in(line);
-  std::string out, token;
-  while (in >> token) {
-    if (!out.empty()) out += " ";
-    const size_t dot = token.find('.');
-    const std::string name = token.substr(0, dot);
-    out += (name == "r" ? name : "G#3") + (dot == std::string::npos ? "" : token.substr(dot));
-  }
-  return out;
-}
-
-// The text with each pattern's fourth note line as hits.
-std::string noise_as_hits(const std::string& text) {
-  std::vector<std::string> lines = test::split_lines(text);
-  for (size_t i = 0; i + 4 < lines.size(); ++i) {
-    if (lines[i].rfind("pattern", 0) == 0) lines[i + 4] = as_hits(lines[i + 4]);
-  }
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
-  return out;
-}
 
 struct Mode {
   const char* name;
@@ -71,7 +45,12 @@ TEST_P(MidiRoundTripTest, EverySongReadsBackAsScorelistPrintsIt) {
   int compared = 0;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
-    if (title_screen && mode.game_engine != mode.game_like) continue;
+    if (title_screen && mode.game_engine && !mode.game_like) continue;
+    const std::string name = info.name;
+    if (mode.game_like && !mode.game_engine &&
+        (name == "TitleThemeStart" || name == "TitleThemeBuildup" || name == "TitleThemeMain")) {
+      continue;
+    }
     SCOPED_TRACE(info.name);
     std::vector<std::string> args = {SOUNDCHECK_PATH, "--song=" + std::string(info.name),
                                      "--midi=" + midi};
@@ -86,15 +65,17 @@ TEST_P(MidiRoundTripTest, EverySongReadsBackAsScorelistPrintsIt) {
     args.insert(args.end(), flags.begin(), flags.end());
     const RunResult read = run(args);
     ASSERT_EQ(read.exit_code, 0) << read.err;
-    if (mode.game_like && !mode.game_engine) {
-      EXPECT_EQ(noise_as_hits(read.out), noise_as_hits(listed.out));
-    } else {
-      EXPECT_EQ(read.out, listed.out);
+    EXPECT_EQ(read.out, listed.out);
+    // Nothing had to change; but TitleIntro's channel 2, run past channel 0, is cut
+    // where a duration cannot end, and that is said.
+    if (!(title_screen && mode.game_like && !mode.game_engine)) {
+      EXPECT_EQ(test::log_messages(read.err, 'W'), std::vector<std::string>()) << read.err;
     }
-    EXPECT_EQ(test::log_messages(read.err, 'W'), std::vector<std::string>()) << read.err;
     ++compared;
   }
-  EXPECT_EQ(compared, mode.game_like != mode.game_engine ? 20 : 25);
+  EXPECT_EQ(compared, mode.game_engine && !mode.game_like ? 20
+                      : mode.game_like && !mode.game_engine ? 22
+                                                             : 25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, MidiRoundTripTest,

@@ -325,6 +325,24 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
       timed[v].push_back(t);
     }
   }
+  // In soundcheck's files a noise hit of another pitch than G#3 carries its name.
+  if (by_markers && assigned->by_track_names) {
+    for (const MidiTrackData& track : file.tracks) {
+      if (track.name != kVoiceTrackNames[kNoiseVoice]) continue;
+      std::map<std::string, int> keys;
+      for (int key = 0; key < 128; ++key) keys[key_name(key)] = key;
+      std::map<int64_t, int> named;
+      for (const MidiText& text : track.texts) {
+        const auto key = keys.find(text.text);
+        if (key != keys.end()) named[text.tick] = key->second;
+      }
+      for (TimedNote& note : timed[kNoiseVoice]) {
+        const auto it = named.find(note.source);
+        if (it != named.end()) note.key = it->second;
+      }
+    }
+  }
+
   // A drum hit lasts up to the next one, unless the file says where its rests are.
   if (!by_markers) {
     for (size_t i = 0; i + 1 < timed[kNoiseVoice].size(); ++i) {
