@@ -113,11 +113,12 @@ TEST(SongMidiTest, MusicTimeWithPatternMarkersTemposRestsAndRepeats) {
   EXPECT_THAT(track(file, 1), ElementsAre("0 ff03 Pulse 1", "0 c0 80", "0 90 60 100",
                                           "96 80 60 64", "96 90 69 100", "144 80 69 64",
                                           "144 ff01 72 65 73 74", "192 ff2f"));
-  // The noise plays its two notes twice in pattern 2, the second time after "repeat".
+  // The noise plays its two notes twice in pattern 2, the second time after "repeat";
+  // its hit is C4, not G#3, and says so ("43 34").
   EXPECT_THAT(track(file, 4),
-              ElementsAre("0 ff03 Noise", "0 99 38 100", "24 89 38 64", "24 ff01 72 65 73 74",
-                          "48 ff01 72 65 70 65 61 74", "48 99 38 100", "72 89 38 64",
-                          "72 ff01 72 65 73 74", "192 ff2f"));
+              ElementsAre("0 ff03 Noise", "0 ff01 43 34", "0 99 38 100", "24 89 38 64",
+                          "24 ff01 72 65 73 74", "48 ff01 72 65 70 65 61 74", "48 ff01 43 34",
+                          "48 99 38 100", "72 89 38 64", "72 ff01 72 65 73 74", "192 ff2f"));
 }
 
 TEST(SongMidiTest, TitleScreenSongsCarryTheMarksOfTheirText) {
