@@ -7,6 +7,7 @@
 // - without --game_engine three of the game-like image's title-screen songs have
 //   channels that run on past channel 0's end, which never play, so no MIDI file holds
 //   them.
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +43,20 @@ TEST_P(MidiRoundTripTest, EverySongReadsBackAsScorelistPrintsIt) {
   const std::string midi = dir.file("song.mid");
   std::vector<std::string> flags = {"--rom=" + rom};
   if (mode.game_engine) flags.push_back("--game_engine");
+  // scorelist's text of every song, by name.
+  std::vector<std::string> args = {SCORELIST_PATH};
+  args.insert(args.end(), flags.begin(), flags.end());
+  const RunResult all = run(args);
+  ASSERT_EQ(all.exit_code, 0) << all.err;
+  std::map<std::string, std::string> listed;
+  for (size_t at = 0; at < all.out.size();) {
+    const size_t next = all.out.find("\nsong ", at);
+    const size_t end = next == std::string::npos ? all.out.size() : next + 1;
+    const std::string block = all.out.substr(at, end - at);
+    listed[block.substr(5, block.find('\n') - 5)] = block;
+    at = end;
+  }
+  ASSERT_EQ(listed.size(), 25u);
   int compared = 0;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
@@ -52,20 +67,15 @@ TEST_P(MidiRoundTripTest, EverySongReadsBackAsScorelistPrintsIt) {
       continue;
     }
     SCOPED_TRACE(info.name);
-    std::vector<std::string> args = {SOUNDCHECK_PATH, "--song=" + std::string(info.name),
-                                     "--midi=" + midi};
+    args = {SOUNDCHECK_PATH, "--song=" + std::string(info.name), "--midi=" + midi};
     args.insert(args.end(), flags.begin(), flags.end());
     const RunResult written = run(args);
     ASSERT_EQ(written.exit_code, 0) << written.err;
-    args = {SCORELIST_PATH, "--song=" + std::string(info.name)};
-    args.insert(args.end(), flags.begin(), flags.end());
-    const RunResult listed = run(args);
-    ASSERT_EQ(listed.exit_code, 0) << listed.err;
     args = {TOOL_PATH, midi, "--song=" + std::string(info.name)};
     args.insert(args.end(), flags.begin(), flags.end());
     const RunResult read = run(args);
     ASSERT_EQ(read.exit_code, 0) << read.err;
-    EXPECT_EQ(read.out, listed.out);
+    EXPECT_EQ(read.out, listed[name]);
     // Nothing had to change; but TitleIntro's channel 2, run past channel 0, is cut
     // where a duration cannot end, and that is said.
     if (!(title_screen && mode.game_like && !mode.game_engine)) {
