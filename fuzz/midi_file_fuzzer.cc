@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a MIDI file for transcribe. The reader refuses them or
 // returns notes that make sense (each ends at or after its start, channels 0 to 15, keys
 // 0 to 127); a file it reads is then transcribed as TownTheme, which refuses it or gives
-// a song whose sequence names its patterns and whose durations the game can store.
+// a song whose sequence names its patterns and whose durations the game can store; so
+// does the title engine's reading of soundcheck's marks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "absl/strings/string_view.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/transcribe/midi_file.h"
+#include "tools/transcribe/title_transcription.h"
 #include "tools/transcribe/transcription.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::check(note.channel >= 0 && note.channel < 16, "a channel out of range");
       fuzz::check(note.key >= 0 && note.key < 128, "a key out of range");
       fuzz::check(note.end <= file->end, "a note past the file's end");
+    }
+  }
+  // The title engine's reading from soundcheck's marks refuses or gives a whole song.
+  for (bool intro : {false, true}) {
+    const absl::StatusOr<Song> title = title_song_from_marks(*file, intro);
+    if (!title.ok()) continue;
+    for (Byte entry : title->sequence()) {
+      fuzz::check(entry.value() < title->pattern_count(), "a title entry without a pattern");
     }
   }
   TranscribeOptions options;

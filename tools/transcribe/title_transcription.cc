@@ -1,8 +1,9 @@
 // Title-screen songs from soundcheck's MIDI files.
 #include "tools/transcribe/title_transcription.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,6 +139,10 @@ absl::StatusOr<Song> title_song_from_marks(const MidiFile& file, bool intro) {
     } else {
       by_number[m.number] = index;
       patterns.push_back(pattern);
+    }
+    if (index > 254 || sequence.size() >= 255) {
+      return absl::InvalidArgumentError(
+          "the file marks more than 255 patterns or sequence entries, more than a song holds");
     }
     sequence.push_back(Byte(static_cast<uint8_t>(index)));
   }

@@ -18,7 +18,8 @@ namespace ostinato {
 
 // The song of file; intro: it is TitleIntro, whose pulse 2 track is channel 0's echo and
 // leaves channel 1 empty. InvalidArgument when the file has no pattern markers or lacks
-// one of soundcheck's four tracks, or a note lasts a length the title engine cannot set.
+// one of soundcheck's four tracks, a note lasts a length the title engine cannot set, or
+// the marks name more than 255 patterns or sequence entries.
 absl::StatusOr<Song> title_song_from_marks(const MidiFile& file, bool intro);
 
 }  // namespace ostinato
