@@ -439,7 +439,10 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   double worst_tempo = 0;
   int64_t worst_tempo_tick = 0;
   for (Span& span : spans) {
-    if (by_markers) continue;
+    if (by_markers) {
+      if (options.tempo.has_value()) span.tempo = *options.tempo;  // over the marker's
+      continue;
+    }
     const double wanted = wanted_frames(file, clock, span.source);
     span.tempo = options.tempo.value_or(table.nearest_row(wanted, game_engine));
     if (span.tempo < 0) {

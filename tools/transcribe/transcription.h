@@ -48,7 +48,7 @@ struct TranscribeOptions {
   std::string song;  // the song's title, one of the 25
   std::optional<std::array<VoiceSource, 4>> voices;  // --voices; unset for the default
   ChordChoice chords = ChordChoice::kHighest;
-  std::optional<int> tempo;  // --tempo: the row for every pattern
+  std::optional<int> tempo;  // --tempo: the row for every pattern, marked or not
   // The rows of the game's own image only (0x08 to 0x28), also without an image.
   bool game_engine = false;
 };

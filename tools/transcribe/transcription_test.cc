@@ -227,6 +227,12 @@ TEST(TranscriptionTest, MarkersGiveThePatternsTheirNumbersAndTempo) {
   EXPECT_EQ(text.str(),
             "song TownTheme\npattern 0x90 0x04\nC5.2 r\nr.4\nr.4\n\n"
             "pattern 0x20\nA4.4\nr.4\nr.4\n\nsequence 2 1 2\n\n");
+  // --tempo overrides the markers' tempo bytes, and voicing bytes with them.
+  options.tempo = 0x28;
+  const absl::StatusOr<Transcription> forced = transcribe_midi(file, options, nullptr);
+  ASSERT_TRUE(forced.ok()) << forced.status();
+  EXPECT_EQ(forced->song.patterns().at(0).tempo().value(), 0x28);
+  EXPECT_EQ(forced->song.patterns().at(1).tempo().value(), 0x28);
 }
 
 }  // namespace
