@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
   }
   const std::string voices = absl::GetFlag(FLAGS_voices);
   if (!voices.empty()) {
-    auto spec = ostinato::parse_voice_spec(voices);
-    if (!spec.ok()) LOG(QFATAL) << spec.status().message();
-    run.options.voices = *spec;
+    auto chosen = ostinato::parse_voice_sources(voices);
+    if (!chosen.ok()) LOG(QFATAL) << chosen.status().message();
+    run.options.voices = *chosen;
   }
   const std::string chords = absl::GetFlag(FLAGS_chords);
   if (chords == "lowest") {

@@ -37,7 +37,7 @@ std::string VoiceSource::describe(const MidiFile& file) const {
   return "nothing";
 }
 
-absl::StatusOr<std::array<VoiceSource, 4>> parse_voice_spec(absl::string_view text) {
+absl::StatusOr<std::array<VoiceSource, 4>> parse_voice_sources(absl::string_view text) {
   const std::vector<std::string> parts = absl::StrSplit(text, ',');
   if (parts.size() != 4) {
     return absl::InvalidArgumentError(absl::StrCat(
@@ -99,12 +99,12 @@ bool by_names(const MidiFile& file, VoiceNotes* out) {
 }  // namespace
 
 absl::StatusOr<VoiceNotes> assign_voices(const MidiFile& file,
-                                         const std::optional<std::array<VoiceSource, 4>>& spec,
+                                         const std::optional<std::array<VoiceSource, 4>>& chosen,
                                          Report* report) {
   VoiceNotes out;
-  if (spec.has_value()) {
+  if (chosen.has_value()) {
     for (int v = 0; v < 4; ++v) {
-      const VoiceSource& source = (*spec)[v];
+      const VoiceSource& source = (*chosen)[v];
       if (source.kind == VoiceSource::kTrack &&
           source.number >= static_cast<int>(file.tracks.size())) {
         return absl::InvalidArgumentError(absl::StrCat(

@@ -12,8 +12,8 @@
 // triangle, and every note of channel 10 goes to the noise channel.
 //
 // Example:
-//   auto spec = parse_voice_spec("t2,t3,c4,c10");
-//   absl::StatusOr<VoiceNotes> voices = assign_voices(file, *spec, &report);
+//   auto chosen = parse_voice_sources("t2,t3,c4,c10");
+//   absl::StatusOr<VoiceNotes> voices = assign_voices(file, *chosen, &report);
 //   voices->notes[kTriangleVoice]            // the notes of channel 4
 #ifndef TOOLS_TRANSCRIBE_VOICE_ASSIGNMENT_H_
 #define TOOLS_TRANSCRIBE_VOICE_ASSIGNMENT_H_
@@ -49,7 +49,7 @@ struct VoiceSource {
 
 // Parses the --voices text: four sources separated by commas, each "t<n>", "c<n>" (both
 // counted from 1) or "-". InvalidArgument with what is wrong.
-absl::StatusOr<std::array<VoiceSource, 4>> parse_voice_spec(absl::string_view text);
+absl::StatusOr<std::array<VoiceSource, 4>> parse_voice_sources(absl::string_view text);
 
 // The notes of each voice, as the file has them (chords and overlaps included), and where
 // they came from.
@@ -59,11 +59,12 @@ struct VoiceNotes {
   bool by_track_names = false;         // read by soundcheck's track names
 };
 
-// The notes of each voice of file: by spec when given, else as the file comment says.
+// The notes of each voice of file: from the chosen sources when given, else as the file
+// comment says.
 // Melodic sources with notes that no voice takes are reported (whole-file items).
-// InvalidArgument when spec names a track or channel that the file does not have.
+// InvalidArgument when chosen names a track or channel that the file does not have.
 absl::StatusOr<VoiceNotes> assign_voices(const MidiFile& file,
-                                         const std::optional<std::array<VoiceSource, 4>>& spec,
+                                         const std::optional<std::array<VoiceSource, 4>>& chosen,
                                          Report* report);
 
 // Which note of a chord (notes starting on one tick) a voice keeps.
