@@ -8,7 +8,7 @@ build=$1
 make_sample_rom=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-tools=(modder scorelist tonelist rollcall soundcheck)
+tools=(modder scorelist tonelist rollcall soundcheck transcribe)
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 prefix=$tmp/prefix

@@ -1,6 +1,6 @@
-# bash completion for the ostinato tools: modder, scorelist, tonelist, rollcall, soundcheck.
-# Flags after -, song names after --song, formats after --patch_format, file names
-# elsewhere. Installed once per command
+# bash completion for the ostinato tools: modder, scorelist, tonelist, rollcall, soundcheck,
+# transcribe. Flags after -, song names after --song, formats after --patch_format, file
+# names elsewhere. Installed once per command
 # in bash-completion's folder, which loads it when a command is first completed; or source
 # it from ~/.bashrc.
 
@@ -19,6 +19,7 @@ _ostinato_flags() {
     scorelist) echo "--rom --song --list --game_engine --apply $common" ;;
     tonelist) echo "--rom --apply $common" ;;
     soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds --apply $common" ;;
+    transcribe) echo "--song --rom --game_engine --voices --chords --tempo --apply $common" ;;
     rollcall) echo "--rom --apply $common" ;;
   esac
 }
@@ -53,4 +54,4 @@ _ostinato_complete() {
   COMPREPLY=($(compgen -f -- "$cur"))
 }
 
-complete -F _ostinato_complete modder scorelist tonelist rollcall soundcheck
+complete -F _ostinato_complete modder scorelist tonelist rollcall soundcheck transcribe

@@ -14,7 +14,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
 seconds=${1:-60}
 shift || true
-all=(note_text_fuzzer rom_decode_fuzzer rom_fuzzer music_text_fuzzer patch_fuzzer)
+all=(note_text_fuzzer rom_decode_fuzzer rom_fuzzer music_text_fuzzer patch_fuzzer
+     midi_file_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

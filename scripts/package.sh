@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-TARGETS="modder scorelist tonelist rollcall soundcheck" BUILD_DIR=$build \
+TARGETS="modder scorelist tonelist rollcall soundcheck transcribe" BUILD_DIR=$build \
   bash "$top/scripts/build.sh"
 cpack --config "$build/CPackConfig.cmake" -B "$build/packages" | grep -E '^CPack: - package:'
 # Debian's checks of the package: an error fails the script (lintian says which).

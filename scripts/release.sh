@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the five tools for Linux and, cross-built, for Windows, and packs each with the
+# Builds the six tools for Linux and, cross-built, for Windows, and packs each with the
 # user documents into out/release/:
 #   ostinato-<version>-linux-x86_64.tar.gz   bin/<tool>, README.md, README-linux.txt, ...
 #   ostinato-<version>-windows-x86_64.zip    <tool>.exe, README.md, README-windows.txt, ...
@@ -9,7 +9,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/out/release"
-tools=(modder scorelist tonelist rollcall soundcheck)
+tools=(modder scorelist tonelist rollcall soundcheck transcribe)
 
 log() { echo "release: $*" >&2; }
 fail() { echo "release: $*" >&2; exit 1; }

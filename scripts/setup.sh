@@ -41,6 +41,10 @@ need zlib1g-dev
 # in scripts/package.sh.
 need groff-base
 need lintian
+# transcribe's tests make MIDI files that no code of ours wrote: abc2midi from ABC tunes,
+# csvmidi from hand-written event lists.
+need abcmidi
+need midicsv
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
 if $with_clang; then
   need clang

@@ -34,7 +34,7 @@ fi
 trap '"$server" -k 2>/dev/null || true' EXIT
 if ! $wine_ok; then
   # Without Wine, test discovery cannot run the test programs: build only the tools.
-  cmake --build "$build" -j "$(nproc)" --target modder scorelist tonelist rollcall soundcheck \
+  cmake --build "$build" -j "$(nproc)" --target modder scorelist tonelist rollcall soundcheck transcribe \
     -- --no-print-directory >/dev/null
   echo "test-windows: SKIPPED: Wine cannot start a Windows program on this machine" \
     "(is wine64 installed?); the tools were built, no test ran"

@@ -54,6 +54,14 @@ void MidiTrack::add_name(uint32_t tick, const std::string& name) {
   meta(tick, 0x03, std::vector<uint8_t>(name.begin(), name.end()));
 }
 
+void MidiTrack::add_text(uint32_t tick, const std::string& text) {
+  meta(tick, 0x01, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void MidiTrack::add_marker(uint32_t tick, const std::string& name) {
+  meta(tick, 0x06, std::vector<uint8_t>(name.begin(), name.end()));
+}
+
 void MidiTrack::add_tempo(uint32_t tick, uint32_t microseconds_per_quarter) {
   meta(tick, 0x51,
        {static_cast<uint8_t>(microseconds_per_quarter >> 16),

@@ -9,7 +9,7 @@
 //                 a byte, high bit set on every byte but the last), then the message:
 //                 0x9c note velocity (note on, channel c), 0x8c note velocity (note off),
 //                 0xcc program, or a meta event 0xff type length data
-//                 (0x03 track name, 0x51 tempo in microseconds per quarter note, 3 bytes;
+//                 (0x01 text, 0x03 track name, 0x06 marker, 0x51 tempo in microseconds per quarter note, 3 bytes;
 //                 0x58 time signature, 4 bytes; 0x2f end of track, which ends every track)
 // Every message is written with its status byte (no running status).
 //
@@ -38,6 +38,10 @@ class MidiTrack {
  public:
   // The track's name (meta event 0x03) at tick.
   void add_name(uint32_t tick, const std::string& name);
+  // A text event (meta event 0x01) at tick.
+  void add_text(uint32_t tick, const std::string& text);
+  // A marker (meta event 0x06) at tick: a place that sequencers show by its name.
+  void add_marker(uint32_t tick, const std::string& name);
   // The tempo (meta event 0x51): microseconds per quarter note, below 2^24.
   void add_tempo(uint32_t tick, uint32_t microseconds_per_quarter);
   // A time signature (meta event 0x58) of numerator / 2^denominator_power, with a

@@ -1,10 +1,17 @@
 // Song events to a Standard MIDI File.
 #include "tools/soundcheck/song_midi.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/music_format.h"
 #include "tools/soundcheck/midi_writer.h"
+#include "tools/soundcheck/pattern_marker.h"
 
 namespace ostinato {
 namespace {
@@ -58,6 +65,176 @@ std::string song_midi(const SongEvents& events, const std::string& song_name) {
                    << channel << " whose note numbers lie outside 0 to 127";
     }
     track.end(end);
+  }
+  return midi_file(tracks, kTicksPerQuarter);
+}
+
+std::string song_midi(const Rom& rom, const Song& song, const std::string& song_name) {
+  std::vector<MidiTrack> tracks(5);
+  tracks[0].add_name(0, song_name);
+  tracks[0].add_time_signature(0, 4, 2);
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    MidiTrack& track = tracks[channel + 1];
+    const int midi_channel = kMidiChannels[channel];
+    track.add_name(0, kTrackNames[channel]);
+    if (voice_of(channel) == Voice::kPulse) track.add_program(0, midi_channel, kPulseProgram);
+    if (voice_of(channel) == Voice::kTriangle) {
+      track.add_program(0, midi_channel, kTriangleProgram);
+    }
+  }
+  std::array<int, 4> left_out = {0, 0, 0, 0};
+  uint32_t start = 0;
+  for (Byte entry : song.sequence()) {
+    if (entry.value() >= song.pattern_count()) continue;
+    const Pattern& pattern = song.patterns()[entry.value()];
+    const uint32_t length = static_cast<uint32_t>(pattern.length(Pattern::kChannel0));
+    int64_t frames = 0;
+    for (const Note& note : pattern.notes(Pattern::kChannel0)) {
+      frames += frame_length(rom, pattern.tempo(), note.duration());
+    }
+    int64_t tempo = kMicrosecondsPerQuarter;
+    if (length > 0 && frames > 0) {
+      tempo = std::llround(static_cast<double>(frames) / kFrameRate * 1e6 * kTicksPerQuarter /
+                           length);
+      tempo = std::min<int64_t>(std::max<int64_t>(tempo, 1), 0xffffff);
+    }
+    tracks[0].add_marker(start, pattern_marker(entry.value() + 1, pattern.tempo().value(),
+                                               pattern.voicing1().value(),
+                                               pattern.voicing2().value()));
+    tracks[0].add_tempo(start, static_cast<uint32_t>(tempo));
+    const uint32_t end = start + length;
+    for (Pattern::Channel channel : Pattern::kChannels) {
+      MidiTrack& track = tracks[channel + 1];
+      const Voice voice = voice_of(channel);
+      const int midi_channel = kMidiChannels[channel];
+      const std::vector<Note>& notes = pattern.notes(channel);
+      uint32_t pass = 0;
+      for (const Note& note : notes) pass += static_cast<uint32_t>(note.length());
+      uint32_t at = start;
+      bool first_pass = true;
+      while (pass > 0 && at < end) {
+        if (!first_pass) track.add_text(at, kRepeatText);
+        for (const Note& note : notes) {
+          if (at >= end) break;
+          const uint32_t stop = std::min(end, at + static_cast<uint32_t>(note.length()));
+          if (stop > at && note.pitch().is_rest()) track.add_text(at, kRestText);
+          // Any pitch of the noise channel plays the one hit; the name says which it was.
+          if (stop > at && voice == Voice::kNoise && !note.pitch().is_rest() &&
+              note.pitch() != noise_pitch()) {
+            track.add_text(at, note.pitch().to_string());
+          }
+          const int key = midi_note(voice, note.pitch());
+          if (stop > at && sounds(voice, note.pitch())) {
+            if (key < 0 || key > 127) {
+              ++left_out[channel];
+            } else {
+              track.add_note_on(at, midi_channel, key, kNoteOnVelocity);
+              track.add_note_off(stop, midi_channel, key, kNoteOffVelocity);
+            }
+          }
+          at = stop;
+        }
+        first_pass = false;
+        if (voice != Voice::kNoise) break;
+      }
+    }
+    start = end;
+  }
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    if (left_out[channel] > 0) {
+      LOG(WARNING) << "Left out of the MIDI file " << left_out[channel]
+                   << " note(s) of channel " << channel
+                   << " whose note numbers lie outside 0 to 127";
+    }
+  }
+  for (MidiTrack& track : tracks) track.end(start);
+  return midi_file(tracks, kTicksPerQuarter);
+}
+
+std::string title_song_midi(const Song& song, bool intro, const std::string& song_name) {
+  const SongEvents events = title_song_events(song, intro);
+  // The notes as song_midi writes them, and the marks merged in by tick.
+  std::vector<MidiTrack> tracks(5);
+  tracks[0].add_name(0, song_name);
+  tracks[0].add_tempo(0, kMicrosecondsPerQuarter);
+  tracks[0].add_time_signature(0, 4, 2);
+  // The marks of each channel by frame, in order.
+  std::array<std::vector<std::pair<int64_t, std::string>>, 4> marks;
+  int64_t start = 0;
+  for (Byte entry : song.sequence()) {
+    if (entry.value() >= song.pattern_count()) continue;
+    const Pattern& pattern = song.patterns()[entry.value()];
+    int64_t length = 0;
+    for (const Note& note : pattern.notes(Pattern::kChannel0)) length += note.title_frames();
+    tracks[0].add_marker(ticks(start), pattern_marker(entry.value() + 1, 0,
+                                                      pattern.voicing1().value(),
+                                                      pattern.voicing2().value()));
+    const int64_t end = start + length;
+    for (Pattern::Channel channel : Pattern::kChannels) {
+      if (intro && channel == Pattern::kChannel1) continue;
+      const std::vector<Note>& notes = pattern.notes(channel);
+      int64_t pass = 0;
+      for (const Note& note : notes) pass += note.title_frames();
+      int64_t at = start;
+      bool first_pass = true;
+      while (pass > 0 && at < end) {
+        if (!first_pass) marks[channel].push_back({at, kRepeatText});
+        for (const Note& note : notes) {
+          if (at >= end) break;
+          if (note.explicit_length()) marks[channel].push_back({at, kLengthText});
+          if (note.is_noise_sound()) {
+            marks[channel].push_back({at, note.name()});
+          } else if (note.pitch().is_rest()) {
+            marks[channel].push_back({at, kRestText});
+          }
+          at += std::min<int64_t>(note.title_frames(), end - at);
+        }
+        first_pass = false;
+        if (channel != Pattern::kChannel3) break;
+      }
+    }
+    start = end;
+  }
+  tracks[0].end(ticks(events.length));
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    MidiTrack& track = tracks[channel + 1];
+    const Voice voice = voice_of(channel);
+    const int midi_channel = kMidiChannels[channel];
+    track.add_name(0, kTrackNames[channel]);
+    if (voice == Voice::kPulse) track.add_program(0, midi_channel, kPulseProgram);
+    if (voice == Voice::kTriangle) track.add_program(0, midi_channel, kTriangleProgram);
+    // Note offs, then marks, then note ons at each tick.
+    struct Event {
+      int64_t frame;
+      int order;  // 0 off, 1 mark, 2 on
+      int key;
+      std::string text;
+    };
+    std::vector<Event> list;
+    int left_out = 0;
+    for (const NoteEvent& event : events.channels[channel]) {
+      const int note = midi_note(voice, event.pitch);
+      if (note < 0 || note > 127) {
+        ++left_out;
+        continue;
+      }
+      list.push_back(Event{event.start, 2, note, ""});
+      list.push_back(Event{event.start + event.length, 0, note, ""});
+    }
+    for (const auto& [frame, text] : marks[channel]) list.push_back(Event{frame, 1, 0, text});
+    std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
+      return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
+    });
+    for (const Event& e : list) {
+      if (e.order == 0) track.add_note_off(ticks(e.frame), midi_channel, e.key, kNoteOffVelocity);
+      if (e.order == 1) track.add_text(ticks(e.frame), e.text);
+      if (e.order == 2) track.add_note_on(ticks(e.frame), midi_channel, e.key, kNoteOnVelocity);
+    }
+    if (left_out > 0) {
+      LOG(WARNING) << "Left out of the MIDI file " << left_out << " note(s) of channel "
+                   << channel << " whose note numbers lie outside 0 to 127";
+    }
+    track.end(ticks(events.length));
   }
   return midi_file(tracks, kTicksPerQuarter);
 }

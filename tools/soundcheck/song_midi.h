@@ -21,6 +21,9 @@
 #include <string>
 
 #include "ostinato/pitch.h"
+#include "ostinato/rom.h"
+#include "ostinato/song.h"
+#include "tools/soundcheck/title_events.h"
 #include "tools/soundcheck/song_events.h"
 
 namespace ostinato {
@@ -53,6 +56,29 @@ int midi_note(Voice voice, Pitch pitch);
 // The file of the song's events; the tempo track is named song_name. Notes whose number
 // lies outside 0 to 127 are left out, with a WARNING giving their count per channel.
 std::string song_midi(const SongEvents& events, const std::string& song_name);
+
+// The file of song, played by the main engine's rules (song_events.h) through its
+// sequence once, in the music's own time: one MIDI tick is one tick of the game's music
+// clock, so a unit is 24 ticks and a quarter note 4 units (kTicksPerQuarter). Each
+// pattern starts with a marker on track 0 (pattern_marker.h: its number and tempo byte,
+// or voicing bytes) and a tempo event that makes the pattern last its frames by the
+// length table: round(frames / kFrameRate * 10^6 * 96 / ticks) microseconds per quarter
+// (kMicrosecondsPerQuarter for tempo 0x18 of the standard table, where a unit is 6
+// frames). A row whose durations round to frames plays each note within a frame of the
+// game. On the voices' tracks a text event "rest" marks where each rest starts, and on
+// the noise track "repeat" where the noise channel starts its notes again and the note's
+// name where a hit has another pitch than the noise hit's G#3 (any pitch plays the hit). The tracks and
+// notes are those of song_midi above; entries that name no pattern are skipped.
+std::string song_midi(const Rom& rom, const Song& song, const std::string& song_name);
+
+// The file of a title-screen song read in the title engine's format (title_events.h):
+// the events of title_song_events(song, intro) as song_midi(events, song_name) writes
+// them, and the marks of the song's text: a marker at each pattern's start with its two
+// envelope bases (pattern_marker's voicing form), and on the voices' tracks text events
+// "rest" where a rest starts, "length" where a note has a length command of its own,
+// "n0" to "n4" where a noise sound starts, and "repeat" where the noise channel starts
+// its notes again. In the intro pulse 2's track holds channel 0's echo and no marks.
+std::string title_song_midi(const Song& song, bool intro, const std::string& song_name);
 
 }  // namespace ostinato
 

@@ -87,6 +87,70 @@ TEST(SongMidiTest, EventsOfASmallPattern) {
                                           "48 99 38 100", "72 89 38 64", "96 ff2f"));
 }
 
+TEST(SongMidiTest, MusicTimeWithPatternMarkersTemposRestsAndRepeats) {
+  test::TempDir dir;
+  const Rom rom = test::load_rom(test::engine_image(), dir);
+  // Pattern 1 at tempo 0x20 (a unit is 8 frames in this image), pattern 2 at 0x18; the
+  // noise channel of pattern 2 is half as long as channel 0.
+  Song song;
+  song.add_pattern(Pattern(Byte(0x20), {Note(kA4, Note::kTwo), Note(kRest, Note::kTwo)},
+                           {Note(kC4, Note::kFour)}, {}, {}));
+  song.add_pattern(Pattern(Byte(0x18), {Note(kC4, Note::kFour)}, {Note(kA4, Note::kFour)}, {},
+                           {Note(kC4, Note::kOne), Note(kRest, Note::kOne)}));
+  song.set_sequence({Byte(1), Byte(0)});
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(test::read_midi(song_midi(rom, song, "TownTheme"), &file, &error)) << error;
+  EXPECT_EQ(file.division, 96);
+  // 96 ticks of tempo 0x18 last 24 frames: 399342 us (06 17 ee) a quarter; 96 ticks of
+  // tempo 0x20 last 32 frames: 532457 us (08 1f e9).
+  EXPECT_THAT(track(file, 0),
+              ElementsAre("0 ff03 TownTheme", "0 ff58 04 02 18 08",
+                          "0 ff06 50 61 74 74 65 72 6e 20 32 2c 20 74 65 6d 70 6f 20 30 78 31 38",
+                          "0 ff51 06 17 ee",
+                          "96 ff06 50 61 74 74 65 72 6e 20 31 2c 20 74 65 6d 70 6f 20 30 78 32 30",
+                          "96 ff51 08 1f e9", "192 ff2f"));
+  EXPECT_THAT(track(file, 1), ElementsAre("0 ff03 Pulse 1", "0 c0 80", "0 90 60 100",
+                                          "96 80 60 64", "96 90 69 100", "144 80 69 64",
+                                          "144 ff01 72 65 73 74", "192 ff2f"));
+  // The noise plays its two notes twice in pattern 2, the second time after "repeat";
+  // its hit is C4, not G#3, and says so ("43 34").
+  EXPECT_THAT(track(file, 4),
+              ElementsAre("0 ff03 Noise", "0 ff01 43 34", "0 99 38 100", "24 89 38 64",
+                          "24 ff01 72 65 73 74", "48 ff01 72 65 70 65 61 74", "48 ff01 43 34",
+                          "48 99 38 100", "72 89 38 64", "72 ff01 72 65 73 74", "192 ff2f"));
+}
+
+TEST(SongMidiTest, TitleScreenSongsCarryTheMarksOfTheirText) {
+  // Bases 0x00 0x18; channel 0 "C4.2 r" (16 frames each, C4 with its length command);
+  // noise "n1.1" (8 frames), played four times.
+  Song song;
+  song.add_pattern(Pattern(Byte(0x00), Byte(0x18),
+                           {Note::title(kC4, Note::kTwo, true),
+                            Note::title(kRest, Note::kTwo, false)},
+                           {}, {}, {Note::title_noise(0x06, Note::kOne, true)}));
+  song.set_sequence({Byte(0)});
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(test::read_midi(title_song_midi(song, false, "TitleThemeStart"), &file, &error))
+      << error;
+  // "Pattern 1, voicing 0x00 0x18" at 0; 4 ticks a frame.
+  EXPECT_THAT(track(file, 0),
+              ElementsAre("0 ff03 TitleThemeStart", "0 ff51 06 17 ee", "0 ff58 04 02 18 08",
+                          "0 ff06 50 61 74 74 65 72 6e 20 31 2c 20 76 6f 69 63 69 6e 67 20 30 "
+                          "78 30 30 20 30 78 31 38",
+                          "128 ff2f"));
+  EXPECT_THAT(track(file, 1),
+              ElementsAre("0 ff03 Pulse 1", "0 c0 80", "0 ff01 6c 65 6e 67 74 68", "0 90 60 100",
+                          "64 80 60 64", "64 ff01 72 65 73 74", "128 ff2f"));
+  // n1 ("6e 31") and its length command, then "repeat" three times.
+  const std::vector<std::string> noise = track(file, 4);
+  ASSERT_GE(noise.size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(noise.begin(), noise.begin() + 6),
+              ElementsAre("0 ff03 Noise", "0 ff01 6c 65 6e 67 74 68", "0 ff01 6e 31",
+                          "0 99 38 100", "32 89 38 64", "32 ff01 72 65 70 65 61 74"));
+}
+
 TEST(SongMidiTest, NotesOutsideTheMidiRangeAreLeftOutWithAWarning) {
   SongEvents events;
   events.length = 12;

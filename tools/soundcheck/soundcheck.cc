@@ -260,7 +260,14 @@ int run_soundcheck(const SoundcheckOptions& options) {
   if (!options.midi.empty()) {
     MemoryStage stage("writing the MIDI file");
     written.push_back(name_of(options.midi));
-    write_bytes(options.midi, song_midi(events, options.song));
+    // Main-engine songs in the music's own time, with their pattern markers; title-screen
+    // songs read in the title engine's format by their frames.
+    static const Song kEmpty;
+    const Song& song = rom.has_song(title) ? rom.song(title) : kEmpty;
+    write_bytes(options.midi,
+                title_song ? title_song_midi(song, title == Rom::SongTitle::kTitleIntro,
+                                             options.song)
+                           : song_midi(rom, song, options.song));
     LOG(INFO) << "Wrote " << options.midi << ": " << events.length << " frames, "
               << frame_seconds(events.length) << " s";
     if (more_after_midi) release_held_signals();

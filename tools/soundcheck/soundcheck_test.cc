@@ -73,7 +73,8 @@ TEST_F(SoundcheckTest, MidiOfTheSongReadsBack) {
 
 TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
   const std::string text = dir_.file("town.txt");
-  // C4 of 48 ticks at tempo 0x20: 16 frames, 64 MIDI ticks.
+  // C4 of 48 ticks at tempo 0x20: 48 MIDI ticks, the music's own clock (the pattern's
+  // tempo event makes them its 16 frames).
   const std::string music = "song TownTheme\npattern 0x20\nC4.2\n\n\n\nsequence 1\n";
   test::write_file(text, music);
   const std::string before = read_file(rom_);
@@ -88,7 +89,7 @@ TEST_F(SoundcheckTest, MusicTextIsAppliedFirstAndTheImageStaysAsItWas) {
         {TOOL_PATH, "--rom=" + rom_, "--song=TownTheme", "--midi=" + midi, way.arg},
         way.input);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_THAT(notes_of(read_file(midi), 1), ElementsAre("0 144 60", "64 128 60")) << way.arg;
+    EXPECT_THAT(notes_of(read_file(midi), 1), ElementsAre("0 144 60", "48 128 60")) << way.arg;
   }
   EXPECT_EQ(read_file(rom_), before);
 }

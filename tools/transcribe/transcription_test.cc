@@ -1,0 +1,239 @@
+// Tests of transcribe's parts: the MIDI file reader, the game's lengths, and the report of
+// a transcription, on files built event by event with soundcheck's MIDI writer.
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "tools/scorelist/music_listing.h"
+#include "tools/soundcheck/midi_writer.h"
+#include "tools/transcribe/durations.h"
+#include "tools/transcribe/midi_file.h"
+#include "tools/transcribe/transcription.h"
+
+namespace ostinato {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// A track of notes (start, length, key) on channel.
+struct N {
+  uint32_t start, length;
+  int key;
+};
+MidiTrack notes_track(const std::vector<N>& notes, int channel = 0) {
+  std::vector<std::pair<uint32_t, std::pair<bool, int>>> events;
+  for (const N& n : notes) {
+    events.push_back({n.start, {true, n.key}});
+    events.push_back({n.start + n.length, {false, n.key}});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : !a.second.first && b.second.first;
+  });
+  MidiTrack track;
+  uint32_t last = 0;
+  for (const auto& [tick, on_key] : events) {
+    if (on_key.first) track.add_note_on(tick, channel, on_key.second, 100);
+    else track.add_note_off(tick, channel, on_key.second, 0);
+    last = tick;
+  }
+  track.end(last);
+  return track;
+}
+
+// A tempo track of 400 ms a quarter (a sixteenth is 6 frames: row 0x18).
+MidiTrack tempo_track() {
+  MidiTrack track;
+  track.add_tempo(0, 400000);
+  track.end(0);
+  return track;
+}
+
+MidiFile read(const std::string& bytes) {
+  absl::StatusOr<MidiFile> file = read_midi_file(bytes);
+  EXPECT_TRUE(file.ok()) << file.status();
+  return file.ok() ? *file : MidiFile();
+}
+
+TEST(MidiFileTest, RefusesWhatIsNoStandardMidiFileWithWhereAndWhy) {
+  const std::string good = midi_file({tempo_track(), notes_track({{0, 96, 60}})}, 96);
+  std::string bad_delta = good;
+  bad_delta.replace(22, 1, "\xff\xff\xff\xff\xff", 5);  // the first delta time
+  struct Case {
+    std::string bytes;
+    std::string message;
+  };
+  std::string running = midi_file({notes_track({{0, 96, 60}})}, 96);
+  running[23] = 0x3c;  // the first status byte becomes a data byte
+  std::string smpte = good;
+  smpte[12] = '\xe9';  // -23 frames a second
+  std::string format = good;
+  format[9] = 3;
+  const Case cases[] = {
+      {"RIFF....WAVE", "not a Standard MIDI File"},
+      {good.substr(0, 12), "the header chunk is cut short"},
+      {good.substr(0, 14), "the header says 2 tracks, and the file ends after 0"},
+      {good.substr(0, good.size() - 1), "track 2 (at byte 0x"},
+      {running, "track 1, byte 0x17: data byte 0x3c with no status byte before it"},
+      {bad_delta, "track 1, byte 0x16: a delta time of more than four bytes"},
+      {smpte, "is SMPTE time of 23 frames a second"},
+      {format, "format 3 is none of the file formats 0, 1 and 2"},
+  };
+  for (const Case& c : cases) {
+    const absl::StatusOr<MidiFile> file = read_midi_file(c.bytes);
+    ASSERT_FALSE(file.ok()) << c.message;
+    EXPECT_THAT(std::string(file.status().message()), HasSubstr(c.message));
+  }
+}
+
+TEST(MidiFileTest, ReadsNotesTextsAndSkipsSystemExclusive) {
+  MidiTrack meta;
+  meta.add_name(0, "Song");
+  meta.add_marker(0, "Pattern 1, tempo 0x18");
+  meta.add_time_signature(96, 3, 2);
+  meta.add_tempo(96, 300000);
+  meta.end(96);
+  MidiTrack voice;
+  voice.add_name(0, "Lead");
+  voice.add_text(0, "rest");
+  voice.add_note_on(10, 2, 64, 90);
+  voice.add_note_on(20, 2, 64, 0);  // a note on of velocity 0 ends it
+  voice.end(30);
+  std::string bytes = midi_file({meta, voice}, 480);
+  const MidiFile file = read(bytes);
+  EXPECT_EQ(file.format, 1);
+  EXPECT_EQ(file.division, 480);
+  ASSERT_EQ(file.tracks.size(), 2u);
+  EXPECT_EQ(file.tracks[1].name, "Lead");
+  ASSERT_EQ(file.tracks[1].notes.size(), 1u);
+  EXPECT_EQ(file.tracks[1].notes[0].start, 10);
+  EXPECT_EQ(file.tracks[1].notes[0].end, 20);
+  EXPECT_EQ(file.tracks[1].notes[0].channel, 2);
+  ASSERT_EQ(file.markers.size(), 1u);
+  EXPECT_EQ(file.markers[0].text, "Pattern 1, tempo 0x18");
+  ASSERT_EQ(file.tempos.size(), 1u);
+  EXPECT_EQ(file.tempos[0].microseconds_per_quarter, 300000);
+  ASSERT_EQ(file.time_signatures.size(), 1u);
+  EXPECT_EQ(file.time_signatures[0].numerator, 3);
+  EXPECT_EQ(file.end, 96);
+}
+
+TEST(DurationsTest, LengthsSplitIntoTheFewestDurations) {
+  struct Case {
+    int64_t ticks;
+    std::vector<Note::Duration> durations;
+  };
+  const Case cases[] = {
+      {24, {Note::kOne}},
+      {32, {Note::kTripletTwo}},
+      {240, {Note::kEight, Note::kTwo}},
+      {56, {Note::kTripletTwo, Note::kOne}},
+      {600, {Note::kEight, Note::kEight, Note::kEight, Note::kOne}},
+      {16, {}},
+      {40, {}},
+      {25, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Note::Duration> got = split_length(c.ticks);
+    std::sort(got.begin(), got.end());
+    std::vector<Note::Duration> want = c.durations;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << c.ticks;
+  }
+  EXPECT_EQ(nearest_length(16), 24);
+  EXPECT_EQ(nearest_length(40), 48);
+  EXPECT_EQ(nearest_length(8), 24);
+  // Without one-unit pieces: 24 alone cannot be written, 216 is 6 + 3 units.
+  EXPECT_THAT(split_length(24, false), ::testing::IsEmpty());
+  EXPECT_THAT(split_length(216, false), ElementsAre(Note::kSix, Note::kThree));
+  EXPECT_EQ(nearest_length(24, false), 32);
+}
+
+TEST(DurationsTest, StandardRowsAndTheNearestRow) {
+  const LengthTable table = LengthTable::standard();
+  EXPECT_EQ(table.frames(0x18, Note::kFour), 24);
+  EXPECT_EQ(table.frames(0x20, Note::kEight), 60);
+  EXPECT_DOUBLE_EQ(table.frames_per_unit(0x18), 6.0);
+  EXPECT_EQ(table.nearest_row(7.4, false), 0x20);
+  EXPECT_EQ(table.nearest_row(20.0, false), 0x38);
+  EXPECT_EQ(table.nearest_row(20.0, true), 0x28);
+  EXPECT_EQ(table.nearest_row(0.5, false), 0x08);
+}
+
+// The report of each kind of change, at its bar and beat.
+TEST(TranscriptionTest, ReportTable) {
+  struct Case {
+    std::string name;
+    std::vector<MidiTrack> tracks;
+    std::vector<std::string> report;
+  };
+  // 31 different pitches on one voice, C2 up to F#4, the highest heard once.
+  std::vector<N> many;
+  for (int k = 0; k < 31; ++k) many.push_back({static_cast<uint32_t>(24 * k), 24, 36 + k});
+  many.push_back({24 * 31, 24, 36});
+  const Case cases[] = {
+      {"octave up",
+       {tempo_track(), notes_track({{0, 96, 60}, {96, 96, 12}})},
+       {"bar 1, beat 2: C0 of pulse 1 moved up 2 octaves to C2"}},
+      {"octave down",
+       {tempo_track(), notes_track({{0, 96, 60}, {96, 96, 127}})},
+       {"bar 1, beat 2: G9 of pulse 1 moved down an octave to G8"}},
+      {"chord",
+       {tempo_track(), notes_track({{0, 96, 60}, {0, 96, 64}, {96, 96, 62}})},
+       {"bar 1, beat 1: C4 dropped from a chord of pulse 1 (kept E4)"}},
+      {"merged",
+       {tempo_track(), notes_track(many)},
+       {"bar 2, beat 4.50: F#4 merged into F4 (1 note): the pitch table holds 30 pitches, "
+        "the rest counted as one, and the song needs more",
+        "bar 2, beat 4: E4 merged into D#4 (1 note): the pitch table holds 30 pitches, "
+        "the rest counted as one, and the song needs more"}},
+      {"ignored",
+       {tempo_track(), notes_track({{0, 384, 72}}), notes_track({{0, 384, 67}}),
+        notes_track({{0, 384, 60}}), notes_track({{0, 96, 48}, {96, 96, 50}})},
+       {"track 5 ignored (2 notes): only three melodic voices, and the first three sources "
+        "with notes take them (--voices chooses others)"}},
+      {"late",
+       {tempo_track(), notes_track({{0, 100, 60}, {100, 92, 62}})},
+       {"bar 1, beat 2.04: the largest timing error, 4 ticks (16.7 ms), moving notes onto "
+        "the game's durations"}},
+  };
+  for (const Case& c : cases) {
+    const MidiFile file = read(midi_file(c.tracks, 96));
+    TranscribeOptions options;
+    options.song = "TownTheme";
+    const absl::StatusOr<Transcription> t = transcribe_midi(file, options, nullptr);
+    ASSERT_TRUE(t.ok()) << c.name << ": " << t.status();
+    EXPECT_THAT(t->report.lines(file), ElementsAreArray(c.report)) << c.name;
+  }
+}
+
+TEST(TranscriptionTest, MarkersGiveThePatternsTheirNumbersAndTempo) {
+  MidiTrack meta;
+  meta.add_marker(0, "Pattern 2, tempo 0x20");
+  meta.add_marker(96, "Pattern 1, voicing 0x90 0x04");
+  meta.add_marker(192, "Pattern 2, tempo 0x20");
+  meta.end(288);
+  MidiTrack pulse = notes_track({{0, 96, 69}, {96, 48, 72}, {192, 96, 69}});
+  const MidiFile file = read(midi_file({meta, pulse}, 96));
+  TranscribeOptions options;
+  options.song = "TownTheme";
+  const absl::StatusOr<Transcription> t = transcribe_midi(file, options, nullptr);
+  ASSERT_TRUE(t.ok()) << t.status();
+  std::ostringstream text;
+  dump_song("TownTheme", t->song, text);
+  // Without soundcheck's track names and rest marks, rests fill every silent voice.
+  EXPECT_EQ(text.str(),
+            "song TownTheme\npattern 0x90 0x04\nC5.2 r\nr.4\nr.4\n\n"
+            "pattern 0x20\nA4.4\nr.4\nr.4\n\nsequence 2 1 2\n\n");
+  // --tempo overrides the markers' tempo bytes, and voicing bytes with them.
+  options.tempo = 0x28;
+  const absl::StatusOr<Transcription> forced = transcribe_midi(file, options, nullptr);
+  ASSERT_TRUE(forced.ok()) << forced.status();
+  EXPECT_EQ(forced->song.patterns().at(0).tempo().value(), 0x28);
+  EXPECT_EQ(forced->song.patterns().at(1).tempo().value(), 0x28);
+}
+
+}  // namespace
+}  // namespace ostinato
