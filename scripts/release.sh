@@ -52,10 +52,10 @@ stage() {
     mkdir -p "$dir/$(dirname "$f")"
     cp "$top/$f" "$dir/$f"
   done
-  # The manual pages name the documents where this archive holds them, not where a
-  # package installs them.
+  # The manual pages name the documents where this archive holds them (docs/, beside
+  # bin/), not where a package installs them.
   for f in "$dir"/docs/man/*.1; do
-    [ -e "$f" ] && sed -i 's|/usr/share/doc/ostinato|docs (in the folder of this archive)|' "$f"
+    [ -e "$f" ] && sed -i 's|/usr/share/doc/ostinato|docs|' "$f"
   done
   echo "$dir"
 }
