@@ -1,26 +1,70 @@
 // The ROM file's bytes: loading and saving through file_io, and word access.
 #include "ostinato/image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "absl/log/log.h"
 #include "ostinato/file_io.h"
 
 namespace ostinato {
 
-Image::Image() {
-  header_.fill(0);
-  data_.fill(0);
+Image::Buffer Image::zero_file() {
+  void* bytes = std::calloc(kHeaderSize + kSize, 1);
+  if (bytes == nullptr) throw std::bad_alloc();
+  return Buffer(static_cast<uint8_t*>(bytes));
+}
+
+Image::Image() : file_(zero_file()), data_(file_.get() + kHeaderSize) { header_.fill(0); }
+
+Image::Image(const Image& other)
+    : header_(other.header_),
+      file_(zero_file()),
+      data_(file_.get() + kHeaderSize),
+      free_at_load_(other.free_at_load_),
+      loaded_size_(other.loaded_size_) {
+  std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
+}
+
+Image::Image(Image&& other) noexcept : Image() { *this = std::move(other); }
+
+Image& Image::operator=(const Image& other) {
+  if (this == &other) return *this;
+  header_ = other.header_;
+  std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
+  free_at_load_ = other.free_at_load_;
+  loaded_size_ = other.loaded_size_;
+  return *this;
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+  if (this == &other) return *this;
+  // The two swap their buffers, and the other's is cleared (a move is followed by at most
+  // a reuse of the moved-from image, which then is all zero as a new one is).
+  header_ = other.header_;
+  file_.swap(other.file_);
+  data_ = file_.get() + kHeaderSize;
+  other.data_ = other.file_.get() + kHeaderSize;
+  other.header_.fill(0);
+  std::memset(other.file_.get(), 0, kHeaderSize + kSize);
+  free_at_load_ = std::move(other.free_at_load_);
+  other.free_at_load_.clear();
+  loaded_size_ = other.loaded_size_;
+  other.loaded_size_ = kHeaderSize + kSize;
+  return *this;
 }
 
 Image Image::from_file_bytes(const std::string& file_bytes) {
   Image image;
-  const size_t header = std::min(file_bytes.size(), kHeaderSize);
-  std::memcpy(image.header_.data(), file_bytes.data(), header);
-  const size_t size = std::min(file_bytes.size() - header, kSize);
-  std::memcpy(image.data_.data(), file_bytes.data() + header, size);
-  image.loaded_size_ = header + size;
+  const size_t size = std::min(file_bytes.size(), kHeaderSize + kSize);
+  std::memcpy(image.file_.get(), file_bytes.data(), size);
+  std::memcpy(image.header_.data(), image.file_.get(), kHeaderSize);
+  image.loaded_size_ = size;
   return image;
 }
 
@@ -53,31 +97,36 @@ void warn_of_size(const std::string& name, uint64_t size) {
 }  // namespace
 
 std::string Image::load(const std::string& filename) {
-  std::string bytes;
-  uint64_t size = 0;
-  const std::string error = read_file(filename, kFileSize, &bytes, &size);
-  if (error.empty()) take(bytes, size, filename);
+  const int fd = open_for_reading(filename);
+  if (fd < 0) return std::strerror(errno);
+  const std::string error = read_from(fd, filename);
+  ::close(fd);
   return error;
 }
 
-std::string Image::load(int fd, const std::string& name) {
-  std::string bytes;
-  uint64_t size = 0;
-  const std::string error = read_descriptor(fd, kFileSize, &bytes, &size);
-  if (error.empty()) take(bytes, size, name);
-  return error;
-}
+std::string Image::load(int fd, const std::string& name) { return read_from(fd, name); }
 
-void Image::take(const std::string& bytes, uint64_t file_size, const std::string& name) {
-  warn_of_size(name, file_size);
-  *this = from_file_bytes(bytes);
+std::string Image::read_from(int fd, const std::string& name) {
+  // The file goes straight into this image's buffer: one read, no copy.
+  free_at_load_.clear();
+  size_t got = 0;
+  uint64_t size = 0;
+  const std::string error =
+      read_descriptor_into(fd, reinterpret_cast<char*>(file_.get()), kFileSize, &got, &size);
+  if (!error.empty()) got = 0;
+  std::memset(file_.get() + got, 0, kFileSize - got);
+  std::memcpy(header_.data(), file_.get(), kHeaderSize);
+  loaded_size_ = got;
+  if (!error.empty()) {
+    loaded_size_ = kFileSize;
+    return error;
+  }
+  warn_of_size(name, size);
+  return "";
 }
 
 std::string Image::file_bytes() const {
-  std::string bytes(kHeaderSize + kSize, '\0');
-  std::memcpy(&bytes[0], header_.data(), kHeaderSize);
-  std::memcpy(&bytes[kHeaderSize], data_.data(), kSize);
-  return bytes;
+  return std::string(reinterpret_cast<const char*>(file_.get()), kFileSize);
 }
 
 LittleEndianWord Image::getw(Address a) const {
@@ -110,10 +159,11 @@ void Image::write(Address a, const std::vector<Byte>& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
 }
 
-void Image::keep_free_space() { free_at_load_.assign(data_.begin(), data_.end()); }
+void Image::keep_free_space() { free_at_load_.assign(data_, data_ + kSize); }
 
 bool Image::save(const std::string& filename) const {
-  const std::string error = save_file(filename, file_bytes());
+  const std::string error = save_file(
+      filename, absl::string_view(reinterpret_cast<const char*>(file_.get()), kFileSize));
   if (!error.empty()) LOG(ERROR) << "Cannot write " << filename << ": " << error;
   return error.empty();
 }

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,12 @@ class Image {
 
   // An all-zero header and image.
   Image();
+  // Copies hold their own bytes; a move takes the bytes over and leaves an all-zero image.
+  Image(const Image& other);
+  Image(Image&& other) noexcept;
+  Image& operator=(const Image& other);
+  Image& operator=(Image&& other) noexcept;
+  ~Image() = default;
   // The header and image of a ROM file's contents; a short input leaves the rest zero, and
   // bytes past the image are ignored.
   static Image from_file_bytes(const std::string& file_bytes);
@@ -76,9 +84,18 @@ class Image {
   }
 
  private:
-  // Becomes the image of the bytes read of a file of file_size bytes (name: its name in
-  // messages), after the size warning.
-  void take(const std::string& bytes, uint64_t file_size, const std::string& name);
+  // Frees what calloc gave.
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  using Buffer = std::unique_ptr<uint8_t[], Free>;
+  // kHeaderSize + kSize zero bytes. calloc, since the system hands a buffer of this size
+  // out as fresh zero pages, which costs no clearing.
+  static Buffer zero_file();
+
+  // Reads the descriptor into the file's bytes (the rest zero), warns of a file that is
+  // not a ROM file's size, and keeps the header; what read_descriptor_into returns.
+  std::string read_from(int fd, const std::string& name);
   // The image byte at index, 0xff outside the image; storing outside it does nothing. The
   // index is 64-bit so that the byte after Address 0xffffffff lies outside too.
   uint8_t byte_at(uint64_t index) const { return index < kSize ? data_[index] : 0xff; }
@@ -86,8 +103,9 @@ class Image {
     if (index < kSize) data_[index] = value;
   }
 
-  std::array<uint8_t, kHeaderSize> header_;
-  std::array<uint8_t, kSize> data_;
+  std::array<uint8_t, kHeaderSize> header_;  // as the file's first bytes
+  Buffer file_;       // the header, then the image: the file as saved
+  uint8_t* data_;     // file_ + kHeaderSize
   std::vector<uint8_t> free_at_load_;  // the image when keep_free_space was called
   size_t loaded_size_ = kHeaderSize + kSize;
 };
