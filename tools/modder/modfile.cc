@@ -32,6 +32,22 @@ bool is_comment(const std::string& line) {
   return first != std::string::npos && line[first] == '#';
 }
 
+// A place in the music text: its "<name>:<line>:<column>: " text, without the column when
+// it is 0, made only when a message names the place.
+struct Place {
+  const std::string* name;
+  uint64_t line;
+  size_t column;
+
+  std::string text() const {
+    std::string text = *name + ":" + std::to_string(line) + ":";
+    if (column != 0) text += std::to_string(column) + ":";
+    return text + " ";
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& place) { return out << place.text(); }
+
 // The reader's state for one music text. Each step returns false after a refusal, which
 // it keeps in refusal_.
 class Parser {
@@ -62,19 +78,19 @@ class Parser {
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
   // Reads the four note lines of a title-screen pattern (where: the place of its first
   // number) and appends it; what the title engine cannot play is refused at its place.
-  bool title_pattern(const std::string& where, Pattern pattern);
+  bool title_pattern(const Place& where, Pattern pattern);
   // For a refusal of the current song's notes without game_engine, when it is one of the
   // title screen's, which the main engine's layout reads wrongly: the hint at the option.
   std::string title_screen_hint() const;
   // Warns when the song being left plays nothing: when sequence lines gave it no entry.
   void leave_song(const char* what);
 
-  // "<name>:<line>:<column>: ", without the column when it is 0.
-  std::string place(uint64_t line, size_t column = 0) const;
+  // The place of a line, and of a column of it (from 1; 0 for none).
+  Place place(uint64_t line, size_t column = 0) const { return Place{&name_, line, column}; }
   // The place of the next word of words on the current command line (its end when none).
-  std::string next_word(std::istream& words) const;
-  // Keeps message as the refusal; false.
-  bool refuse(const std::string& where, const std::string& message);
+  Place next_word(std::istream& words) const;
+  // Keeps message, at where, as the refusal; false.
+  bool refuse(const Place& where, const std::string& message);
 
   Rom& rom_;
   std::istream& input_;
@@ -90,7 +106,7 @@ class Parser {
   uint64_t line_count_ = 0;       // command lines read, empty ones included
   uint64_t line_number_ = 0;      // physical lines read, note lines included
   std::string line_;              // the current command line, trimmed
-  std::string keyword_;           // the place of its keyword
+  Place keyword_{&name_, 0, 0};   // the place of its keyword
 };
 
 std::string Parser::run() {
@@ -136,7 +152,7 @@ bool Parser::command(const std::string& line) {
 }
 
 bool Parser::song(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   std::string name;
   if (!(words >> name)) return refuse(where, "Song requires name");
   const Rom::SongTitle title = Rom::title_by_name(name);
@@ -162,10 +178,10 @@ void Parser::leave_song(const char* what) {
 }
 
 bool Parser::loader(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   std::string name;
   if (!(words >> name)) return refuse(where, "Loader requires name and address");
-  const std::string address_place = next_word(words);
+  const Place address_place = next_word(words);
   std::string number;
   if (!(words >> number)) return refuse(address_place, "Loader requires name and address");
   Address address;
@@ -188,7 +204,7 @@ bool Parser::loader(std::istream& words) {
 }
 
 bool Parser::transpose(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   int32_t offset = 0;
   if (!(words >> std::dec >> offset)) return refuse(where, "Transpose requires offset");
   transpose_ = offset;
@@ -197,7 +213,7 @@ bool Parser::transpose(std::istream& words) {
 }
 
 bool Parser::pattern(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   if (song_ == nullptr) return refuse(keyword_, "Pattern set with no song");
   if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
   Byte first;
@@ -257,9 +273,10 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   for (size_t k = 0; k < scan.notes.size(); ++k) {
     const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
                                            transpose_, rom_.dialect(title_));
-    const std::string where = place(line_number_, scan.sources[k].column);
+    if (verdict.message.empty()) continue;
+    const Place where = place(line_number_, scan.sources[k].column);
     if (verdict.refused) return refuse(where, verdict.message);
-    if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;
+    LOG(WARNING) << where << verdict.message;
   }
   // The game's own image keeps its tuning: a name takes the period its table holds.
   for (Note& note : scan.notes) note = Note(rom_.tuned(note.pitch()), note.duration());
@@ -267,7 +284,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   return true;
 }
 
-bool Parser::title_pattern(const std::string& where, Pattern pattern) {
+bool Parser::title_pattern(const Place& where, Pattern pattern) {
   const std::string envelope = title_envelope_problem(pattern);
   if (!envelope.empty()) return refuse(where, envelope);
   std::array<uint64_t, 4> lines = {};
@@ -306,13 +323,7 @@ std::string Parser::title_screen_hint() const {
          "own image, run scorelist and modder with --game_engine";
 }
 
-std::string Parser::place(uint64_t line, size_t column) const {
-  std::string text = name_ + ":" + std::to_string(line) + ":";
-  if (column != 0) text += std::to_string(column) + ":";
-  return text + " ";
-}
-
-std::string Parser::next_word(std::istream& words) const {
+Place Parser::next_word(std::istream& words) const {
   const std::streampos at = words.tellg();
   size_t column = at == std::streampos(-1) ? line_.size() : static_cast<size_t>(at);
   while (column < line_.size() && std::isspace(static_cast<unsigned char>(line_[column]))) {
@@ -321,8 +332,8 @@ std::string Parser::next_word(std::istream& words) const {
   return place(line_number_, column + 1);
 }
 
-bool Parser::refuse(const std::string& where, const std::string& message) {
-  if (refusal_.empty()) refusal_ = where + message;
+bool Parser::refuse(const Place& where, const std::string& message) {
+  if (refusal_.empty()) refusal_ = where.text() + message;
   return false;
 }
 
@@ -331,7 +342,7 @@ bool Parser::sequence(std::istream& words) {
   if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
   std::vector<Byte> entries;
   Byte number;
-  for (std::string where = next_word(words); words >> number; where = next_word(words)) {
+  for (Place where = next_word(words); words >> number; where = next_word(words)) {
     if (number.value() == 0 || number.value() > pattern_count_) {
       LOG(ERROR) << where << "No such pattern: " << number << " (" << pattern_count_ << ")";
     }
