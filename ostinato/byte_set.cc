@@ -118,11 +118,6 @@ uint64_t ByteSet::size() const {
   return total;
 }
 
-bool ByteSet::contains(Address a) const {
-  const size_t i = first_ending_after(a.value());
-  return i < runs_.size() && runs_[i].begin <= a.value();
-}
-
 bool ByteSet::overlaps(const Region& region) const {
   if (region.empty()) return false;
   const size_t i = first_ending_after(region.begin.value());

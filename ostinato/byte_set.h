@@ -45,7 +45,13 @@ class ByteSet {
   // The number of bytes.
   uint64_t size() const;
   // Whether a is in the set.
-  bool contains(Address a) const;
+  bool contains(Address a) const {
+    // Asked byte after byte over a bank, mostly of bytes outside the set's span.
+    const uint64_t at = a.value();
+    if (runs_.empty() || at < runs_.front().begin || at >= runs_.back().end) return false;
+    const size_t i = first_ending_after(at);
+    return runs_[i].begin <= at;
+  }
   // Whether some byte of region is in the set.
   bool overlaps(const Region& region) const;
   // Whether every byte of region is in the set (true for an empty region).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -14,10 +15,50 @@
 
 namespace ostinato {
 
-Image::Buffer Image::zero_file() {
+namespace {
+
+// The buffers that images of one thread gave back, freed when the thread ends.
+struct Spares {
+  static constexpr size_t kMost = 4;
+  uint8_t* buffers[kMost] = {};
+  size_t count = 0;
+  ~Spares();
+};
+
+// Whether this thread's Spares are gone (it is ending): a plain flag, still readable then.
+thread_local bool spares_gone = false;
+thread_local Spares spares;
+
+Spares::~Spares() {
+  for (size_t i = 0; i < count; ++i) std::free(buffers[i]);
+  count = 0;
+  spares_gone = true;
+}
+
+}  // namespace
+
+Image::Buffer Image::any_file() {
+  if (!spares_gone && spares.count > 0) return Buffer(spares.buffers[--spares.count]);
   void* bytes = std::calloc(kHeaderSize + kSize, 1);
   if (bytes == nullptr) throw std::bad_alloc();
   return Buffer(static_cast<uint8_t*>(bytes));
+}
+
+Image::Buffer Image::zero_file() {
+  const bool spare = !spares_gone && spares.count > 0;
+  Buffer buffer = any_file();
+  if (spare) std::memset(buffer.get(), 0, kHeaderSize + kSize);
+  return buffer;
+}
+
+void Image::give_back(Buffer buffer) {
+  if (buffer == nullptr || spares_gone || spares.count == Spares::kMost) return;  // freed
+  spares.buffers[spares.count++] = buffer.release();
+}
+
+Image::~Image() {
+  give_back(std::move(file_));
+  give_back(std::move(free_at_load_));
 }
 
 Image::Image() : file_(zero_file()), data_(file_.get() + kHeaderSize) { header_.fill(0); }
@@ -26,9 +67,9 @@ Image::Image(const Image& other)
     : header_(other.header_),
       file_(zero_file()),
       data_(file_.get() + kHeaderSize),
-      free_at_load_(other.free_at_load_),
       loaded_size_(other.loaded_size_) {
   std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
+  copy_free_space(other);
 }
 
 Image::Image(Image&& other) noexcept : Image() { *this = std::move(other); }
@@ -37,25 +78,19 @@ Image& Image::operator=(const Image& other) {
   if (this == &other) return *this;
   header_ = other.header_;
   std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
-  free_at_load_ = other.free_at_load_;
+  copy_free_space(other);
   loaded_size_ = other.loaded_size_;
   return *this;
 }
 
 Image& Image::operator=(Image&& other) noexcept {
-  if (this == &other) return *this;
-  // The two swap their buffers, and the other's is cleared (a move is followed by at most
-  // a reuse of the moved-from image, which then is all zero as a new one is).
-  header_ = other.header_;
+  // The two swap their bytes: the other is left a valid image, of this one's old bytes.
+  std::swap(header_, other.header_);
   file_.swap(other.file_);
   data_ = file_.get() + kHeaderSize;
   other.data_ = other.file_.get() + kHeaderSize;
-  other.header_.fill(0);
-  std::memset(other.file_.get(), 0, kHeaderSize + kSize);
-  free_at_load_ = std::move(other.free_at_load_);
-  other.free_at_load_.clear();
-  loaded_size_ = other.loaded_size_;
-  other.loaded_size_ = kHeaderSize + kSize;
+  free_at_load_.swap(other.free_at_load_);
+  std::swap(loaded_size_, other.loaded_size_);
   return *this;
 }
 
@@ -108,7 +143,7 @@ std::string Image::load(int fd, const std::string& name) { return read_from(fd, 
 
 std::string Image::read_from(int fd, const std::string& name) {
   // The file goes straight into this image's buffer: one read, no copy.
-  free_at_load_.clear();
+  give_back(std::move(free_at_load_));
   size_t got = 0;
   uint64_t size = 0;
   const std::string error =
@@ -142,7 +177,14 @@ BigEndianWord Image::getwr(Address a) const {
 }
 
 void Image::read(Byte* destination, Address a, size_t count) const {
-  for (size_t i = 0; i < count; ++i) destination[i] = Byte(byte_at(uint64_t{a.value()} + i));
+  // The bytes inside the image in one copy (Byte is one byte), 0xff for the rest.
+  static_assert(sizeof(Byte) == 1 && std::is_trivially_copyable<Byte>::value,
+                "Byte is one plain byte");
+  const uint64_t begin = a.value();
+  const size_t inside =
+      begin < kSize ? static_cast<size_t>(std::min<uint64_t>(count, kSize - begin)) : 0;
+  if (inside > 0) std::memcpy(destination, data_ + begin, inside);
+  for (size_t i = inside; i < count; ++i) destination[i] = Byte(0xff);
 }
 
 void Image::putw(Address a, LittleEndianWord w) {
@@ -159,7 +201,19 @@ void Image::write(Address a, const std::vector<Byte>& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
 }
 
-void Image::keep_free_space() { free_at_load_.assign(data_, data_ + kSize); }
+void Image::keep_free_space() {
+  if (free_at_load_ == nullptr) free_at_load_ = any_file();
+  std::memcpy(free_at_load_.get(), file_.get(), kHeaderSize + kSize);
+}
+
+void Image::copy_free_space(const Image& other) {
+  if (other.free_at_load_ == nullptr) {
+    give_back(std::move(free_at_load_));
+    return;
+  }
+  if (free_at_load_ == nullptr) free_at_load_ = any_file();
+  std::memcpy(free_at_load_.get(), other.free_at_load_.get(), kHeaderSize + kSize);
+}
 
 bool Image::save(const std::string& filename) const {
   const std::string error = save_file(

@@ -26,9 +26,9 @@ uint64_t notes_length(const std::vector<Note>& notes) {
 std::string tempo_problem(Byte tempo, bool game_engine) {
   const int value = tempo.value();
   const int table_end = kLengthTableRows * kLengthTableRowSize;
-  std::ostringstream out;
   if (game_engine) {
     if (value % kLengthTableRowSize == 0 && value < table_end) return "";
+    std::ostringstream out;
     out << "tempo byte " << tempo << " is not the start of a row of the game's note length "
         << "table, whose six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: "
         << (value < table_end - kLengthTableRowSize + 1
@@ -37,6 +37,7 @@ std::string tempo_problem(Byte tempo, bool game_engine) {
     return out.str();
   }
   if (value % kLengthTableRowSize == 0) return "";
+  std::ostringstream out;
   out << "tempo byte " << tempo << " is not a multiple of 8: its notes take their lengths "
       << "across two rows of the note length table";
   return out.str();
