@@ -242,11 +242,13 @@ bool Parser::pattern(std::istream& words) {
     if (refused) return refuse(place(lines[channel]), problem + title_screen_hint());
     if (!problem.empty()) LOG(WARNING) << place(lines[channel]) << problem;
   }
+  // The notes move into the song: a long text's patterns are kept once, not twice.
   if (voicing) {
-    song_->add_pattern(
-        Pattern(first, second, channels[0], channels[1], channels[2], channels[3]));
+    song_->add_pattern(Pattern(first, second, std::move(channels[0]), std::move(channels[1]),
+                               std::move(channels[2]), std::move(channels[3])));
   } else {
-    song_->add_pattern(Pattern(first, channels[0], channels[1], channels[2], channels[3]));
+    song_->add_pattern(Pattern(first, std::move(channels[0]), std::move(channels[1]),
+                               std::move(channels[2]), std::move(channels[3])));
   }
   // Where each channel's notes were given, for refusals of the layout.
   const SongTitle title = Rom::title_by_name(song_name_);
