@@ -48,7 +48,6 @@ bool save_would_be_fatal(Rom& rom) {
 }
 
 bool make_savable(Rom& rom) {
-  if (!save_would_be_fatal(rom)) return true;
   for (const SongTable& table : kSongTables) {
     for (const SongTitle title : table.titles()) rom.song(title).clear();
     if (!save_would_be_fatal(rom)) return true;

@@ -30,8 +30,9 @@ void install_fatal_trap();
 // other data, and with game_engine more pitches than the kept table has slots for).
 bool save_would_be_fatal(Rom& rom);
 
-// Empties the songs of rom's song tables one table at a time, in table order, until
-// saving would not be fatal; false when even all of them empty would be. A fuzzed song
+// For a rom whose save would be fatal: empties the songs of its song tables one table at a
+// time, in table order, until saving would not be fatal; false when even all of them
+// empty would be. A fuzzed song
 // table seldom fits again where it was read (its songs re-encode longer than its
 // footprint), so that without this few inputs would reach the save.
 bool make_savable(Rom& rom);

@@ -33,8 +33,8 @@ void check_nsf(const Rom& rom) {
   NsfLayout layout;
   const std::string nsf = nsf_file(rom, "fuzz.nes", &layout);
   fuzz::check(nsf.compare(0, 5, "NESM\x1a") == 0, "the NSF has no NSF header");
-  const std::string banks = rom.file_bytes().substr(
-      Rom::kHeaderSize + kSoundBankStart.value(), kSoundBankBytes);
+  std::string banks(kSoundBankBytes, '\0');
+  rom.image().read(reinterpret_cast<Byte*>(&banks[0]), kSoundBankStart, kSoundBankBytes);
   std::string program = nsf.substr(kNsfHeaderSize, kSoundBankBytes);
   if (!layout.bank_switched) {
     const size_t code = layout.code.value() - kSoundBankStart.value();
