@@ -65,7 +65,7 @@ Image::Image() : file_(zero_file()), data_(file_.get() + kHeaderSize) { header_.
 
 Image::Image(const Image& other)
     : header_(other.header_),
-      file_(zero_file()),
+      file_(any_file()),  // every byte is copied over
       data_(file_.get() + kHeaderSize),
       loaded_size_(other.loaded_size_) {
   std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
