@@ -66,23 +66,17 @@ done
 unset 'args[${#args[@]}-1]'
 "$build/bench/bench_measure" --runs "${RUNS:-1}" --warmup 0 "${args[@]}" | tee "$work/table"
 
-# Memory beyond the base per byte of text, and the line's speed.
-awk -v sizes="$sizes" '
+# Memory beyond the base per byte of text (MiB per MB), and the line's speed. The labels
+# are words of the table's rows: "modder base", "modder 10 MB", "modder 100 MB line".
+awk '
   $1 == "modder" && $2 == "base" { base = $5 }
-  $1 == "modder" && $3 == "MB" && $4 != "line" { text[$2] = $6 }
-  $1 == "modder" && $4 == "line" { line_ms = $5; line_mib = $7 }
-  { rows[NR] = $0 }
+  $1 == "modder" && $3 == "MB" && $4 != "line" { size[++n] = $2; peak[n] = $6 }
+  $1 == "modder" && $4 == "line" { line_ms = $5; line_peak = $7 }
   END {
-    n = split(sizes, s, " ")
     for (i = 1; i <= n; ++i) {
-      for (r in rows) {
-        split(rows[r], f, " ")
-        if (f[1] == "modder" && f[2] == s[i] && f[3] == "MB" && f[4] != "line") {
-          printf "modder %s MB: %.1fx the text beyond the base\n", s[i], (f[6] - base) * 1.048576 / s[i]
-        }
-        if (f[1] == "modder" && f[2] == "100" && f[4] == "line" && i == 1) {
-          printf "modder 100 MB line: %.1fx the text beyond the base, %.1f MB/s\n", (f[7] - base) * 1.048576 / 100, 100000 / f[5]
-        }
-      }
+      printf "modder %s MB: %.1fx the text beyond the base\n", size[i],
+             (peak[i] - base) * 1.048576 / size[i]
     }
+    printf "modder 100 MB line: %.1fx the text beyond the base, %.1f MB/s\n",
+           (line_peak - base) * 1.048576 / 100, 100000 / line_ms
   }' "$work/table"
