@@ -206,6 +206,24 @@ void Image::keep_free_space() {
   std::memcpy(free_at_load_.get(), file_.get(), kHeaderSize + kSize);
 }
 
+ByteSet Image::free_space_in(const Region& region) const {
+  ByteSet free;
+  if (free_at_load_ == nullptr || region.empty()) return free;
+  const uint64_t end = std::min<uint64_t>(region.end.value(), kSize);
+  const uint8_t* bytes = free_at_load_.get() + kHeaderSize;
+  uint64_t a = region.begin.value();
+  while (a < end) {
+    // The next 0xff byte, then the end of its run.
+    const void* found = std::memchr(bytes + a, 0xff, static_cast<size_t>(end - a));
+    if (found == nullptr) break;
+    const uint64_t begin = static_cast<uint64_t>(static_cast<const uint8_t*>(found) - bytes);
+    a = begin;
+    while (a < end && bytes[a] == 0xff) ++a;
+    free.add(Address(static_cast<uint32_t>(begin)), a - begin);
+  }
+  return free;
+}
+
 void Image::copy_free_space(const Image& other) {
   if (other.free_at_load_ == nullptr) {
     give_back(std::move(free_at_load_));

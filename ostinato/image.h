@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "ostinato/byte_set.h"
+#include "ostinato/region.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -83,6 +85,9 @@ class Image {
     return free_at_load_ != nullptr && a.value() < kSize &&
            free_at_load_[kHeaderSize + a.value()] == 0xff;
   }
+  // The bytes of region that were_free, as runs: for questions about free room that are
+  // answered run by run (ByteSet) instead of byte by byte.
+  ByteSet free_space_in(const Region& region) const;
 
  private:
   // Frees what calloc gave.

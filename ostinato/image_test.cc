@@ -53,6 +53,36 @@ TEST(ImageTest, CopiesAreIndependentAndMovesTakeTheBytes) {
   EXPECT_EQ(d.getc(Address(0x100)), Byte(0x34));
 }
 
+// The runs of free_space_in against was_free byte by byte.
+TEST(ImageTest, FreeSpaceAsRuns) {
+  Image image;
+  EXPECT_TRUE(image.free_space_in(Region{Address(0), Address(0x100)}).empty());  // never kept
+  image.write(Address(0x10), {Byte(0xff), Byte(0xff), Byte(0x00), Byte(0xff)});
+  image.write(Address(0x20), std::vector<Byte>(0x30, Byte(0xff)));
+  image.write(Address(Image::kSize - 2), {Byte(0xff), Byte(0xff)});
+  image.keep_free_space();
+  image.putc(Address(0x11), Byte(0x00));  // later writes change nothing
+  struct Case {
+    uint32_t begin, end;
+    const char* runs;
+  };
+  const Case kCases[] = {
+      {0x00, 0x100, "0x000010-0x000011, 0x000013-0x000013, 0x000020-0x00004f"},
+      {0x11, 0x30, "0x000011-0x000011, 0x000013-0x000013, 0x000020-0x00002f"},
+      {0x14, 0x20, ""},
+      {0x30, 0x30, ""},
+      {Image::kSize - 4, Image::kSize + 8, "0x03fffe-0x03ffff"},
+  };
+  for (const Case& c : kCases) {
+    const Region region{Address(c.begin), Address(c.end)};
+    const ByteSet free = image.free_space_in(region);
+    EXPECT_EQ(free.to_string(), c.runs) << c.begin;
+    for (uint32_t a = c.begin; a < c.end; ++a) {
+      ASSERT_EQ(free.contains(Address(a)), image.was_free(Address(a))) << a;
+    }
+  }
+}
+
 TEST(ImageTest, ReadsGiveFfPastTheEnd) {
   Image image;
   image.write(Address(Image::kSize - 2), {Byte(1), Byte(2)});
