@@ -5,10 +5,11 @@
 //
 //   bench_measure [--runs N] [--warmup N] COMMAND [::: COMMAND ...]
 //   COMMAND: [label=NAME] [base=LABEL] [target=RATIO] [in=FILE] [out=FILE] [err=FILE]
-//            PROGRAM ARGUMENTS...
+//            [status=N] PROGRAM ARGUMENTS...
 //
 // out and err are truncated before each run (default /dev/null, and in /dev/null). Every
-// run must exit with status 0; the program stops with status 1 when one does not. The
+// run must exit with status N (default 0: a refusal that is measured on purpose expects
+// 1); the program stops with status 1 when one does not. The
 // exit status is 2 when a command's ratio to its base is above its target.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@ namespace {
 struct Command {
   std::string label, base, in = "/dev/null", out = "/dev/null", err = "/dev/null";
   double target = 0;  // 0: none
+  int status = 0;     // the exit status every run must end with
   std::vector<std::string> argv;
   std::vector<double> wall_ms, cpu_ms;
   long max_rss_kib = 0;
@@ -68,7 +70,7 @@ bool run_once(Command& c, bool record) {
   rusage usage;
   if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
   const double wall = now_ms() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != c.status) {
     std::fprintf(stderr, "bench_measure: %s ended with status %d\n", c.label.c_str(),
                  WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return false;
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
       c.out = v;
     } else if (const char* v = value("err=")) {
       c.err = v;
+    } else if (const char* v = value("status=")) {
+      c.status = std::atoi(v);
     } else {
       c.argv.push_back(a);
     }

@@ -10,6 +10,7 @@
 #include "absl/log/log_sink_registry.h"
 #include "ostinato/layout.h"
 #include "ostinato/rom.h"
+#include "ostinato/song_tables.h"
 
 namespace ostinato {
 namespace fuzz {
@@ -46,9 +47,32 @@ bool save_would_be_fatal(Rom& rom) {
   return check_commit(rom).refused();
 }
 
+bool make_savable(Rom& rom) {
+  for (const SongTable& table : kSongTables) {
+    for (const SongTitle title : table.titles()) rom.song(title).clear();
+    if (!save_would_be_fatal(rom)) return true;
+  }
+  return false;
+}
+
 std::string saved_file_bytes(Rom& rom) {
   rom.commit();
   return rom.file_bytes();
+}
+
+void tally(Stage stage) {
+  static unsigned long long counts[3] = {0, 0, 0};
+  static const bool kept = [] {
+    if (std::getenv("OSTINATO_FUZZ_TALLY") == nullptr) return false;
+    std::atexit([] {
+      std::fprintf(stderr,
+                   "fuzz: of %llu inputs %llu reached the save with all their songs and %llu "
+                   "with some emptied\n",
+                   counts[kStarted], counts[kSavedWhole], counts[kSavedEmptied]);
+    });
+    return true;
+  }();
+  if (kept) ++counts[stage];
 }
 
 void check(bool condition, const std::string& message) {

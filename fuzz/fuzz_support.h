@@ -30,8 +30,24 @@ void install_fatal_trap();
 // other data, and with game_engine more pitches than the kept table has slots for).
 bool save_would_be_fatal(Rom& rom);
 
+// For a rom whose save would be fatal: empties the songs of its song tables one table at a
+// time, in table order, until saving would not be fatal; false when even all of them
+// empty would be. A fuzzed song
+// table seldom fits again where it was read (its songs re-encode longer than its
+// footprint), so that without this few inputs would reach the save.
+bool make_savable(Rom& rom);
+
 // What Rom::save writes for rom, made in memory: commits rom, then its header and image.
 std::string saved_file_bytes(Rom& rom);
+
+// How far an input got, for tally: begun; saved with all of its songs; saved after
+// make_savable emptied some.
+enum Stage { kStarted, kSavedWhole, kSavedEmptied };
+// Counts an input at stage. With the environment variable OSTINATO_FUZZ_TALLY set, the
+// counts are printed to standard error at exit ("fuzz: of 701 inputs 350 reached the save
+// with all their songs and 300 with some emptied"), e.g. for a replay of a corpus with
+// -runs=0; otherwise this costs a test.
+void tally(Stage stage);
 
 // Aborts with message when condition is false; for the targets' own checks.
 void check(bool condition, const std::string& message);

@@ -1,11 +1,11 @@
-// Fuzz target: arbitrary bytes as a ROM file, decoded and printed only. The file is
-// prepared as rom_fuzzer prepares it (padded to the full file size, the five loader
-// opcodes forced to LDA absolute,Y), decoded from memory and printed in all three text
-// forms. The lowest bit of the header's last byte, which no reader looks at, picks how the
-// image is read: as the main engine's music (0) or as the game's own image
-// (Options::game_engine, 1), so that each input costs one decode; nothing is saved, so
-// that images are explored fast. rom_fuzzer covers both readings of every input, the save
-// and the decode of its result.
+// Fuzz target: arbitrary bytes as a ROM image, decoded and printed only. The file is
+// prepared as rom_fuzzer prepares it (fuzz/rom_input.h: the sound bank and the credits
+// laid over the sample image, or a whole file; the five loader opcodes forced to LDA
+// absolute,Y), decoded from memory and printed in all three text forms. The input's flag
+// (kGameEngineFlag) picks how the image is read: as the main engine's music or as the
+// game's own image (Options::game_engine), so that each input costs one decode; nothing is
+// saved, so that images are explored fast. rom_fuzzer covers both readings of every input,
+// the save and the decode of its result.
 //
 // FATAL reactions by design: none (the loader opcodes are forced).
 #include <cstddef>
@@ -19,9 +19,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostinato;
   fuzz::install_fatal_trap();
-  const std::string file = fuzz::rom_file_with_loaders(data, size);
-  const bool game_engine = (file[Rom::kHeaderSize - 1] & 1) != 0;
-  const Rom rom = Rom::from_file_bytes(file, Rom::Options{game_engine});
+  const fuzz::RomInput input = fuzz::rom_input(data, size);
+  const Rom rom = Rom::from_file_bytes(*input.file, Rom::Options{input.game_engine});
   fuzz::check(rom.loaded(), "cannot decode the input");
   fuzz::print_all(rom);
   return 0;

@@ -1,6 +1,9 @@
-// Fuzz target: arbitrary bytes as a ROM file. The file is the input, padded with zero
-// bytes to the full file size when it is shorter, with the five loader opcodes forced to
-// LDA absolute,Y (0xb9) so that decoding gets past the loader check. The Rom is decoded,
+// Fuzz target: arbitrary bytes as a ROM image. The file is made of the input as
+// fuzz/rom_input.h says: its sound bank and credits laid over the sample image (with the
+// sample's loader operands unless the input's kFuzzedOperandsFlag is set, so that most
+// inputs get as far as the save), or a whole file padded with zero bytes; either way with
+// the five loader opcodes forced to LDA absolute,Y (0xb9) so that decoding gets past the
+// loader check. The Rom is decoded,
 // printed in all three text forms (music text, pitch grid, credits listing) and made into
 // an NSF (whose program must be the image's banks 6 and 7 but for the init code), decoded
 // and printed as the game's own image too (Options::game_engine), saved,
@@ -9,8 +12,9 @@
 //
 // FATAL reactions by design, skipped before they happen: none while loading (the loader
 // opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
-// layout that the save's check refuses (see fuzz::save_would_be_fatal), in which case the
-// input ends before the save.
+// layout that the save's check refuses (see fuzz::save_would_be_fatal). Such a Rom has its
+// song tables' songs emptied one table at a time until the save is accepted
+// (fuzz::make_savable), and the input ends before the save only when that never happens.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +33,8 @@ void check_nsf(const Rom& rom) {
   NsfLayout layout;
   const std::string nsf = nsf_file(rom, "fuzz.nes", &layout);
   fuzz::check(nsf.compare(0, 5, "NESM\x1a") == 0, "the NSF has no NSF header");
-  const std::string banks = rom.file_bytes().substr(
-      Rom::kHeaderSize + kSoundBankStart.value(), kSoundBankBytes);
+  std::string banks(kSoundBankBytes, '\0');
+  rom.image().read(reinterpret_cast<Byte*>(&banks[0]), kSoundBankStart, kSoundBankBytes);
   std::string program = nsf.substr(kNsfHeaderSize, kSoundBankBytes);
   if (!layout.bank_switched) {
     const size_t code = layout.code.value() - kSoundBankStart.value();
@@ -50,14 +54,17 @@ void check_nsf(const Rom& rom) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostinato;
   fuzz::install_fatal_trap();
-  const std::string file = fuzz::rom_file_with_loaders(data, size);
+  fuzz::tally(fuzz::kStarted);
+  const std::string& file = *fuzz::rom_input(data, size).file;
   Rom rom = Rom::from_file_bytes(file);
   fuzz::check(rom.loaded(), "cannot decode the input");
   fuzz::print_all(rom);
   check_nsf(rom);
   // Read as the game's own image too: the title-screen table in the title engine's format.
   fuzz::print_all(Rom::from_file_bytes(file, Rom::Options{true}));
-  if (fuzz::save_would_be_fatal(rom)) return 0;
+  const bool whole = !fuzz::save_would_be_fatal(rom);
+  if (!whole && !fuzz::make_savable(rom)) return 0;
+  fuzz::tally(whole ? fuzz::kSavedWhole : fuzz::kSavedEmptied);
 
   const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
   fuzz::check(saved.loaded(), "cannot decode the saved image");

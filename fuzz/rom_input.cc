@@ -2,22 +2,103 @@
 #include "fuzz/rom_input.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <sstream>
 
+#include "ostinato/credits_codec.h"
+#include "ostinato/image.h"
+#include "ostinato/sound_code.h"
+#include "testing/sample_rom.h"
 #include "tools/rollcall/credits_listing.h"
 #include "tools/scorelist/music_listing.h"
 #include "tools/tonelist/pitch_grid.h"
 
 namespace ostinato {
 namespace fuzz {
+namespace {
 
-std::string rom_file_with_loaders(const uint8_t* data, size_t size) {
-  // One memcpy: an element-wise copy, instrumented for coverage, took most of the time.
-  std::string file(reinterpret_cast<const char*>(data), size);
-  file.resize(std::max(size, Rom::kHeaderSize + Rom::kImageSize), '\0');
+constexpr size_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;
+
+// The sample file and the two parts of it that an overlay input replaces, as file offsets.
+struct Overlay {
+  std::string sample;  // the sample's file bytes, never changed
+  std::string file;    // the sample with the last input laid over it
+  size_t bank = 0;     // the sound bank
+  size_t credits = 0;  // the credits: their table and texts
+  size_t credits_size = 0;
+  size_t used = 0;     // the bytes of file that the last input changed, from bank on
+};
+
+Overlay& overlay() {
+  static Overlay* const kept = [] {
+    auto* o = new Overlay;
+    o->sample = test::sample_rom().file_bytes();
+    o->file = o->sample;
+    o->bank = Rom::kHeaderSize + kSoundBankStart.value();
+    const Image image = Image::from_file_bytes(o->sample);
+    const Region credits = credits_room(image, kCreditsTableAddress).span();
+    o->credits = Rom::kHeaderSize + credits.begin.value();
+    o->credits_size = credits.size();
+    return o;
+  }();
+  return *kept;
+}
+
+// Makes the five loaders' opcodes LDA absolute,Y, so that decoding gets past the loader
+// check.
+void force_opcodes(std::string& file) {
   for (const Address loader : Rom::kLoaders) file[Rom::kHeaderSize + loader.value()] = '\xb9';
-  return file;
+}
+
+}  // namespace
+
+size_t overlay_input_size() { return 1 + kSoundBankBytes + overlay().credits_size; }
+
+std::string overlay_input_of(const std::string& file, uint8_t flags) {
+  const Overlay& o = overlay();
+  std::string whole = file;
+  whole.resize(kFileSize, '\0');
+  std::string input(1, static_cast<char>(flags));
+  input += whole.substr(o.bank, kSoundBankBytes);
+  input += whole.substr(o.credits, o.credits_size);
+  return input;
+}
+
+RomInput rom_input(const uint8_t* data, size_t size) {
+  Overlay& o = overlay();
+  if (size > overlay_input_size()) {
+    // A whole file. One memcpy: an element-wise copy, instrumented for coverage, took most
+    // of the time.
+    static std::string* const whole = new std::string;
+    whole->assign(reinterpret_cast<const char*>(data), size);
+    whole->resize(std::max(size, kFileSize), '\0');
+    force_opcodes(*whole);
+    return RomInput{whole, (static_cast<uint8_t>((*whole)[Rom::kHeaderSize - 1]) & 1) != 0};
+  }
+  // The bytes that the last input changed go back to the sample's, and this one's go on.
+  const size_t bank_bytes = std::min(o.used, kSoundBankBytes);
+  std::memcpy(&o.file[o.bank], &o.sample[o.bank], bank_bytes);
+  if (o.used > kSoundBankBytes) {
+    std::memcpy(&o.file[o.credits], &o.sample[o.credits], o.used - kSoundBankBytes);
+  }
+  const uint8_t flags = size > 0 ? data[0] : 0;
+  const size_t body = size > 0 ? size - 1 : 0;
+  const uint8_t* bytes = data + 1;
+  std::memcpy(&o.file[o.bank], bytes, std::min(body, kSoundBankBytes));
+  if (body > kSoundBankBytes) {
+    std::memcpy(&o.file[o.credits], bytes + kSoundBankBytes, body - kSoundBankBytes);
+  }
+  o.used = body;
+  force_opcodes(o.file);
+  if ((flags & kFuzzedOperandsFlag) == 0) {
+    for (const Address loader : Rom::kLoaders) {
+      const size_t operand = Rom::kHeaderSize + loader.value() + 1;
+      o.file[operand] = o.sample[operand];
+      o.file[operand + 1] = o.sample[operand + 1];
+    }
+  }
+  return RomInput{&o.file, (flags & kGameEngineFlag) != 0};
 }
 
 void print_all(const Rom& rom) {

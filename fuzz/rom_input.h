@@ -1,5 +1,13 @@
 // What the two ROM fuzz targets share: the input made into a ROM file that gets past the
 // loader check, and the three text forms that the printing tools make of a Rom.
+//
+// An input of at most kOverlayInputSize bytes is laid over the sample image, which is kept
+// in a buffer between inputs: its first byte holds flags (kGameEngineFlag,
+// kFuzzedOperandsFlag), the bytes after it replace the sound bank (banks 6 and 7, from
+// kSoundBankStart on) and then the credits (their table and texts as the sample has
+// them), as far as the input reaches. So each input is decoded from where the faults are,
+// the music and the credits, while the rest of the image stays a valid one. A longer input
+// is a whole ROM file, as the findings of earlier campaigns are kept.
 #ifndef FUZZ_ROM_INPUT_H_
 #define FUZZ_ROM_INPUT_H_
 
@@ -12,10 +20,32 @@
 namespace ostinato {
 namespace fuzz {
 
-// The input as a ROM file: padded with zero bytes to the full file size when it is
-// shorter (a short file would decode the same, and a save of it would be refused), with
-// the five loader opcodes forced to LDA absolute,Y (0xb9).
-std::string rom_file_with_loaders(const uint8_t* data, size_t size);
+// Flag bits of an overlay input's first byte. Read as the game's own image
+// (Options::game_engine) where a target reads one way only:
+constexpr uint8_t kGameEngineFlag = 0x01;
+// Keep the loaders' operands (their table addresses) as the input gives them; without it
+// they are the sample's, so that the song tables stay where saving can lay them out.
+constexpr uint8_t kFuzzedOperandsFlag = 0x02;
+
+// The number of bytes an overlay input may hold: the flag byte, the sound bank and the
+// sample's credits.
+size_t overlay_input_size();
+
+// The overlay input that gives file's sound bank and the bytes at the sample's credits,
+// with flags: for seeds made of other images.
+std::string overlay_input_of(const std::string& file, uint8_t flags);
+
+// A ROM file made of an input, and how to read it.
+struct RomInput {
+  const std::string* file;  // valid until the next call of rom_input
+  bool game_engine;         // the flag, or for a whole file the lowest bit of its header's
+                            // last byte, which no reader looks at
+};
+
+// The ROM file of an input. An overlay input as above; a whole file padded with zero
+// bytes to the full file size when it is shorter. Either way the five loader opcodes are
+// forced to LDA absolute,Y (0xb9).
+RomInput rom_input(const uint8_t* data, size_t size);
 
 // Prints everything the three printing tools print of rom (music text, pitch grid,
 // credits listing); the text is thrown away.

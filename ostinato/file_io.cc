@@ -314,6 +314,33 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
   return "";
 }
 
+std::string read_descriptor_into(int fd, char* destination, size_t limit, size_t* got,
+                                 uint64_t* size) {
+  *got = 0;
+  *size = 0;
+  struct stat st;
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
+  const int64_t n = read_up_to(fd, destination, limit);
+  if (n < 0) return reason(errno);
+  *got = static_cast<size_t>(n);
+  uint64_t total = static_cast<uint64_t>(n);
+  if (regular) {
+    total = std::max<uint64_t>(total, static_cast<uint64_t>(st.st_size - start));
+  } else if (*got == limit) {
+    // A pipe or a device tells its size only by being read to the end.
+    std::string scratch(1 << 16, '\0');
+    for (;;) {
+      const int64_t more = read_up_to(fd, &scratch[0], scratch.size());
+      if (more < 0) return reason(errno);
+      if (more == 0) break;
+      total += static_cast<uint64_t>(more);
+    }
+  }
+  *size = total;
+  return "";
+}
+
 int open_for_reading(const std::string& path) {
   int fd;
   do {

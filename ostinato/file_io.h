@@ -49,6 +49,11 @@ std::string write_fd(int fd, absl::string_view contents);
 // system's reason.
 std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* size);
 
+// The same into the limit bytes at destination, for a caller that has the buffer already;
+// *got is the number of bytes read into it.
+std::string read_descriptor_into(int fd, char* destination, size_t limit, size_t* got,
+                                 uint64_t* size);
+
 // The same for the file at path ("Is a directory" for a folder).
 std::string read_file(const std::string& path, size_t limit, std::string* bytes,
                       uint64_t* size);

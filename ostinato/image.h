@@ -13,9 +13,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ostinato/byte_set.h"
+#include "ostinato/region.h"
 #include "ostinato/util.h"
 
 namespace ostinato {
@@ -28,6 +32,12 @@ class Image {
 
   // An all-zero header and image.
   Image();
+  // Copies hold their own bytes; a move takes the bytes over, without a copy.
+  Image(const Image& other);
+  Image(Image&& other) noexcept;
+  Image& operator=(const Image& other);
+  Image& operator=(Image&& other) noexcept;
+  ~Image();
   // The header and image of a ROM file's contents; a short input leaves the rest zero, and
   // bytes past the image are ignored.
   static Image from_file_bytes(const std::string& file_bytes);
@@ -72,13 +82,34 @@ class Image {
   // Whether the byte at a held 0xff when keep_free_space was called; false outside the
   // image and when it never was.
   bool was_free(Address a) const {
-    return a.value() < free_at_load_.size() && free_at_load_[a.value()] == 0xff;
+    return free_at_load_ != nullptr && a.value() < kSize &&
+           free_at_load_[kHeaderSize + a.value()] == 0xff;
   }
+  // The bytes of region that were_free, as runs: for questions about free room that are
+  // answered run by run (ByteSet) instead of byte by byte.
+  ByteSet free_space_in(const Region& region) const;
 
  private:
-  // Becomes the image of the bytes read of a file of file_size bytes (name: its name in
-  // messages), after the size warning.
-  void take(const std::string& bytes, uint64_t file_size, const std::string& name);
+  // Frees what calloc gave.
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  using Buffer = std::unique_ptr<uint8_t[], Free>;
+  // A buffer of kHeaderSize + kSize bytes: one that an image of this thread gave back,
+  // else a new one from calloc (the system hands a buffer of this size out as fresh zero
+  // pages, which costs no clearing). Reusing spares spares a program that makes image
+  // after image, as a fuzz target does, mapping and faulting in fresh pages each time.
+  // zero_file's bytes are all zero, any_file's whatever they were.
+  static Buffer zero_file();
+  static Buffer any_file();
+  // Makes free_at_load_ a copy of other's.
+  void copy_free_space(const Image& other);
+  // Keeps buffer for zero_file, up to a few; frees the rest.
+  static void give_back(Buffer buffer);
+
+  // Reads the descriptor into the file's bytes (the rest zero), warns of a file that is
+  // not a ROM file's size, and keeps the header; what read_descriptor_into returns.
+  std::string read_from(int fd, const std::string& name);
   // The image byte at index, 0xff outside the image; storing outside it does nothing. The
   // index is 64-bit so that the byte after Address 0xffffffff lies outside too.
   uint8_t byte_at(uint64_t index) const { return index < kSize ? data_[index] : 0xff; }
@@ -86,9 +117,10 @@ class Image {
     if (index < kSize) data_[index] = value;
   }
 
-  std::array<uint8_t, kHeaderSize> header_;
-  std::array<uint8_t, kSize> data_;
-  std::vector<uint8_t> free_at_load_;  // the image when keep_free_space was called
+  std::array<uint8_t, kHeaderSize> header_;  // as the file's first bytes
+  Buffer file_;       // the header, then the image: the file as saved
+  uint8_t* data_;     // file_ + kHeaderSize
+  Buffer free_at_load_;  // the file when keep_free_space was called; null before
   size_t loaded_size_ = kHeaderSize + kSize;
 };
 

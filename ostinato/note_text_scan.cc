@@ -25,11 +25,26 @@ struct NoteTextState {
 
 // The pitch of MIDI note number n (69 is A4 at 440 hertz); note 0 is the rest. The
 // exponent is formed in single precision, the power and the product in double.
-Pitch pitch_of_note_number(int64_t n) {
+Pitch computed_pitch_of_note_number(int64_t n) {
   if (n == 0) return Pitch();
   const float exponent = static_cast<float>(n - 69) / 12.0f;
   const double frequency = std::pow(2.0, static_cast<double>(exponent)) * 440.0;
   return Pitch::from_frequency(static_cast<float>(frequency));
+}
+
+// The same, kept once worked out: a line names few notes again and again, and each costs
+// a pow(). One slot per note number modulo the table's size, per thread.
+Pitch pitch_of_note_number(int64_t n) {
+  struct Known {
+    int64_t number;
+    Pitch pitch;
+    bool known;
+  };
+  thread_local Known known[256];
+  Known& slot = known[static_cast<uint64_t>(n) & 0xff];
+  if (slot.known && slot.number == n) return slot.pitch;
+  slot = Known{n, computed_pitch_of_note_number(n), true};
+  return slot.pitch;
 }
 
 // The note number of a sounding state; in 64 bits, since a transpose line may give any
@@ -242,6 +257,15 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
 
 ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_tokens) {
   ScannedNotes scan;
+  // At most one note per token: room for them all at once, so that a long line is not
+  // copied again and again as it grows, nor left with twice the room it needs (room that
+  // tokens without a note leave untouched costs address space, not memory).
+  size_t tokens = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    tokens += text[i] != ' ' && (i == 0 || text[i - 1] == ' ');
+  }
+  scan.notes.reserve(tokens);
+  scan.sources.reserve(tokens);
   NoteTextState s;
   size_t start = 0;
   while (start <= text.size()) {

@@ -42,9 +42,13 @@ struct NoteTextFinding {
 
 // Where a note came from.
 struct NoteSource {
-  size_t column = 0;    // the first character of its token, counted from 1
-  bool sounding = false;  // not a rest
   int64_t number = 0;   // its note number after the transposition, when sounding
+  // The first character of its token, counted from 1, and whether the note is not a rest,
+  // in one word: a long line holds millions of notes.
+  uint64_t column : 63;
+  uint64_t sounding : 1;
+
+  NoteSource() : column(0), sounding(0) {}
 };
 
 // Everything a scan finds.

@@ -34,6 +34,21 @@ Pitch Pitch::from_frequency(float frequency) {
 }
 
 int Pitch::note_number() const {
+  // A number costs a log(), and it is asked for every note printed or read, while a song
+  // names few periods: each thread keeps the last answers, one per slot of a small table.
+  struct Known {
+    uint16_t period;
+    int16_t number;
+    bool known;
+  };
+  thread_local Known known[256];
+  Known& slot = known[(value_ ^ (value_ >> 8)) & 0xff];
+  if (slot.known && slot.period == value_) return slot.number;
+  slot = Known{value_, static_cast<int16_t>(computed_note_number()), true};
+  return slot.number;
+}
+
+int Pitch::computed_note_number() const {
   const float t_plus_one = static_cast<float>(static_cast<uint32_t>(value_) + 1);
   const float ratio = kCpuClock / (t_plus_one * 16.0f) / 440.0f;
   const double semitones = 12.0 * std::log(static_cast<double>(ratio)) / kLn2;

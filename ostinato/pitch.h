@@ -46,6 +46,9 @@ class Pitch {
   friend constexpr bool operator<(Pitch a, Pitch b) { return a.value_ > b.value_; }
 
  private:
+  // note_number() worked out.
+  int computed_note_number() const;
+
   uint16_t value_;
 };
 

@@ -4,6 +4,7 @@ namespace ostinato {
 
 Byte PitchLUT::add_pitch(const Pitch& pitch) {
   entries_.push_back(pitch);
+  note_numbers_.push_back(pitch.is_rest() ? kNoNumber : pitch.note_number());
   return Byte(static_cast<uint8_t>(2 * (entries_.size() - 1)));
 }
 
@@ -22,8 +23,8 @@ bool PitchLUT::has_pitch(const Pitch& pitch) const {
 Pitch PitchLUT::first_named(const Pitch& pitch, size_t slots) const {
   if (pitch.is_rest()) return pitch;
   const int note = pitch.note_number();
-  for (size_t i = 0; i < entries_.size() && i < slots; ++i) {
-    if (!entries_[i].is_rest() && entries_[i].note_number() == note) return entries_[i];
+  for (size_t i = 0; i < note_numbers_.size() && i < slots; ++i) {
+    if (note_numbers_[i] == note) return entries_[i];
   }
   return pitch;
 }

@@ -32,18 +32,25 @@ class PitchLUT {
   // The byte offset of the first entry equal to pitch; 0x00 when there is none.
   Byte index_for(const Pitch& pitch) const;
   // The first of the first slots entries that prints as the same note as pitch (the same
-  // note number), other than the rest; pitch itself when none does, and for the rest.
+  // note number), other than the rest; pitch itself when none does, and for the rest. The
+  // entries' note numbers are worked out once, as they are added.
   Pitch first_named(const Pitch& pitch, size_t slots) const;
 
   // The number of entries.
   size_t size() const { return entries_.size(); }
   // Removes every entry.
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    note_numbers_.clear();
+  }
   // The entries in table order.
   const std::vector<Pitch>& entries() const { return entries_; }
 
  private:
   std::vector<Pitch> entries_;
+  // Each entry's Pitch::note_number(), kNoNumber for the rest.
+  static constexpr int kNoNumber = -1000000;
+  std::vector<int> note_numbers_;
 };
 
 }  // namespace ostinato

@@ -3,10 +3,12 @@
 #include "ostinato/pitch_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
+#include "absl/numeric/bits.h"
 #include "ostinato/logging.h"
 
 namespace ostinato {
@@ -39,14 +41,26 @@ std::set<Pitch> stored_pitches(const SongMap& songs, Dialect dialect, bool log_n
   std::sort(titles.begin(), titles.end());
 
   std::set<Pitch> found;
-  for (SongTitle title : titles) {
-    for (const Pattern& pattern : songs.at(title).patterns()) {
-      if (log_notes) {
-        pattern.add_pitches_used(&found);
-        continue;
+  if (log_notes && info_logged()) {
+    for (SongTitle title : titles) {
+      for (const Pattern& pattern : songs.at(title).patterns()) pattern.add_pitches_used(&found);
+    }
+  } else {
+    // One bit per period, so that each note costs a bit set rather than a tree search.
+    std::vector<uint64_t> seen(65536 / 64, 0);
+    for (SongTitle title : titles) {
+      for (const Pattern& pattern : songs.at(title).patterns()) {
+        for (Pattern::Channel channel : Pattern::kChannels) {
+          for (const Note& note : pattern.notes(channel)) {
+            seen[note.pitch().value() / 64] |= uint64_t{1} << (note.pitch().value() % 64);
+          }
+        }
       }
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        for (const Note& note : pattern.notes(channel)) found.insert(note.pitch());
+    }
+    for (size_t word = 0; word < seen.size(); ++word) {
+      for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
+        const int bit = absl::countr_zero(bits);
+        found.insert(Pitch(static_cast<uint16_t>(word * 64 + static_cast<size_t>(bit))));
       }
     }
   }

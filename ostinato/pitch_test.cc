@@ -40,6 +40,25 @@ TEST(PitchTest, NoteNames) {
   }
 }
 
+// Numbers are kept once worked out, in slots that periods share: asked again in any order,
+// after other periods took the slots, every period gives its number of the first asking,
+// and the numbers never rise as the period grows.
+TEST(PitchTest, NoteNumbersAskedAgainAgree) {
+  std::vector<int> first(65536);
+  for (uint32_t v = 1; v <= 65535; ++v) first[v] = Pitch(static_cast<uint16_t>(v)).note_number();
+  for (uint32_t v = 65535; v >= 1; --v) {
+    ASSERT_EQ(Pitch(static_cast<uint16_t>(v)).note_number(), first[v]) << v;
+    if (v < 65535) {
+      ASSERT_GE(first[v], first[v + 1]) << v;
+    }
+  }
+  // Two periods that share a slot, asked in turn.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Pitch(0x0101).note_number(), first[0x0101]);
+    EXPECT_EQ(Pitch(0x0202).note_number(), first[0x0202]);
+  }
+}
+
 // Periods above 14081 have negative note numbers; the octave counts on downward.
 TEST(PitchTest, NoteNamesBelowNoteZero) {
   EXPECT_EQ(Pitch(14082).note_number(), -1);

@@ -9,10 +9,11 @@
 #ifndef OSTINATO_TEXT_LINES_H_
 #define OSTINATO_TEXT_LINES_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <tuple>
+#include <vector>
 
 #include "ostinato/pattern.h"
 #include "ostinato/song_tables.h"
@@ -23,23 +24,25 @@ class TextLines {
  public:
   // Records line (from 1) as where channel of pattern (from 0) of title was given.
   void set(SongTitle title, size_t pattern, Pattern::Channel channel, uint64_t line) {
-    lines_[Key(title, pattern, channel)] = line;
+    std::vector<PatternLines>& patterns = lines_[title];
+    if (patterns.size() <= pattern) patterns.resize(pattern + 1, PatternLines{});
+    patterns[pattern][channel] = line;
   }
   // The line recorded for channel of pattern of title; 0 when there is none.
   uint64_t line(SongTitle title, size_t pattern, Pattern::Channel channel) const {
-    const auto found = lines_.find(Key(title, pattern, channel));
-    return found == lines_.end() ? 0 : found->second;
+    const auto found = lines_.find(title);
+    if (found == lines_.end() || found->second.size() <= pattern) return 0;
+    return found->second[pattern][channel];
   }
   // Forgets every line of title, whose song the text empties.
-  void forget(SongTitle title) {
-    lines_.erase(lines_.lower_bound(Key(title, 0, Pattern::kChannel0)),
-                 lines_.lower_bound(Key(static_cast<SongTitle>(static_cast<int>(title) + 1), 0,
-                                        Pattern::kChannel0)));
-  }
+  void forget(SongTitle title) { lines_.erase(title); }
 
  private:
-  using Key = std::tuple<SongTitle, size_t, Pattern::Channel>;
-  std::map<Key, uint64_t> lines_;
+  // The lines of one pattern's four channels, 0 for none. A text names its patterns in
+  // order, so one array per pattern (not a tree node per channel) keeps this small next
+  // to the text.
+  using PatternLines = std::array<uint64_t, 4>;
+  std::map<SongTitle, std::vector<PatternLines>> lines_;
 };
 
 }  // namespace ostinato

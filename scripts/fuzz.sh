@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ (or $BUILD_DIR) and runs each for
-# SECONDS (default 60) from its seed corpus in fuzz/corpus/<target>/, after running the
-# inputs of past findings kept in fuzz/findings/.
+# SECONDS (default 60) from its seeds (fuzz/corpus/<target>/, and for the ROM targets the
+# ones that make_seeds writes into build-fuzz/seeds/), with its dictionary
+# (fuzz/<target>.dict) when it has one, after running the inputs of past findings kept in
+# fuzz/findings/. scripts/fuzz_campaign.sh runs them for hours.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later run goes on
 # from there); a finding, its input saved as build-fuzz/findings/<target>-*, stops that
@@ -26,7 +28,27 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 else
   cmake "$build" >/dev/null  # picks up new targets
 fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" make_seeds >/dev/null
+# The ROM targets' seeds are made from the sample and game-like images at every run, so
+# that they follow the images' builders.
+seeds="$build/seeds"
+mkdir -p "$seeds/rom_fuzzer" "$seeds/rom_decode_fuzzer"
+"$build/fuzz/make_seeds" "$seeds"
+
+# fuzz_options TARGET: the target's dictionary, and for the ROM targets the size of the
+# inputs that are laid over the sample (longer ones are whole files, for kept findings).
+fuzz_options() {
+  [ -f "$top/fuzz/$1.dict" ] && echo "-dict=$top/fuzz/$1.dict"
+  case $1 in
+    rom_fuzzer | rom_decode_fuzzer) echo "-max_len=$(stat -c %s "$seeds/$1/sample")" ;;
+  esac
+}
+# seed_folders TARGET: the folders of its seed inputs.
+seed_folders() {
+  [ -d "$top/fuzz/corpus/$1" ] && echo "$top/fuzz/corpus/$1"
+  [ -d "$seeds/$1" ] && echo "$seeds/$1"
+  return 0
+}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -46,8 +68,8 @@ for t in "${targets[@]}"; do
   log="$build/$t.log"
   set +e
   "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
-    "$corpus" "$top/fuzz/corpus/$t" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$build/findings/$t-" $(fuzz_options "$t") \
+    "$corpus" $(seed_folders "$t") >"$log" 2>&1
   rc=$?
   set -e
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -35,6 +35,22 @@ bool is_comment(const std::string& line) {
   return first != std::string::npos && line[first] == '#';
 }
 
+// A place in the music text: its "<name>:<line>:<column>: " text, without the column when
+// it is 0, made only when a message names the place.
+struct Place {
+  const std::string* name;
+  uint64_t line;
+  size_t column;
+
+  std::string text() const {
+    std::string text = *name + ":" + std::to_string(line) + ":";
+    if (column != 0) text += std::to_string(column) + ":";
+    return text + " ";
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& place) { return out << place.text(); }
+
 // The reader's state for one music text. Each step returns false after a refusal, which
 // it keeps in refusal_.
 class Parser {
@@ -65,26 +81,26 @@ class Parser {
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
   // Reads the four note lines of a title-screen pattern (where: the place of its first
   // number) and appends it; what the title engine cannot play is refused at its place.
-  bool title_pattern(const std::string& where, Pattern pattern);
+  bool title_pattern(const Place& where, Pattern pattern);
   // For a refusal of the current song's notes without game_engine, when it is one of the
   // title screen's, which the main engine's layout reads wrongly: the hint at the option.
   std::string title_screen_hint() const;
   // Warns when the song being left plays nothing: when sequence lines gave it no entry.
   void leave_song(const char* what);
 
-  // "<name>:<line>:<column>: ", without the column when it is 0.
-  std::string place(uint64_t line, size_t column = 0) const;
+  // The place of a line, and of a column of it (from 1; 0 for none).
+  Place place(uint64_t line, size_t column = 0) const { return Place{&name_, line, column}; }
   // The place of the next word of words on the current command line (its end when none).
-  std::string next_word(std::istream& words) const;
+  Place next_word(std::istream& words) const;
   // Reads the next word of words, at where, as a whole number from 0 to 255 into *byte,
   // *present telling whether it was one. No word, or a word that is no number at all
   // ("fast"), is a refusal with what when required, and the end of the arguments when not;
   // a word that only begins as a number ("0x18x") or one out of range is refused with what
   // and the reason.
-  bool byte_word(std::istream& words, const std::string& where, const char* what,
-                 bool required, Byte* byte, bool* present);
-  // Keeps message as the refusal; false.
-  bool refuse(const std::string& where, const std::string& message);
+  bool byte_word(std::istream& words, const Place& where, const char* what, bool required,
+                 Byte* byte, bool* present);
+  // Keeps message, at where, as the refusal; false.
+  bool refuse(const Place& where, const std::string& message);
 
   Rom& rom_;
   std::istream& input_;
@@ -100,7 +116,7 @@ class Parser {
   uint64_t line_count_ = 0;       // command lines read, empty ones included
   uint64_t line_number_ = 0;      // physical lines read, note lines included
   std::string line_;              // the current command line, trimmed
-  std::string keyword_;           // the place of its keyword
+  Place keyword_{&name_, 0, 0};   // the place of its keyword
 };
 
 std::string Parser::run() {
@@ -146,7 +162,7 @@ bool Parser::command(const std::string& line) {
 }
 
 bool Parser::song(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   std::string name;
   if (!(words >> name)) return refuse(where, "Song requires name");
   const Rom::SongTitle title = Rom::title_by_name(name);
@@ -174,10 +190,10 @@ void Parser::leave_song(const char* what) {
 }
 
 bool Parser::loader(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   std::string name;
   if (!(words >> name)) return refuse(where, "Loader requires name and address");
-  const std::string address_place = next_word(words);
+  const Place address_place = next_word(words);
   std::string number;
   if (!(words >> number)) return refuse(address_place, "Loader requires name and address");
   // The number is read whole, and checked before the music bank's base is added to it: a
@@ -202,7 +218,7 @@ bool Parser::loader(std::istream& words) {
 }
 
 bool Parser::transpose(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   std::string word;
   int64_t offset = 0;
   if (!(words >> word) || read_whole_number(word, &offset) == NumberRead::kNoNumber) {
@@ -224,7 +240,7 @@ bool Parser::transpose(std::istream& words) {
 }
 
 bool Parser::pattern(std::istream& words) {
-  const std::string where = next_word(words);
+  const Place where = next_word(words);
   if (song_ == nullptr) return refuse(keyword_, "Pattern set with no song");
   if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
   Byte first;
@@ -232,7 +248,7 @@ bool Parser::pattern(std::istream& words) {
   bool has_first = false;
   bool voicing = false;
   if (!byte_word(words, where, "Pattern requires tempo", true, &first, &has_first)) return false;
-  const std::string second_place = next_word(words);
+  const Place second_place = next_word(words);
   if (!byte_word(words, second_place, "Pattern requires voicing bytes", false, &second,
                  &voicing)) {
     return false;
@@ -261,11 +277,13 @@ bool Parser::pattern(std::istream& words) {
     if (refused) return refuse(place(lines[channel]), problem + title_screen_hint());
     if (!problem.empty()) LOG(WARNING) << place(lines[channel]) << problem;
   }
+  // The notes move into the song: a long text's patterns are kept once, not twice.
   if (voicing) {
-    song_->add_pattern(
-        Pattern(first, second, channels[0], channels[1], channels[2], channels[3]));
+    song_->add_pattern(Pattern(first, second, std::move(channels[0]), std::move(channels[1]),
+                               std::move(channels[2]), std::move(channels[3])));
   } else {
-    song_->add_pattern(Pattern(first, channels[0], channels[1], channels[2], channels[3]));
+    song_->add_pattern(Pattern(first, std::move(channels[0]), std::move(channels[1]),
+                               std::move(channels[2]), std::move(channels[3])));
   }
   // Where each channel's notes were given, for refusals of the layout.
   const SongTitle title = Rom::title_by_name(song_name_);
@@ -297,9 +315,10 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   for (size_t k = 0; k < scan.notes.size(); ++k) {
     const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
                                            transpose, rom_.dialect(title_));
-    const std::string where = place(line_number_, scan.sources[k].column);
+    if (verdict.message.empty()) continue;
+    const Place where = place(line_number_, scan.sources[k].column);
     if (verdict.refused) return refuse(where, verdict.message);
-    if (!verdict.message.empty()) LOG(WARNING) << where << verdict.message;
+    LOG(WARNING) << where << verdict.message;
   }
   // The game's own image keeps its tuning: a name takes the period its table holds.
   for (Note& note : scan.notes) note = Note(rom_.tuned(note.pitch()), note.duration());
@@ -307,7 +326,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   return true;
 }
 
-bool Parser::title_pattern(const std::string& where, Pattern pattern) {
+bool Parser::title_pattern(const Place& where, Pattern pattern) {
   const std::string envelope = title_envelope_problem(pattern);
   if (!envelope.empty()) return refuse(where, envelope);
   std::array<uint64_t, 4> lines = {};
@@ -346,13 +365,7 @@ std::string Parser::title_screen_hint() const {
          "own image, run scorelist and modder with --game_engine";
 }
 
-std::string Parser::place(uint64_t line, size_t column) const {
-  std::string text = name_ + ":" + std::to_string(line) + ":";
-  if (column != 0) text += std::to_string(column) + ":";
-  return text + " ";
-}
-
-std::string Parser::next_word(std::istream& words) const {
+Place Parser::next_word(std::istream& words) const {
   const std::streampos at = words.tellg();
   size_t column = at == std::streampos(-1) ? line_.size() : static_cast<size_t>(at);
   while (column < line_.size() && std::isspace(static_cast<unsigned char>(line_[column]))) {
@@ -361,7 +374,7 @@ std::string Parser::next_word(std::istream& words) const {
   return place(line_number_, column + 1);
 }
 
-bool Parser::byte_word(std::istream& words, const std::string& where, const char* what,
+bool Parser::byte_word(std::istream& words, const Place& where, const char* what,
                        bool required, Byte* byte, bool* present) {
   *present = false;
   std::string word;
@@ -377,8 +390,8 @@ bool Parser::byte_word(std::istream& words, const std::string& where, const char
   return true;
 }
 
-bool Parser::refuse(const std::string& where, const std::string& message) {
-  if (refusal_.empty()) refusal_ = where + message;
+bool Parser::refuse(const Place& where, const std::string& message) {
+  if (refusal_.empty()) refusal_ = where.text() + message;
   return false;
 }
 
@@ -388,7 +401,7 @@ bool Parser::sequence(std::istream& words) {
   std::vector<Byte> entries;
   Byte number;
   bool present = false;
-  for (std::string where = next_word(words);; where = next_word(words)) {
+  for (Place where = next_word(words);; where = next_word(words)) {
     if (!byte_word(words, where, "Sequence requires pattern numbers", false, &number,
                    &present)) {
       return false;

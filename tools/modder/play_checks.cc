@@ -26,9 +26,9 @@ uint64_t notes_length(const std::vector<Note>& notes) {
 std::string tempo_problem(Byte tempo, bool game_engine) {
   const int value = tempo.value();
   const int table_end = kNoteLengthTableRows * kNoteLengthRowSize;
-  std::ostringstream out;
   if (game_engine) {
     if (value % kNoteLengthRowSize == 0 && value < table_end) return "";
+    std::ostringstream out;
     out << "tempo byte " << tempo << " is not the start of a row of the game's note length "
         << "table, whose six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: "
         << (value < table_end - kNoteLengthRowSize + 1
@@ -37,6 +37,7 @@ std::string tempo_problem(Byte tempo, bool game_engine) {
     return out.str();
   }
   if (value % kNoteLengthRowSize == 0) return "";
+  std::ostringstream out;
   out << "tempo byte " << tempo << " is not a multiple of 8: its notes take their lengths "
       << "across two rows of the note length table";
   return out.str();
@@ -45,16 +46,19 @@ std::string tempo_problem(Byte tempo, bool game_engine) {
 std::string period_problem(Pattern::Channel channel, Pitch pitch) {
   if (channel == Pattern::kChannel3 || pitch.is_rest()) return "";
   const bool pulse = channel != Pattern::kChannel2;
-  std::ostringstream out;
+  // Checked for every note: the message is built only for a note that has a problem.
   if (pitch.value() > kMaxTimerPeriod) {
+    std::ostringstream out;
     out << "its period " << hex(pitch.value()) << " is more than the console's 11-bit timer"
         << " holds (up to 0x7ff): channel " << channel << " cannot sound it; A1 is the lowest"
         << " note it plays";
-  } else if (pulse && pitch.value() < kMinPulsePeriod) {
-    out << "its period " << hex(pitch.value()) << " is below 8, which the pulse channels"
-        << " (0 and 1) silence";
+    return out.str();
   }
-  return out.str();
+  if (pulse && pitch.value() < kMinPulsePeriod) {
+    return "its period " + hex(pitch.value()) + " is below 8, which the pulse channels" +
+           " (0 and 1) silence";
+  }
+  return "";
 }
 
 std::string units_text(uint64_t ticks) {
@@ -117,11 +121,14 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
 NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
                        const NoteSource& source, int32_t transpose, Dialect dialect) {
   NoteVerdict verdict;
-  const std::string which = "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
+  // "note 3 (C4.8)", made only for a message.
+  const auto which = [k, &note] {
+    return "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
+  };
   verdict.refused = true;
   const std::string unstorable = dialect.unstorable(note, channel);
   if (!unstorable.empty()) {
-    verdict.message = which + " " + unstorable;
+    verdict.message = which() + " " + unstorable;
     return verdict;
   }
   if (source.sounding &&
@@ -135,13 +142,13 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
   if (dialect.is_noise(channel) && source.sounding &&
       note.pitch() != Rom::noise_pitch()) {
     verdict.refused = false;
-    verdict.message = which + ": channel 3 plays noise hits, whatever the pitch: the note is "
+    verdict.message = which() + ": channel 3 plays noise hits, whatever the pitch: the note is "
                               "saved as a hit and reads back as x (G#3)";
     return verdict;
   }
   const std::string period = period_problem(channel, note.pitch());
   verdict.refused = dialect != Dialect::main_engine() && !period.empty();
-  if (!period.empty()) verdict.message = which + ": " + period;
+  if (!period.empty()) verdict.message = which() + ": " + period;
   return verdict;
 }
 

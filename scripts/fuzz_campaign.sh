@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A long fuzzing campaign: builds the fuzz targets with UndefinedBehaviorSanitizer alone
+# into build-fuzz-ubsan/ (1.1 to 2 times faster than with AddressSanitizer too), runs each
+# TARGET for SECONDS in fork mode, JOBS workers (default: half the CPUs), which goes on
+# after a finding and keeps every finding's input, then replays the whole corpus under the
+# default build of scripts/fuzz.sh (build-fuzz/, AddressSanitizer and UBSan), which finds
+# the memory faults that UBSan alone does not see.
+#
+#   bash scripts/fuzz_campaign.sh SECONDS [TARGET...]      # e.g. 14400 for four hours
+#
+# The corpus is the one scripts/fuzz.sh grows, build-fuzz/corpus/<target>/, so campaigns
+# and short runs go on from each other. Findings go to build-fuzz/findings/<target>-*
+# (from the campaign) and are named in the summary; the replay's log is
+# build-fuzz/<target>.replay.log. Ends with status 1 when there was a finding.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+fast=${UBSAN_BUILD_DIR:-$top/build-fuzz-ubsan}
+full=${BUILD_DIR:-$top/build-fuzz}
+seconds=${1:?usage: fuzz_campaign.sh SECONDS [TARGET...]}
+shift
+jobs=${JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}
+all=(note_text_fuzzer rom_decode_fuzzer rom_fuzzer music_text_fuzzer)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+
+bash "$top/scripts/setup.sh" --clang
+configure() {  # configure FOLDER SANITIZERS
+  if [ ! -f "$1/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$top" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DOSTINATO_FUZZ=ON -DOSTINATO_FUZZ_SANITIZERS="$2" -DOSTINATO_BENCHMARKS=OFF >/dev/null
+  else
+    cmake "$1" >/dev/null
+  fi
+  cmake --build "$1" -j "$(nproc)" --target "${targets[@]}" make_seeds >/dev/null
+}
+configure "$fast" undefined
+configure "$full" address,undefined
+
+seeds="$full/seeds"
+mkdir -p "$seeds/rom_fuzzer" "$seeds/rom_decode_fuzzer" "$full/findings"
+"$full/fuzz/make_seeds" "$seeds"
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+
+status=0
+for t in "${targets[@]}"; do
+  corpus="$full/corpus/$t"
+  mkdir -p "$corpus"
+  options=()
+  [ -f "$top/fuzz/$t.dict" ] && options+=("-dict=$top/fuzz/$t.dict")
+  folders=("$corpus")
+  [ -d "$top/fuzz/corpus/$t" ] && folders+=("$top/fuzz/corpus/$t")
+  case $t in
+    rom_fuzzer | rom_decode_fuzzer)
+      options+=("-max_len=$(stat -c %s "$seeds/$t/sample")")
+      folders+=("$seeds/$t")
+      ;;
+  esac
+  log="$full/$t.campaign.log"
+  before=$(find "$full/findings" -name "$t-*" | wc -l)
+  set +e
+  "$fast/fuzz/$t" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$full/findings/$t-" "${options[@]}" "${folders[@]}" >"$log" 2>&1
+  set -e
+  runs=$(grep -o 'exec/s: [0-9]*\|#[0-9]*' "$log" | sed -n 's/^#//p' | tail -n 1)
+  found=$(( $(find "$full/findings" -name "$t-*" | wc -l) - before ))
+  echo "fuzz_campaign: $t: ${runs:-?} executions in $seconds s with UBSan, $found findings" \
+       "(log: $log)"
+  [ "$found" -eq 0 ] || status=1
+  # The corpus again under AddressSanitizer: each input once.
+  replay="$full/$t.replay.log"
+  if "$full/fuzz/$t" -runs=0 -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$full/findings/$t-" "${options[@]}" "$corpus" >"$replay" 2>&1; then
+    echo "fuzz_campaign: $t: $(ls "$corpus" | wc -l) corpus inputs replayed under ASan, clean"
+  else
+    echo "fuzz_campaign: $t: FINDING on replaying the corpus under ASan; see $replay"
+    status=1
+  fi
+done
+exit $status
