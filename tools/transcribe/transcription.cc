@@ -50,6 +50,7 @@ struct TimedNote {
 // The most sequence entries of a song, and the longest pattern: 255 eight-unit notes.
 constexpr size_t kMaxEntries = 255;
 constexpr int64_t kLongestPattern = 255 * 192;
+constexpr size_t kMaxChannelNotes = 255;
 
 // How MIDI ticks map onto the game's ticks.
 struct Clock {
@@ -466,6 +467,15 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
           "the pattern at ", bar_and_beat(file, span.source), " lasts ",
           (span.end - span.begin) / kTicksPerUnit, " units, and a pattern's channel of at "
           "most 255 notes holds ", kLongestPattern / kTicksPerUnit));
+    }
+    for (int v = 0; v < 4; ++v) {
+      const auto written = marked[v].find(span.marker);
+      if (written != marked[v].end() && written->second.size() > kMaxChannelNotes) {
+        return absl::InvalidArgumentError(absl::StrCat(
+            "the pattern at ", bar_and_beat(file, span.source), " carries ",
+            written->second.size(), " note marks for ", kVoiceNames[v],
+            ", and a pattern's channel holds at most ", kMaxChannelNotes, " notes"));
+      }
     }
   }
   if (spans.empty()) {

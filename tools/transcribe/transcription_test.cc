@@ -310,6 +310,18 @@ TEST(TranscriptionTest, NoteMarksGiveAChannelItsNotesInTheirPattern) {
             "pattern 0x18\nC4.4\nD4.2 r\n\n\nsequence 1 2\n\n");
   // The marked notes' MIDI times are no timing error: nothing had to change.
   EXPECT_THAT(t->report.lines(file), ElementsAre());
+
+  // More note marks in a pattern than a channel holds notes are refused.
+  MidiTrack crowded;
+  crowded.add_name(0, "Pulse 2");
+  for (uint32_t k = 0; k < 256; ++k) crowded.add_text(k / 4, "C4.1");
+  crowded.end(96);
+  const absl::StatusOr<Transcription> refused = transcribe_midi(
+      read(midi_file({meta, pulse1, crowded, triangle, noise}, 96)), options, nullptr);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.status().message(),
+            "the pattern at bar 1, beat 1 carries 256 note marks for pulse 2, and a "
+            "pattern's channel holds at most 255 notes");
 }
 
 }  // namespace
