@@ -66,7 +66,10 @@ bool parse_pattern_marker(const std::string& text, PatternMarker* out) {
   return true;
 }
 
-std::string note_mark(const Note& note) { return note.to_string(); }
+std::string note_mark(const Note& note, bool noise) {
+  if (noise && !note.pitch().is_rest()) return "x." + note.duration_string();
+  return note.to_string();
+}
 
 bool parse_note_mark(const std::string& text, Note* out) {
   if (text.find('.') == std::string::npos) return false;

@@ -10,7 +10,7 @@
 //   pattern_marker(1, 0, 0x90, 0x04)       // "Pattern 1, voicing 0x90 0x04"
 //   PatternMarker m;
 //   parse_pattern_marker("Pattern 2, tempo 0x18", &m)   // true; m.number 2, m.tempo 0x18
-//   note_mark(Note(kA4, Note::kOne))       // "A4.1"
+//   note_mark(Note(kA4, Note::kOne), false)   // "A4.1"
 #ifndef TOOLS_SOUNDCHECK_PATTERN_MARKER_H_
 #define TOOLS_SOUNDCHECK_PATTERN_MARKER_H_
 
@@ -42,8 +42,9 @@ std::string pattern_marker(int number, int tempo, int voicing1, int voicing2);
 // in decimal or 0x hexadecimal, bytes at most 0xff); false for any other text.
 bool parse_pattern_marker(const std::string& text, PatternMarker* out);
 
-// The note mark of note: its text with its duration, "A2.1", "r.t2".
-std::string note_mark(const Note& note);
+// The note mark of note: its text with its duration, "A2.1", "r.t2"; on the noise
+// channel (noise) a sounding note is the noise hit, "x.2", as the game plays any pitch.
+std::string note_mark(const Note& note, bool noise);
 
 // Reads a note mark: exactly one note of the note text, with a duration code of the main
 // engine, written as the note text writes it; false for any other text ("rest", "G#3").

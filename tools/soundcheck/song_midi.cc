@@ -164,7 +164,7 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
         for (const Placed& p : place_by_frames(rom, pattern.tempo(), notes,
                                                voice == Voice::kNoise, frames, start, end)) {
           if (!p.first_pass && p.note == &notes.front()) track.add_text(p.at, kRepeatText);
-          if (p.first_pass) track.add_text(p.at, note_mark(*p.note));
+          if (p.first_pass) track.add_text(p.at, note_mark(*p.note, voice == Voice::kNoise));
           const int key = midi_note(voice, p.note->pitch());
           if (p.stop <= p.at || !sounds(voice, p.note->pitch())) continue;
           if (key < 0 || key > 127) {

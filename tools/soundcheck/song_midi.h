@@ -75,8 +75,8 @@ std::string song_midi(const SongEvents& events, const std::string& song_name);
 // instead: frame f at tick start + f * ticks / frames of the pattern (rounded, never
 // before the note before, and before the pattern's end), which its tempo plays at the
 // game's frame f; each note sounds to its frames' end, cut at the next note and at the
-// pattern's end, and carries its note mark (pattern_marker.h, "A2.1"; a rest too) instead
-// of "rest" and the noise hit's name. Its noise channel plays again from its frames' end,
+// pattern's end, and carries its note mark (pattern_marker.h: "A2.1", a noise hit "x.2",
+// a rest "r.1") instead of "rest" and the noise hit's name. Its noise channel plays again from its frames' end,
 // after "repeat", without marks. Notes that start at or past the pattern's frames are
 // not played.
 std::string song_midi(const Rom& rom, const Song& song, const std::string& song_name);

@@ -257,7 +257,13 @@ TEST(NoteMarkTest, OnlyOneNoteWithItsDurationIsANoteMark) {
   }
   const std::vector<Note> notes = Pattern::parse_notes("D#5.t4");
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(note_mark(notes[0]), "D#5.t4");
+  EXPECT_EQ(note_mark(notes[0], false), "D#5.t4");
+  EXPECT_EQ(note_mark(notes[0], true), "x.t4");
+  EXPECT_EQ(note_mark(Note(Pitch(), Note::kSix), true), "r.6");
+  // x is the noise hit's G#3.
+  Note hit(Pitch(), Note::kOne);
+  ASSERT_TRUE(parse_note_mark("x.t2", &hit));
+  EXPECT_EQ(hit.to_string(), "G#3.t2");
 }
 
 TEST(TranscriptionTest, NoteMarksGiveAChannelItsNotesInTheirPattern) {
