@@ -172,6 +172,38 @@ TEST(SongMidiTest, GameEngineChannelsThatRunPastTheTicksGoByTheirFrames) {
   EXPECT_THAT(triangle, ::testing::Contains("475 92 35 100"));
 }
 
+TEST(SongMidiTest, ByItsFramesTheNoiseChannelRepeatsAndNothingPlaysPastThePattern) {
+  // Row 0x28 as row 0x18 (24 ticks 6 frames), but t2 (32 ticks) lasts 4 frames.
+  test::TempDir dir;
+  test::RomBuilder b = test::engine_image();
+  test::put_length_row(b, 0x28, {6, 18, 12, 24, 36, 48, 4, 16});
+  const std::string path = dir.file("engine.nes");
+  b.write(path);
+  const Rom rom(path, {true});
+  // Channel 0 lasts 96 ticks, 24 frames. Channel 1's C4 starts at frame 24, where the
+  // pattern ends: the game never plays it. The noise channel's 128 ticks last 16 frames,
+  // so the game plays it again from frame 16.
+  Song song;
+  const Note hit(test::kGs3, Note::kTripletTwo);
+  song.add_pattern(Pattern(Byte(0x28), {Note(kC4, Note::kFour)},
+                           {Note(kA4, Note::kFour), Note(kC4, Note::kTripletTwo)}, {},
+                           {hit, hit, hit, hit}));
+  song.set_sequence({Byte(0)});
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(test::read_midi(song_midi(rom, song, "TownTheme"), &file, &error)) << error;
+  // 4 ticks a frame.
+  EXPECT_THAT(readable_track(file, 2),
+              ElementsAre("0 ff03 Pulse 2", "0 c1 80", "0 ff01 A4.4", "0 91 69 100",
+                          "96 81 69 64", "96 ff2f"));
+  EXPECT_THAT(readable_track(file, 4),
+              ElementsAre("0 ff03 Noise", "0 ff01 x.t2", "0 99 38 100", "16 89 38 64",
+                          "16 ff01 x.t2", "16 99 38 100", "32 89 38 64", "32 ff01 x.t2",
+                          "32 99 38 100", "48 89 38 64", "48 ff01 x.t2", "48 99 38 100",
+                          "64 89 38 64", "64 ff01 repeat", "64 99 38 100", "80 89 38 64",
+                          "80 99 38 100", "96 89 38 64", "96 ff2f"));
+}
+
 TEST(SongMidiTest, TitleScreenSongsCarryTheMarksOfTheirText) {
   // Bases 0x00 0x18; channel 0 "C4.2 r" (16 frames each, C4 with its length command);
   // noise "n1.1" (8 frames), played four times.
