@@ -10,6 +10,7 @@
 #include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 #include "absl/strings/string_view.h"
+#include "ostinato/note_text_scan.h"
 
 namespace ostinato {
 
@@ -62,6 +63,22 @@ bool parse_pattern_marker(const std::string& text, PatternMarker* out) {
     }
   }
   *out = m;
+  return true;
+}
+
+std::string note_mark(const Note& note, bool noise) {
+  if (noise && !note.pitch().is_rest()) return "x." + note.duration_string();
+  return note.to_string();
+}
+
+bool parse_note_mark(const std::string& text, Note* out) {
+  if (text.find('.') == std::string::npos) return false;
+  const ScannedNotes scan = scan_notes(text, 0);
+  if (scan.notes.size() != 1 || !scan.findings.empty() || !scan.unknown.empty() ||
+      !scan.notes[0].has_duration_code()) {
+    return false;
+  }
+  *out = scan.notes[0];
   return true;
 }
 

@@ -21,6 +21,51 @@ constexpr const char* kTrackNames[4] = {"Pulse 1", "Pulse 2", "Triangle", "Noise
 
 uint32_t ticks(int64_t frame) { return static_cast<uint32_t>(frame * kTicksPerFrame); }
 
+// A note of a channel timed by the game's frames, placed in the pattern's ticks.
+struct Placed {
+  uint32_t at = 0;    // the MIDI tick where it starts
+  uint32_t stop = 0;  // where it stops sounding: its frames' end, the next note's start or
+                      // the pattern's end, whichever comes first
+  const Note* note = nullptr;
+  bool first_pass = true;  // false for the noise channel's notes played again
+};
+
+// The notes of a channel that the game plays in a pattern of frames frames, from MIDI tick
+// start to end: each at its frame mapped into the pattern's ticks (frame f at start + f *
+// (end - start) / frames, rounded), so that the pattern's tempo plays it at the game's
+// frame; never before the note before it nor at or past end. Notes that start at or after
+// frame frames are not played; the noise channel plays its notes again from its end to
+// the pattern's.
+std::vector<Placed> place_by_frames(const Rom& rom, Byte tempo, const std::vector<Note>& notes,
+                                    bool noise, int64_t frames, uint32_t start, uint32_t end) {
+  std::vector<Placed> out;
+  const double ticks_per_frame = static_cast<double>(end - start) / static_cast<double>(frames);
+  const auto tick_of = [&](int64_t frame) {
+    return start + static_cast<uint32_t>(std::llround(static_cast<double>(frame) *
+                                                      ticks_per_frame));
+  };
+  int64_t pass = 0;
+  for (const Note& note : notes) pass += frame_length(rom, tempo, note.duration());
+  int64_t frame = 0;
+  bool first_pass = true;
+  uint32_t last = start;
+  while (frame < frames) {
+    for (const Note& note : notes) {
+      if (frame >= frames) break;
+      const int64_t after = frame + frame_length(rom, tempo, note.duration());
+      const uint32_t at = std::min(std::max(tick_of(frame), last), end - 1);
+      out.push_back(Placed{at, std::min(tick_of(std::min(after, frames)), end), &note,
+                           first_pass});
+      last = at;
+      frame = after;
+    }
+    first_pass = false;
+    if (!noise || pass == 0) break;
+  }
+  for (size_t i = 0; i + 1 < out.size(); ++i) out[i].stop = std::min(out[i].stop, out[i + 1].at);
+  return out;
+}
+
 }  // namespace
 
 int midi_note(Voice voice, Pitch pitch) {
@@ -83,6 +128,7 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
     }
   }
   std::array<int, 4> left_out = {0, 0, 0, 0};
+  const bool by_frames = rom.dialect().counts_frames();
   uint32_t start = 0;
   for (Byte entry : song.sequence()) {
     if (entry.value() >= song.pattern_count()) continue;
@@ -110,6 +156,26 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
       const std::vector<Note>& notes = pattern.notes(channel);
       uint32_t pass = 0;
       for (const Note& note : notes) pass += static_cast<uint32_t>(note.length());
+      // The game's engine ends a channel by its frames: one whose ticks run past channel
+      // 0's would lose notes that the game plays, so it goes by its frames, each note
+      // with its mark (the first time through), which carries its duration.
+      if (by_frames && channel != Pattern::kChannel0 && pass > length && length > 0 &&
+          frames > 0) {
+        for (const Placed& p : place_by_frames(rom, pattern.tempo(), notes,
+                                               voice == Voice::kNoise, frames, start, end)) {
+          if (!p.first_pass && p.note == &notes.front()) track.add_text(p.at, kRepeatText);
+          if (p.first_pass) track.add_text(p.at, note_mark(*p.note, voice == Voice::kNoise));
+          const int key = midi_note(voice, p.note->pitch());
+          if (p.stop <= p.at || !sounds(voice, p.note->pitch())) continue;
+          if (key < 0 || key > 127) {
+            ++left_out[channel];
+            continue;
+          }
+          track.add_note_on(p.at, midi_channel, key, kNoteOnVelocity);
+          track.add_note_off(p.stop, midi_channel, key, kNoteOffVelocity);
+        }
+        continue;
+      }
       uint32_t at = start;
       bool first_pass = true;
       while (pass > 0 && at < end) {

@@ -69,6 +69,16 @@ std::string song_midi(const SongEvents& events, const std::string& song_name);
 // the noise track "repeat" where the noise channel starts its notes again and the note's
 // name where a hit has another pitch than the noise hit's G#3 (any pitch plays the hit). The tracks and
 // notes are those of song_midi above; entries that name no pattern are skipped.
+// Read as the game's engine reads it (Dialect::counts_frames), a channel 1 to 3 ends by its
+// frames, so its ticks may run past channel 0's: the game then plays notes that start at
+// or past the pattern's end in ticks. Such a channel of such a pattern goes by its frames
+// instead: frame f at tick start + f * ticks / frames of the pattern (rounded, never
+// before the note before, and before the pattern's end), which its tempo plays at the
+// game's frame f; each note sounds to its frames' end, cut at the next note and at the
+// pattern's end, and carries its note mark (pattern_marker.h: "A2.1", a noise hit "x.2",
+// a rest "r.1") instead of "rest" and the noise hit's name. Its noise channel plays again from its frames' end,
+// after "repeat", without marks. Notes that start at or past the pattern's frames are
+// not played.
 std::string song_midi(const Rom& rom, const Song& song, const std::string& song_name);
 
 // The file of a title-screen song read in the title engine's format (title_events.h):

@@ -8,6 +8,7 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/game_like_rom.h"
 #include "testing/pitches.h"
 #include "testing/temp_dir.h"
 #include "tools/soundcheck/midi_reader.h"
@@ -119,6 +120,88 @@ TEST(SongMidiTest, MusicTimeWithPatternMarkersTemposRestsAndRepeats) {
               ElementsAre("0 ff03 Noise", "0 ff01 43 34", "0 99 38 100", "24 89 38 64",
                           "24 ff01 72 65 73 74", "48 ff01 72 65 70 65 61 74", "48 ff01 43 34",
                           "48 99 38 100", "72 89 38 64", "72 ff01 72 65 73 74", "192 ff2f"));
+}
+
+// The events of a track as track() writes them, but text events (ff01) with their text.
+std::vector<std::string> readable_track(const MidiFile& file, size_t index) {
+  std::vector<std::string> lines;
+  for (const MidiEvent& e : file.tracks.at(index)) {
+    if (e.status == 0xff && e.meta_type == 0x01) {
+      lines.push_back(std::to_string(e.tick) + " ff01 " +
+                      std::string(e.data.begin(), e.data.end()));
+    } else {
+      lines.push_back(describe(e));
+    }
+  }
+  return lines;
+}
+
+TEST(SongMidiTest, GameEngineChannelsThatRunPastTheTicksGoByTheirFrames) {
+  // The game-like image's HouseTheme, pattern 1 at row 0x10 (24 ticks 5 frames, 48 ticks
+  // 9): channel 0 "G4.2 A4.1 r B4.2 C5.4" lasts 240 ticks and 46 frames; channel 1
+  // "C2.2 D2 E2 F2 G2" reaches 240 ticks at frame 45, so the game plays one more note,
+  // A2.1, from frame 45, and the reader reads it.
+  const Rom rom = Rom::from_file_bytes(test::game_like_rom().file_bytes(), {true});
+  const Song& song = rom.song(Rom::SongTitle::kHouseTheme);
+  ASSERT_EQ(song.patterns().at(0).dump_notes(Pattern::kChannel1), "C2.2 D2 E2 F2 G2 A2.1");
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(test::read_midi(song_midi(rom, song, "HouseTheme"), &file, &error)) << error;
+  // Channel 1 at its frames times 240 / 46 ticks: 0, 9, 18, 27, 36 and 45 frames at ticks
+  // 0, 47, 94, 141, 188 and 235, each note with its mark; A2 sounds to the pattern's end.
+  const std::vector<std::string> pulse2 = readable_track(file, 2);
+  ASSERT_GE(pulse2.size(), 20u);
+  EXPECT_THAT(std::vector<std::string>(pulse2.begin(), pulse2.begin() + 20),
+              ElementsAre("0 ff03 Pulse 2", "0 c1 80", "0 ff01 C2.2", "0 91 36 100",
+                          "47 81 36 64", "47 ff01 D2.2", "47 91 38 100", "94 81 38 64",
+                          "94 ff01 E2.2", "94 91 40 100", "141 81 40 64", "141 ff01 F2.2",
+                          "141 91 41 100", "188 81 41 64", "188 ff01 G2.2", "188 91 43 100",
+                          "235 81 43 64", "235 ff01 A2.1", "235 91 45 100", "240 81 45 64"));
+  // Pattern 2's channel 1 lasts 240 ticks, no more than channel 0: it stays in ticks,
+  // without marks.
+  EXPECT_EQ(pulse2.at(20), "240 91 53 100");
+  // Channel 0 always goes by its ticks: the rest after A4.1 starts at 72.
+  const std::vector<std::string> pulse1 = readable_track(file, 1);
+  ASSERT_GE(pulse1.size(), 7u);
+  EXPECT_THAT(std::vector<std::string>(pulse1.begin() + 2, pulse1.begin() + 7),
+              ElementsAre("0 90 67 100", "48 80 67 64", "48 90 69 100", "72 80 69 64",
+                          "72 ff01 rest"));
+  // Pattern 2's channel 2, "D2.2 E2 F2 G2 A2 B2.1", the same on the triangle from 240.
+  const std::vector<std::string> triangle = readable_track(file, 3);
+  EXPECT_THAT(triangle, ::testing::Contains("475 ff01 B2.1"));
+  EXPECT_THAT(triangle, ::testing::Contains("475 92 35 100"));
+}
+
+TEST(SongMidiTest, ByItsFramesTheNoiseChannelRepeatsAndNothingPlaysPastThePattern) {
+  // Row 0x28 as row 0x18 (24 ticks 6 frames), but t2 (32 ticks) lasts 4 frames.
+  test::TempDir dir;
+  test::RomBuilder b = test::engine_image();
+  test::put_length_row(b, 0x28, {6, 18, 12, 24, 36, 48, 4, 16});
+  const std::string path = dir.file("engine.nes");
+  b.write(path);
+  const Rom rom(path, {true});
+  // Channel 0 lasts 96 ticks, 24 frames. Channel 1's C4 starts at frame 24, where the
+  // pattern ends: the game never plays it. The noise channel's 128 ticks last 16 frames,
+  // so the game plays it again from frame 16.
+  Song song;
+  const Note hit(test::kGs3, Note::kTripletTwo);
+  song.add_pattern(Pattern(Byte(0x28), {Note(kC4, Note::kFour)},
+                           {Note(kA4, Note::kFour), Note(kC4, Note::kTripletTwo)}, {},
+                           {hit, hit, hit, hit}));
+  song.set_sequence({Byte(0)});
+  MidiFile file;
+  std::string error;
+  ASSERT_TRUE(test::read_midi(song_midi(rom, song, "TownTheme"), &file, &error)) << error;
+  // 4 ticks a frame.
+  EXPECT_THAT(readable_track(file, 2),
+              ElementsAre("0 ff03 Pulse 2", "0 c1 80", "0 ff01 A4.4", "0 91 69 100",
+                          "96 81 69 64", "96 ff2f"));
+  EXPECT_THAT(readable_track(file, 4),
+              ElementsAre("0 ff03 Noise", "0 ff01 x.t2", "0 99 38 100", "16 89 38 64",
+                          "16 ff01 x.t2", "16 99 38 100", "32 89 38 64", "32 ff01 x.t2",
+                          "32 99 38 100", "48 89 38 64", "48 ff01 x.t2", "48 99 38 100",
+                          "64 89 38 64", "64 ff01 repeat", "64 99 38 100", "80 89 38 64",
+                          "80 99 38 100", "96 89 38 64", "96 ff2f"));
 }
 
 TEST(SongMidiTest, TitleScreenSongsCarryTheMarksOfTheirText) {

@@ -50,6 +50,7 @@ struct TimedNote {
 // The most sequence entries of a song, and the longest pattern: 255 eight-unit notes.
 constexpr size_t kMaxEntries = 255;
 constexpr int64_t kLongestPattern = 255 * 192;
+constexpr size_t kMaxChannelNotes = 255;
 
 // How MIDI ticks map onto the game's ticks.
 struct Clock {
@@ -239,6 +240,45 @@ std::vector<Piece> pieces_of(const std::vector<TimedNote>& notes, int64_t begin,
   return out;
 }
 
+// The pattern markers of file, in order.
+std::vector<Marker> markers_of(const MidiFile& file) {
+  std::vector<Marker> markers;
+  for (const MidiText& text : file.markers) {
+    Marker m{text.tick, {}};
+    if (parse_pattern_marker(text.text, &m.mark)) markers.push_back(m);
+  }
+  return markers;
+}
+
+// The index of the marker whose pattern holds MIDI tick, or -1 before the first.
+int pattern_at(const std::vector<Marker>& markers, int64_t tick) {
+  const auto after = std::upper_bound(
+      markers.begin(), markers.end(), tick,
+      [](int64_t t, const Marker& m) { return t < m.tick; });
+  return static_cast<int>(after - markers.begin()) - 1;
+}
+
+// The channels that soundcheck timed by the game's frames: for each voice, by the index of
+// the marker of their pattern, the notes that its note marks give, in order. Empty for a
+// file without soundcheck's markers and track names.
+using MarkedChannels = std::array<std::map<int, std::vector<Note>>, 4>;
+MarkedChannels marked_channels(const MidiFile& file, const std::vector<Marker>& markers,
+                               bool by_track_names) {
+  MarkedChannels out;
+  if (markers.empty() || !by_track_names) return out;
+  for (int v = 0; v < 4; ++v) {
+    for (const MidiTrackData& track : file.tracks) {
+      if (track.name != kVoiceTrackNames[v]) continue;
+      for (const MidiText& text : track.texts) {
+        Note note(Pitch(), Note::kOne);
+        const int pattern = pattern_at(markers, text.tick);
+        if (pattern >= 0 && parse_note_mark(text.text, &note)) out[v][pattern].push_back(note);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
@@ -263,11 +303,25 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   Transcription out;
   absl::StatusOr<VoiceNotes> assigned = assign_voices(file, options.voices, &out.report);
   if (!assigned.ok()) return assigned.status();
+  const std::vector<Marker> markers = markers_of(file);
+  const bool by_markers = !markers.empty();
+  // A channel that carries note marks in a pattern is those notes there; its MIDI notes,
+  // at the game's frames, are what players hear.
+  const MarkedChannels marked = marked_channels(file, markers, assigned->by_track_names);
   std::array<std::vector<MidiNote>, 4> voices;
   size_t total = 0;
   for (int v = 0; v < 4; ++v) {
+    std::vector<MidiNote> notes = assigned->notes[v];
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [&](const MidiNote& note) {
+                                 return marked[v].count(pattern_at(markers, note.start)) > 0;
+                               }),
+                notes.end());
+    for (const auto& [pattern, marked_notes] : marked[v]) {
+      for (const Note& note : marked_notes) total += note.pitch().is_rest() ? 0 : 1;
+    }
     // A chord's notes may lie up to a sixty-fourth note apart.
-    voices[v] = single_notes(assigned->notes[v], static_cast<VoiceIndex>(v), options.chords,
+    voices[v] = single_notes(std::move(notes), static_cast<VoiceIndex>(v), options.chords,
                              file.division / 16, &out.report);
     // The triangle sounds an octave below the pulse of the same name.
     if (v == kTriangleVoice) {
@@ -291,14 +345,6 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
     out.summary.push_back(absl::StrCat("SMPTE time (", file.smpte_description,
                                        ") read as 120 quarter notes a minute"));
   }
-
-  // Markers.
-  std::vector<Marker> markers;
-  for (const MidiText& text : file.markers) {
-    Marker m{text.tick, {}};
-    if (parse_pattern_marker(text.text, &m.mark)) markers.push_back(m);
-  }
-  const bool by_markers = !markers.empty();
 
   // The clock.
   Clock clock;
@@ -373,6 +419,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
     int64_t source;       // MIDI tick of the start
     int number = 0;       // the marker's pattern number, 0 without
     int tempo = 0x18, voicing1 = 0, voicing2 = 0;
+    int marker = -1;      // the index of its marker, -1 without
   };
   std::vector<Span> spans;
   int64_t song_end = 0;
@@ -387,7 +434,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
       if (end <= begin) continue;
       const PatternMarker& m = markers[i].mark;
       spans.push_back(Span{begin, end, markers[i].tick, m.number, m.tempo, m.voicing1,
-                           m.voicing2});
+                           m.voicing2, static_cast<int>(i)});
     }
   } else {
     std::vector<MidiTimeSignature> signatures = file.time_signatures;
@@ -420,6 +467,15 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
           "the pattern at ", bar_and_beat(file, span.source), " lasts ",
           (span.end - span.begin) / kTicksPerUnit, " units, and a pattern's channel of at "
           "most 255 notes holds ", kLongestPattern / kTicksPerUnit));
+    }
+    for (int v = 0; v < 4; ++v) {
+      const auto written = marked[v].find(span.marker);
+      if (written != marked[v].end() && written->second.size() > kMaxChannelNotes) {
+        return absl::InvalidArgumentError(absl::StrCat(
+            "the pattern at ", bar_and_beat(file, span.source), " carries ",
+            written->second.size(), " note marks for ", kVoiceNames[v],
+            ", and a pattern's channel holds at most ", kMaxChannelNotes, " notes"));
+      }
     }
   }
   if (spans.empty()) {
@@ -462,6 +518,11 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   for (const Span& span : spans) {
     std::array<std::vector<Note>, 4> channels;
     for (int v = 0; v < 4; ++v) {
+      const auto written = marked[v].find(span.marker);
+      if (written != marked[v].end()) {
+        channels[v] = written->second;
+        continue;
+      }
       int64_t cut = span.end;
       if (v == kNoiseVoice) {
         for (int64_t r : repeats) {

@@ -7,7 +7,9 @@
 // that the marker names, and the sequence as the markers follow each other; when its
 // tracks carry soundcheck's names, a text event "rest" on a voice's track starts a rest
 // (and only those rests are written), and "repeat" on the noise track ends the noise
-// channel's notes for the pattern (the game plays them again from there).
+// channel's notes for the pattern (the game plays them again from there); a voice that
+// carries note marks in a pattern ("A2.1", "r.t2": soundcheck's channels timed by the
+// game's frames) is exactly those notes there, and its MIDI notes there are not read.
 // Any other file is cut into bars by its time signatures (4/4 until the first), each bar a
 // pattern and identical bars one pattern. The unit and grid are the first of a sixteenth
 // note, a sixteenth in thirds (for triplets), a thirty-second, an eighth and an eighth in

@@ -1,5 +1,6 @@
 // Tests of transcribe's parts: the MIDI file reader, the game's lengths, and the report of
 // a transcription, on files built event by event with soundcheck's MIDI writer.
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "tools/scorelist/music_listing.h"
 #include "tools/soundcheck/midi_writer.h"
+#include "tools/soundcheck/pattern_marker.h"
 #include "tools/transcribe/durations.h"
 #include "tools/transcribe/midi_file.h"
 #include "tools/transcribe/transcription.h"
@@ -233,6 +235,99 @@ TEST(TranscriptionTest, MarkersGiveThePatternsTheirNumbersAndTempo) {
   ASSERT_TRUE(forced.ok()) << forced.status();
   EXPECT_EQ(forced->song.patterns().at(0).tempo().value(), 0x28);
   EXPECT_EQ(forced->song.patterns().at(1).tempo().value(), 0x28);
+}
+
+TEST(NoteMarkTest, OnlyOneNoteWithItsDurationIsANoteMark) {
+  const struct {
+    const char* text;
+    bool read;
+    const char* note;  // as Note::to_string writes what was read
+  } cases[] = {
+      {"A2.1", true, "A2.1"},    {"r.t2", true, "r.t2"},   {"C#4.8", true, "C#4.8"},
+      {"rest", false, ""},       {"repeat", false, ""},    {"G#3", false, ""},
+      {"C4.12", false, ""},      {"A2.1 B2", false, ""},   {"A2.", false, ""},
+      {"Pattern 1, tempo 0x18", false, ""},
+  };
+  for (const auto& c : cases) {
+    Note note(Pitch(), Note::kOne);
+    EXPECT_EQ(parse_note_mark(c.text, &note), c.read) << c.text;
+    if (c.read) {
+      EXPECT_EQ(note.to_string(), c.note) << c.text;
+    }
+  }
+  const std::vector<Note> notes = Pattern::parse_notes("D#5.t4");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(note_mark(notes[0], false), "D#5.t4");
+  EXPECT_EQ(note_mark(notes[0], true), "x.t4");
+  EXPECT_EQ(note_mark(Note(Pitch(), Note::kSix), true), "r.6");
+  // x is the noise hit's G#3.
+  Note hit(Pitch(), Note::kOne);
+  ASSERT_TRUE(parse_note_mark("x.t2", &hit));
+  EXPECT_EQ(hit.to_string(), "G#3.t2");
+}
+
+TEST(TranscriptionTest, NoteMarksGiveAChannelItsNotesInTheirPattern) {
+  // Two patterns of one C4.4 on pulse 1. In pattern 1 pulse 2 lies at the game's frames,
+  // off the music's ticks, each note with its mark; its last note starts where channel 0
+  // ends in ticks, 96. In pattern 2 it is in ticks again, without marks.
+  MidiTrack meta;
+  meta.add_marker(0, "Pattern 1, tempo 0x18");
+  meta.add_marker(96, "Pattern 2, tempo 0x18");
+  meta.end(192);
+  MidiTrack pulse1;
+  pulse1.add_name(0, "Pulse 1");
+  pulse1.add_note_on(0, 0, 60, 100);
+  pulse1.add_note_off(96, 0, 60, 64);
+  pulse1.add_note_on(96, 0, 60, 100);
+  pulse1.add_note_off(192, 0, 60, 64);
+  pulse1.end(192);
+  MidiTrack pulse2;
+  pulse2.add_name(0, "Pulse 2");
+  const struct {
+    uint32_t at, stop;
+    const char* mark;
+    int key;  // -1 for a rest
+  } framed[] = {{0, 37, "E4.2", 64}, {37, 59, "r.1", -1}, {59, 81, "G4.1", 67},
+                {81, 96, "A4.t2", 69}};
+  for (const auto& n : framed) {
+    pulse2.add_text(n.at, n.mark);
+    if (n.key < 0) continue;
+    pulse2.add_note_on(n.at, 1, n.key, 100);
+    pulse2.add_note_off(n.stop, 1, n.key, 64);
+  }
+  pulse2.add_note_on(96, 1, 62, 100);
+  pulse2.add_note_off(144, 1, 62, 64);
+  pulse2.add_text(144, "rest");
+  pulse2.end(192);
+  MidiTrack triangle, noise;
+  triangle.add_name(0, "Triangle");
+  triangle.end(0);
+  noise.add_name(0, "Noise");
+  noise.end(0);
+  const MidiFile file = read(midi_file({meta, pulse1, pulse2, triangle, noise}, 96));
+  TranscribeOptions options;
+  options.song = "TownTheme";
+  const absl::StatusOr<Transcription> t = transcribe_midi(file, options, nullptr);
+  ASSERT_TRUE(t.ok()) << t.status();
+  std::ostringstream text;
+  dump_song("TownTheme", t->song, text);
+  EXPECT_EQ(text.str(),
+            "song TownTheme\npattern 0x18\nC4.4\nE4.2 r.1 G4 A4.t2\n\n\n"
+            "pattern 0x18\nC4.4\nD4.2 r\n\n\nsequence 1 2\n\n");
+  // The marked notes' MIDI times are no timing error: nothing had to change.
+  EXPECT_THAT(t->report.lines(file), ElementsAre());
+
+  // More note marks in a pattern than a channel holds notes are refused.
+  MidiTrack crowded;
+  crowded.add_name(0, "Pulse 2");
+  for (uint32_t k = 0; k < 256; ++k) crowded.add_text(k / 4, "C4.1");
+  crowded.end(96);
+  const absl::StatusOr<Transcription> refused = transcribe_midi(
+      read(midi_file({meta, pulse1, crowded, triangle, noise}, 96)), options, nullptr);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.status().message(),
+            "the pattern at bar 1, beat 1 carries 256 note marks for pulse 2, and a "
+            "pattern's channel holds at most 255 notes");
 }
 
 }  // namespace
