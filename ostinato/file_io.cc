@@ -328,14 +328,11 @@ std::string read_descriptor_into(int fd, char* destination, size_t limit, size_t
   if (regular) {
     total = std::max<uint64_t>(total, static_cast<uint64_t>(st.st_size - start));
   } else if (*got == limit) {
-    // A pipe or a device tells its size only by being read to the end.
-    std::string scratch(1 << 16, '\0');
-    for (;;) {
-      const int64_t more = read_up_to(fd, &scratch[0], scratch.size());
-      if (more < 0) return reason(errno);
-      if (more == 0) break;
-      total += static_cast<uint64_t>(more);
-    }
+    // As read_descriptor: one byte more tells that a pipe or a device is longer.
+    char extra;
+    const int64_t more = read_up_to(fd, &extra, 1);
+    if (more < 0) return reason(errno);
+    total += static_cast<uint64_t>(more);
   }
   *size = total;
   return "";

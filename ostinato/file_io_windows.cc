@@ -259,6 +259,18 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
   return "";
 }
 
+std::string read_descriptor_into(int fd, char* destination, size_t limit, size_t* got,
+                                 uint64_t* size) {
+  // Through read_descriptor's buffer: one copy more than on POSIX systems.
+  std::string bytes;
+  *got = 0;
+  const std::string error = read_descriptor(fd, limit, &bytes, size);
+  if (!error.empty()) return error;
+  std::memcpy(destination, bytes.data(), bytes.size());
+  *got = bytes.size();
+  return "";
+}
+
 std::string read_file(const std::string& path, size_t limit, std::string* bytes,
                       uint64_t* size) {
   const int fd = open_for_reading(path);
