@@ -41,20 +41,16 @@ const Song& song_in(const SongMap& songs, SongTitle title) {
 }
 
 // The bytes of a that are not in b.
-ByteSet minus(const ByteSet& a, const ByteSet& b) {
-  ByteSet out;
-  for (const Region& run : a.runs()) out.add(b.missing_from(run));
-  return out;
+ByteSet minus(ByteSet a, const ByteSet& b) {
+  a.remove(b);
+  return a;
 }
 
 // The bytes of a within limit.
 ByteSet within(const ByteSet& a, const Region& limit) {
-  ByteSet out;
-  for (const Region& run : a.runs()) {
-    const Region part{std::max(run.begin, limit.begin), std::min(run.end, limit.end)};
-    if (!part.empty()) out.add(part);
-  }
-  return out;
+  ByteSet bounds;
+  bounds.add(limit);
+  return a.intersection(bounds);
 }
 
 // The size bytes from at on.
@@ -124,9 +120,7 @@ class Allocator {
   }
 
   void take(const Region& piece) {
-    ByteSet taken;
-    taken.add(piece);
-    available_ = minus(available_, taken);
+    available_.remove(piece);
     span_.add(piece.begin, piece.size());
   }
 

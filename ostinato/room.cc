@@ -97,17 +97,13 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
 
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
                    const ByteSet& own) {
-  const ByteSet taken = taken_bytes(used);
-  ByteSet free;
-  Address run_begin = bank.begin;
-  bool in_run = false;
-  for (Address a = bank.begin; a <= bank.end; a = a + 1) {
-    const bool is_free =
-        a < bank.end && (image.was_free(a) || own.contains(a)) && !taken.contains(a);
-    if (is_free && !in_run) run_begin = a;
-    if (!is_free && in_run) free.add(Region{run_begin, a});
-    in_run = is_free;
-  }
+  // Run by run: the free space at load and the table's own bytes within the bank, less
+  // what others take.
+  ByteSet free = image.free_space_in(bank);
+  ByteSet bank_bytes;
+  bank_bytes.add(bank);
+  free.add(own.intersection(bank_bytes));
+  free.remove(taken_bytes(used));
   return free;
 }
 
