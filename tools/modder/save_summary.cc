@@ -1,5 +1,7 @@
 #include "tools/modder/save_summary.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -44,12 +46,19 @@ std::string change_summary(const ImageBefore& before, const Rom& after) {
   bool pitch_table_changed = false;
   const uint32_t pitch_begin = kPitchTableAddress.value() + Rom::kHeaderSize;
   const uint32_t pitch_end = pitch_begin + 2 * kPitchTableEntries;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const bool differs = i >= before.file_bytes.size() || bytes[i] != before.file_bytes[i];
-    if (!differs) continue;
-    ++changed_bytes;
-    if (i >= pitch_begin && i < pitch_end) pitch_table_changed = true;
+  // Block by block: a save changes few bytes, and memcmp passes over the rest quickly.
+  constexpr size_t kBlock = 4096;
+  const size_t common = std::min(bytes.size(), before.file_bytes.size());
+  for (size_t block = 0; block < common; block += kBlock) {
+    const size_t end = std::min(common, block + kBlock);
+    if (std::memcmp(&bytes[block], &before.file_bytes[block], end - block) == 0) continue;
+    for (size_t i = block; i < end; ++i) {
+      if (bytes[i] == before.file_bytes[i]) continue;
+      ++changed_bytes;
+      if (i >= pitch_begin && i < pitch_end) pitch_table_changed = true;
+    }
   }
+  changed_bytes += bytes.size() - common;
 
   size_t changed_songs = 0;
   std::set<Address> tables;  // by loader
