@@ -66,6 +66,15 @@ std::vector<Placed> place_by_frames(const Rom& rom, Byte tempo, const std::vecto
   return out;
 }
 
+// The name and the instrument of channel's track, at its start.
+void start_voice_track(Pattern::Channel channel, MidiTrack* track) {
+  const Voice voice = voice_of(channel);
+  const int midi_channel = kMidiChannels[channel];
+  track->add_name(0, kTrackNames[channel]);
+  if (voice == Voice::kPulse) track->add_program(0, midi_channel, kPulseProgram);
+  if (voice == Voice::kTriangle) track->add_program(0, midi_channel, kTriangleProgram);
+}
+
 }  // namespace
 
 int midi_note(Voice voice, Pitch pitch) {
@@ -91,9 +100,7 @@ std::string song_midi(const SongEvents& events, const std::string& song_name) {
     MidiTrack& track = tracks[channel + 1];
     const Voice voice = voice_of(channel);
     const int midi_channel = kMidiChannels[channel];
-    track.add_name(0, kTrackNames[channel]);
-    if (voice == Voice::kPulse) track.add_program(0, midi_channel, kPulseProgram);
-    if (voice == Voice::kTriangle) track.add_program(0, midi_channel, kTriangleProgram);
+    start_voice_track(channel, &track);
     int left_out = 0;
     for (const NoteEvent& event : events.channels[channel]) {
       const int note = midi_note(voice, event.pitch);
@@ -120,12 +127,7 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
   tracks[0].add_time_signature(0, 4, 2);
   for (Pattern::Channel channel : Pattern::kChannels) {
     MidiTrack& track = tracks[channel + 1];
-    const int midi_channel = kMidiChannels[channel];
-    track.add_name(0, kTrackNames[channel]);
-    if (voice_of(channel) == Voice::kPulse) track.add_program(0, midi_channel, kPulseProgram);
-    if (voice_of(channel) == Voice::kTriangle) {
-      track.add_program(0, midi_channel, kTriangleProgram);
-    }
+    start_voice_track(channel, &track);
   }
   std::array<int, 4> left_out = {0, 0, 0, 0};
   const bool by_frames = rom.dialect().counts_frames();
@@ -266,9 +268,7 @@ std::string title_song_midi(const Song& song, bool intro, const std::string& son
     MidiTrack& track = tracks[channel + 1];
     const Voice voice = voice_of(channel);
     const int midi_channel = kMidiChannels[channel];
-    track.add_name(0, kTrackNames[channel]);
-    if (voice == Voice::kPulse) track.add_program(0, midi_channel, kPulseProgram);
-    if (voice == Voice::kTriangle) track.add_program(0, midi_channel, kTriangleProgram);
+    start_voice_track(channel, &track);
     // Note offs, then marks, then note ons at each tick.
     struct Event {
       int64_t frame;
