@@ -57,11 +57,11 @@ Note Note::title_noise(uint8_t noise_byte, Duration duration, bool explicit_leng
 }
 
 Note::Duration Note::title_duration(int frames) {
+  if (frames <= 0 || frames % kTitleFramesPerUnit != 0) return kNoCode;
+  // In units first, so that no length of frames overflows on its way to ticks.
+  const int64_t ticks = int64_t{frames} / kTitleFramesPerUnit * kTicksPerUnit;
   for (const DurationInfo& info : kDurations) {
-    if (info.title && info.length == frames * kTicksPerUnit / kTitleFramesPerUnit &&
-        frames % kTitleFramesPerUnit == 0) {
-      return info.code;
-    }
+    if (info.title && info.length == ticks) return info.code;
   }
   return kNoCode;
 }

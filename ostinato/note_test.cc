@@ -84,6 +84,8 @@ TEST(NoteTest, TitleEngineDurations) {
       {128, Note::kSixteen, "16", false}, {11, Note::kNoCode, "??", false},
       {10, Note::kNoCode, "??", false}, {0, Note::kNoCode, "??", false},
       {256, Note::kNoCode, "??", false},
+      // A length whose ticks would not fit an int is no duration either.
+      {1056194744, Note::kNoCode, "??", false}, {-8, Note::kNoCode, "??", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.frames);

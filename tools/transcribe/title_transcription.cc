@@ -1,9 +1,11 @@
 // Title-screen songs from soundcheck's MIDI files.
 #include "tools/transcribe/title_transcription.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,7 +114,8 @@ absl::StatusOr<Song> title_song_from_marks(const MidiFile& file, bool intro) {
         const Start& s = it->second;
         ++it;
         const int64_t next = it != starts[v].end() && it->first < cut ? it->first : cut;
-        const Note::Duration duration = Note::title_duration(static_cast<int>(next - s.frame));
+        const Note::Duration duration = Note::title_duration(
+            static_cast<int>(std::min<int64_t>(next - s.frame, std::numeric_limits<int>::max())));
         if (duration == Note::kNoCode) {
           return absl::InvalidArgumentError(absl::StrCat(
               "a note of ", kVoiceNames[v], " at frame ", s.frame, " lasts ", next - s.frame,
