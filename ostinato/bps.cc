@@ -144,24 +144,21 @@ std::string make_bps(absl::string_view source, absl::string_view target) {
     }
     if (read < kLongRead && pos + kWindow <= target.size()) {
       const uint64_t key = window_at(target, pos);
-      const uint32_t* found = source_index.find(key);
-      for (size_t i = 0; i < kPositionsPerBucket && found[i] != kNoPosition; ++i) {
-        const size_t length = match_length(source, found[i], target, pos);
-        if (length > best) {
-          best = length;
-          kind = kSourceCopy;
-          from = found[i];
+      // The longest match among the positions that an index holds for this window.
+      const auto try_copies = [&](WindowIndex& index, absl::string_view bytes,
+                                  Action action) {
+        const uint32_t* found = index.find(key);
+        for (size_t i = 0; i < kPositionsPerBucket && found[i] != kNoPosition; ++i) {
+          const size_t length = match_length(bytes, found[i], target, pos);
+          if (length > best) {
+            best = length;
+            kind = action;
+            from = found[i];
+          }
         }
-      }
-      found = target_index.find(key);
-      for (size_t i = 0; i < kPositionsPerBucket && found[i] != kNoPosition; ++i) {
-        const size_t length = match_length(target, found[i], target, pos);
-        if (length > best) {
-          best = length;
-          kind = kTargetCopy;
-          from = found[i];
-        }
-      }
+      };
+      try_copies(source_index, source, kSourceCopy);
+      try_copies(target_index, target, kTargetCopy);
     }
     // A copy pays for its offset; a short SourceRead in the middle of new bytes pays
     // for the TargetRead that follows it.
