@@ -9,7 +9,7 @@
 #include <string>
 
 #include "benchmark/benchmark.h"
-#include "ostinato/nsf.h"
+#include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
 #include "testing/game_like_rom.h"
 #include "tools/soundcheck/nsf_player.h"

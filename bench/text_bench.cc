@@ -8,7 +8,7 @@
 #include "bench/bench_logging.h"
 #include "bench/sample_data.h"
 #include "benchmark/benchmark.h"
-#include "ostinato/pattern.h"
+#include "ostinato/music/pattern.h"
 #include "ostinato/rom.h"
 #include "tools/modder/modfile.h"
 #include "tools/scorelist/music_listing.h"

@@ -8,9 +8,9 @@
 #include "absl/log/globals.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
-#include "ostinato/layout.h"
+#include "ostinato/layout/layout.h"
 #include "ostinato/rom.h"
-#include "ostinato/song_tables.h"
+#include "ostinato/formats/song_tables.h"
 
 namespace ostinato {
 namespace fuzz {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "ostinato/note.h"
-#include "ostinato/note_text_scan.h"
-#include "ostinato/pattern.h"
+#include "ostinato/music/note.h"
+#include "ostinato/music_text/note_text_scan.h"
+#include "ostinato/music/pattern.h"
 
 namespace ostinato {
 namespace {

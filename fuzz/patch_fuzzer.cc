@@ -10,9 +10,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "ostinato/bps.h"
-#include "ostinato/ips.h"
-#include "ostinato/patch.h"
+#include "ostinato/patch/bps.h"
+#include "ostinato/patch/ips.h"
+#include "ostinato/patch/patch.h"
 
 namespace ostinato {
 namespace {

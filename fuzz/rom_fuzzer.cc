@@ -21,9 +21,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/rom_input.h"
-#include "ostinato/nsf.h"
+#include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
-#include "ostinato/sound_code.h"
+#include "ostinato/sound/sound_code.h"
 
 namespace ostinato {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <sstream>
 
-#include "ostinato/credits_codec.h"
-#include "ostinato/image.h"
-#include "ostinato/sound_code.h"
+#include "ostinato/formats/credits_codec.h"
+#include "ostinato/image/image.h"
+#include "ostinato/sound/sound_code.h"
 #include "testing/sample_rom.h"
 #include "tools/rollcall/credits_listing.h"
 #include "tools/scorelist/music_listing.h"

@@ -6,10 +6,10 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/layout.h"
+#include "ostinato/layout/layout.h"
 #include "ostinato/rom.h"
 #include "testing/credits_builder.h"
-#include "ostinato/title_note_text.h"
+#include "ostinato/music_text/title_note_text.h"
 #include "testing/game_like_rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"

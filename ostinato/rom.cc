@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "absl/log/log.h"
-#include "ostinato/layout.h"
-#include "ostinato/logging.h"
-#include "ostinato/music_writer.h"
+#include "ostinato/layout/layout.h"
+#include "ostinato/image/logging.h"
+#include "ostinato/layout/music_writer.h"
 
 namespace ostinato {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/credits.h"
+#include "ostinato/music/credits.h"
 #include "testing/rom_builder.h"
 
 namespace ostinato {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ostinato/credits.h"
+#include "ostinato/music/credits.h"
 #include "testing/credits_builder.h"
 #include "testing/music_builder.h"
 #include "testing/note_lengths.h"

@@ -2,7 +2,7 @@
 #ifndef OSTINATO_TESTING_PITCHES_H_
 #define OSTINATO_TESTING_PITCHES_H_
 
-#include "ostinato/pitch.h"
+#include "ostinato/music/pitch.h"
 
 namespace ostinato {
 namespace test {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/credits.h"
+#include "ostinato/music/credits.h"
 #include "testing/credits_builder.h"
 #include "testing/music_builder.h"
 #include "testing/note_lengths.h"

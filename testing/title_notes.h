@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/note.h"
+#include "ostinato/music/note.h"
 
 namespace ostinato {
 namespace test {

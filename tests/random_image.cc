@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 
-#include "ostinato/pattern.h"
-#include "ostinato/pitch.h"
+#include "ostinato/music/pattern.h"
+#include "ostinato/music/pitch.h"
 #include "ostinato/rom.h"
 #include "testing/credits_builder.h"
 #include "testing/music_builder.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/credits.h"
+#include "ostinato/music/credits.h"
 
 namespace ostinato {
 namespace test {

@@ -18,7 +18,7 @@
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
 #include "gtest/gtest.h"
-#include "ostinato/pattern.h"
+#include "ostinato/music/pattern.h"
 #include "ostinato/rom.h"
 #include "tests/random_image.h"
 #include "testing/subprocess.h"

@@ -11,7 +11,7 @@
 #include "absl/strings/match.h"
 #include "absl/strings/str_split.h"
 #include "absl/strings/strip.h"
-#include "ostinato/file_io.h"
+#include "ostinato/image/file_io.h"
 #include "tools/common/init.h"
 
 namespace ostinato {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "absl/log/log.h"
-#include "ostinato/file_io.h"
+#include "ostinato/image/file_io.h"
 
 namespace ostinato {
 namespace {

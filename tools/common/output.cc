@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "absl/log/log.h"
-#include "ostinato/file_io.h"
+#include "ostinato/image/file_io.h"
 #include "ostinato/read_back.h"
 #include "tools/common/out_of_memory.h"
 

@@ -5,7 +5,7 @@
 #include "absl/strings/ascii.h"
 #include "absl/strings/internal/damerau_levenshtein_distance.h"
 #include "absl/strings/str_join.h"
-#include "ostinato/song_tables.h"
+#include "ostinato/formats/song_tables.h"
 
 namespace ostinato {
 

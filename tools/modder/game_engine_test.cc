@@ -7,7 +7,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/util.h"
+#include "ostinato/image/util.h"
 #include "testing/game_like_rom.h"
 #include "testing/note_lengths.h"
 #include "testing/subprocess.h"

@@ -22,7 +22,7 @@
 #include <ostream>
 
 #include "ostinato/rom.h"
-#include "ostinato/layout.h"
+#include "ostinato/layout/layout.h"
 
 namespace ostinato {
 

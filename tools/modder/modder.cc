@@ -5,7 +5,7 @@
 
 #include "absl/log/globals.h"
 #include "absl/log/log.h"
-#include "ostinato/logging.h"
+#include "ostinato/image/logging.h"
 #include "tools/common/init.h"
 #include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"

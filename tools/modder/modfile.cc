@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "absl/log/log.h"
-#include "ostinato/logging.h"
-#include "ostinato/note.h"
-#include "ostinato/note_text_scan.h"
-#include "ostinato/pattern.h"
-#include "ostinato/title_format.h"
-#include "ostinato/title_note_text.h"
+#include "ostinato/image/logging.h"
+#include "ostinato/music/note.h"
+#include "ostinato/music_text/note_text_scan.h"
+#include "ostinato/music/pattern.h"
+#include "ostinato/formats/title_format.h"
+#include "ostinato/music_text/title_note_text.h"
 #include "tools/common/song_names.h"
 #include "tools/modder/play_checks.h"
 #include "tools/modder/text_encoding.h"

@@ -24,8 +24,8 @@
 #include <string>
 
 #include "ostinato/rom.h"
-#include "ostinato/song.h"
-#include "ostinato/util.h"
+#include "ostinato/music/song.h"
+#include "ostinato/image/util.h"
 
 namespace ostinato {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "absl/log/log.h"
-#include "ostinato/file_io.h"
+#include "ostinato/image/file_io.h"
 #include "tools/modder/modfile.h"
 
 #ifdef _WIN32

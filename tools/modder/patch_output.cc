@@ -7,8 +7,8 @@
 
 #include "absl/log/log.h"
 #include "absl/status/statusor.h"
-#include "ostinato/file_io.h"
-#include "ostinato/logging.h"
+#include "ostinato/image/file_io.h"
+#include "ostinato/image/logging.h"
 #include "tools/common/init.h"
 #include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"

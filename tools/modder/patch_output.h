@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "ostinato/patch.h"
+#include "ostinato/patch/patch.h"
 #include "ostinato/rom.h"
 #include "tools/modder/modder.h"
 

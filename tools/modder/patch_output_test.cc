@@ -9,8 +9,8 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/bps.h"
-#include "ostinato/patch.h"
+#include "ostinato/patch/bps.h"
+#include "ostinato/patch/patch.h"
 #include "testing/game_like_rom.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/music_format.h"
-#include "ostinato/note.h"
-#include "ostinato/note_length_table.h"
-#include "ostinato/note_text_scan.h"
-#include "ostinato/pattern.h"
-#include "ostinato/pitch.h"
-#include "ostinato/util.h"
+#include "ostinato/formats/music_format.h"
+#include "ostinato/music/note.h"
+#include "ostinato/formats/note_length_table.h"
+#include "ostinato/music_text/note_text_scan.h"
+#include "ostinato/music/pattern.h"
+#include "ostinato/music/pitch.h"
+#include "ostinato/image/util.h"
 
 namespace ostinato {
 

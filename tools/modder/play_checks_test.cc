@@ -6,9 +6,9 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/image.h"
-#include "ostinato/note_length_table.h"
-#include "ostinato/pattern.h"
+#include "ostinato/image/image.h"
+#include "ostinato/formats/note_length_table.h"
+#include "ostinato/music/pattern.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {

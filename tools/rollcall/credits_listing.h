@@ -9,7 +9,7 @@
 
 #include <ostream>
 
-#include "ostinato/credits.h"
+#include "ostinato/music/credits.h"
 
 namespace ostinato {
 

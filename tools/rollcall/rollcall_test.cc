@@ -7,7 +7,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/credits.h"
+#include "ostinato/music/credits.h"
 #include "testing/credits_builder.h"
 #include "testing/rom_builder.h"
 #include "testing/subprocess.h"

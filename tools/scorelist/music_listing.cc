@@ -10,7 +10,7 @@
 #include "absl/strings/str_split.h"
 #include "tools/common/song_names.h"
 #include "tools/common/summary.h"
-#include "ostinato/note_text_scan.h"
+#include "ostinato/music_text/note_text_scan.h"
 
 namespace ostinato {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "ostinato/rom.h"
-#include "ostinato/song.h"
+#include "ostinato/music/song.h"
 
 namespace ostinato {
 

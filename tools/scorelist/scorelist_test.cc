@@ -5,8 +5,8 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/pattern.h"
-#include "ostinato/song.h"
+#include "ostinato/music/pattern.h"
+#include "ostinato/music/song.h"
 #include "testing/music_builder.h"
 #include "testing/note_lengths.h"
 #include "testing/rom_builder.h"

@@ -6,7 +6,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/nsf.h"
+#include "ostinato/sound/nsf.h"
 #include "testing/game_like_rom.h"
 #include "testing/stand_in_engines.h"
 #include "testing/subprocess.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "ostinato/nsf.h"
+#include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
 #include "testing/rom_builder.h"
 #include "testing/stand_in_engines.h"

@@ -10,7 +10,7 @@
 #include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 #include "absl/strings/string_view.h"
-#include "ostinato/note_text_scan.h"
+#include "ostinato/music_text/note_text_scan.h"
 
 namespace ostinato {
 

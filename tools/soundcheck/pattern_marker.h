@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "ostinato/note.h"
+#include "ostinato/music/note.h"
 
 namespace ostinato {
 

@@ -27,13 +27,13 @@
 #include <ostream>
 #include <vector>
 
-#include "ostinato/note.h"
-#include "ostinato/note_length_table.h"
-#include "ostinato/pattern.h"
-#include "ostinato/pitch.h"
+#include "ostinato/music/note.h"
+#include "ostinato/formats/note_length_table.h"
+#include "ostinato/music/pattern.h"
+#include "ostinato/music/pitch.h"
 #include "ostinato/rom.h"
-#include "ostinato/song.h"
-#include "ostinato/util.h"
+#include "ostinato/music/song.h"
+#include "ostinato/image/util.h"
 
 namespace ostinato {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "absl/log/log.h"
-#include "ostinato/music_format.h"
+#include "ostinato/formats/music_format.h"
 #include "tools/soundcheck/midi_writer.h"
 #include "tools/soundcheck/pattern_marker.h"
 

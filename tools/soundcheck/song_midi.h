@@ -20,9 +20,9 @@
 
 #include <string>
 
-#include "ostinato/pitch.h"
+#include "ostinato/music/pitch.h"
 #include "ostinato/rom.h"
-#include "ostinato/song.h"
+#include "ostinato/music/song.h"
 #include "tools/soundcheck/title_events.h"
 #include "tools/soundcheck/song_events.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ostinato/music_format.h"
+#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 namespace {

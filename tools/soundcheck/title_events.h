@@ -14,7 +14,7 @@
 #ifndef TOOLS_SOUNDCHECK_TITLE_EVENTS_H_
 #define TOOLS_SOUNDCHECK_TITLE_EVENTS_H_
 
-#include "ostinato/song.h"
+#include "ostinato/music/song.h"
 #include "tools/soundcheck/song_events.h"
 
 namespace ostinato {

@@ -5,7 +5,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/music_format.h"
+#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/pitch.h"
+#include "ostinato/music/pitch.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "ostinato/pitch_lut.h"
+#include "ostinato/music/pitch_lut.h"
 
 namespace ostinato {
 

@@ -5,7 +5,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/pitch_lut.h"
+#include "ostinato/music/pitch_lut.h"
 #include "testing/rom_builder.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"

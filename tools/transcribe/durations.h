@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ostinato/note.h"
+#include "ostinato/music/note.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {

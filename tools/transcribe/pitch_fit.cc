@@ -6,7 +6,7 @@
 #include <map>
 
 #include "absl/strings/str_cat.h"
-#include "ostinato/pitch_table.h"
+#include "ostinato/formats/pitch_table.h"
 
 namespace ostinato {
 

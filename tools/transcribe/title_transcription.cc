@@ -12,8 +12,8 @@
 
 #include "absl/status/status.h"
 #include "absl/strings/str_cat.h"
-#include "ostinato/note.h"
-#include "ostinato/pattern.h"
+#include "ostinato/music/note.h"
+#include "ostinato/music/pattern.h"
 #include "tools/soundcheck/pattern_marker.h"
 #include "tools/transcribe/voice_assignment.h"
 

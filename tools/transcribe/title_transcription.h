@@ -11,7 +11,7 @@
 #define TOOLS_TRANSCRIBE_TITLE_TRANSCRIPTION_H_
 
 #include "absl/status/statusor.h"
-#include "ostinato/song.h"
+#include "ostinato/music/song.h"
 #include "tools/transcribe/midi_file.h"
 
 namespace ostinato {

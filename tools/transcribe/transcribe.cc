@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "absl/log/log.h"
-#include "ostinato/file_io.h"
+#include "ostinato/image/file_io.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
 #include "tools/scorelist/music_listing.h"

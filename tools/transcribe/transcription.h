@@ -38,7 +38,7 @@
 
 #include "absl/status/statusor.h"
 #include "ostinato/rom.h"
-#include "ostinato/song.h"
+#include "ostinato/music/song.h"
 #include "tools/transcribe/midi_file.h"
 #include "tools/transcribe/report.h"
 #include "tools/transcribe/voice_assignment.h"

@@ -8,7 +8,7 @@
 #include "absl/strings/numbers.h"
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_split.h"
-#include "ostinato/pitch.h"
+#include "ostinato/music/pitch.h"
 
 namespace ostinato {
 

@@ -1,0 +1,244 @@
+// The format's encoder and decoder pairs, and the dialect's rules.
+#include "ostinato/formats/music_format.h"
+
+namespace ostinato {
+
+bool Dialect::handles(const SongTable& table) const {
+  switch (kind_) {
+    case Kind::kMainEngine:
+      return true;
+    case Kind::kGameMainEngine:
+      return table.engine == SoundEngine::kMain;
+    case Kind::kTitleEngine:
+      break;
+  }
+  return table.engine == SoundEngine::kTitleScreen;
+}
+
+Dialect Dialect::for_table(const SongTable& table) const {
+  if (kind_ == Kind::kGameMainEngine && table.engine == SoundEngine::kTitleScreen) {
+    return title_engine();
+  }
+  return *this;
+}
+
+bool Dialect::is_noise(Pattern::Channel channel) const {
+  return kind_ == Kind::kGameMainEngine && channel == Pattern::kChannel3;
+}
+
+Pitch Dialect::stored_pitch(Pitch pitch) const {
+  if (kind_ != Kind::kGameMainEngine || pitch.is_rest() || (pitch.value() & 0xff) != 0) {
+    return pitch;
+  }
+  return Pitch(static_cast<uint16_t>(pitch.value() + 1));
+}
+
+std::string Dialect::unstorable(const Note& note, Pattern::Channel channel) const {
+  if (!note.has_duration_code()) {
+    return "has a duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, "
+           "t2 and t4";
+  }
+  if (is_noise(channel) && note.pitch().is_rest() && note.duration() == 0x00) {
+    return "of channel 3 is a rest of one unit, which the noise channel cannot store: it keeps"
+           " its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which"
+           " ends the channel";
+  }
+  return "";
+}
+
+Pitch noise_pitch() {
+  static const Pitch kNoise = Pattern::parse_notes("x1").front().pitch();
+  return kNoise;
+}
+
+NoteCodec::NoteCodec(const PitchLUT& lut, Dialect dialect)
+    : lut_(lut),
+      dialect_(dialect),
+      noise_hit_(dialect.keeps_pitch_slots() ? lut.first_named(noise_pitch(), kPitchSlots)
+                                              : noise_pitch()) {}
+
+Note NoteCodec::decode(Byte b, Pattern::Channel channel) const {
+  return dialect_.is_noise(channel) ? decode_noise(b) : decode_plain(b);
+}
+
+namespace {
+
+// b, a note byte of note at pitch offset 0, moved to the next slot that holds the note's
+// period; b itself when no slot does.
+Byte past_slot_zero(const PitchLUT& lut, Pitch stored, Note::Duration duration, Byte b) {
+  const std::vector<Pitch>& entries = lut.entries();
+  for (size_t i = 1; i < entries.size() && i < kPitchSlots; ++i) {
+    if (entries[i] == stored) return Byte(static_cast<uint8_t>((2 * i) | duration));
+  }
+  return b;
+}
+
+}  // namespace
+
+Byte NoteCodec::encode(const Note& note, Pattern::Channel channel) const {
+  if (dialect_.is_noise(channel)) return encode_noise(note);
+  const Byte b = encode_plain(note);
+  if (b.value() != 0) return b;
+  return past_slot_zero(lut_, dialect_.stored_pitch(note.pitch()), note.duration(), b);
+}
+
+Note NoteCodec::decode_plain(Byte b) const {
+  const Pitch pitch = lut_.at(Byte(b.value() & kNotePitchBits));
+  return Note(pitch, static_cast<Note::Duration>(b.value() & kNoteDurationBits));
+}
+
+Byte NoteCodec::encode_plain(const Note& note) const {
+  const uint32_t offset = lut_.index_for(dialect_.stored_pitch(note.pitch())).value();
+  return Byte(static_cast<uint8_t>((offset | note.duration()) & 0xff));
+}
+
+Note NoteCodec::decode_noise(Byte b) const {
+  const bool rest = (b.value() & kNotePitchBits) == 0;
+  return Note(rest ? Pitch() : noise_hit_,
+              static_cast<Note::Duration>(b.value() & kNoteDurationBits));
+}
+
+Byte NoteCodec::encode_noise(const Note& note) const {
+  if (note.pitch().is_rest()) return Byte(static_cast<uint8_t>(note.duration() & 0xff));
+  const Byte b = encode_plain(note);
+  if ((b.value() & kNotePitchBits) != 0) return b;
+  return past_slot_zero(lut_, dialect_.stored_pitch(note.pitch()), note.duration(), b);
+}
+
+void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool pad,
+                    Pattern::Channel channel, std::vector<Byte>* bytes) {
+  for (const Note& note : notes) bytes->push_back(codec.encode(note, channel));
+  if (pad) bytes->push_back(Byte(0));
+}
+
+std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern) {
+  return encode_note_data(codec, pattern, NoteClock::ticks(), nullptr);
+}
+
+std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern,
+                                   const NoteClock& clock,
+                                   std::array<uint64_t, 4>* channel_bytes) {
+  size_t notes = 0;
+  for (Pattern::Channel channel : Pattern::kChannels) notes += pattern.notes(channel).size();
+  std::vector<Byte> bytes;
+  bytes.reserve(notes + 2);  // and the end bytes of channels 0 and 3
+  const uint64_t length3 = clock.length(pattern.notes(Pattern::kChannel3));
+  const bool pad3 = length3 != 0 && length3 < clock.length(pattern.notes(Pattern::kChannel0));
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    const size_t before = bytes.size();
+    const bool pad = channel == Pattern::kChannel0 || (channel == Pattern::kChannel3 && pad3);
+    encode_channel(codec, pattern.notes(channel), pad, channel, &bytes);
+    if (channel_bytes != nullptr) (*channel_bytes)[channel] = bytes.size() - before;
+  }
+  return bytes;
+}
+
+bool operator==(const Metadata& a, const Metadata& b) {
+  // The voicing bytes count only where they are stored.
+  const bool voicing =
+      a.tempo.value() != 0 || (a.voicing1 == b.voicing1 && a.voicing2 == b.voicing2);
+  return a.tempo == b.tempo && a.note_data == b.note_data &&
+         a.channel_offsets == b.channel_offsets && voicing;
+}
+
+Metadata decode_metadata(const Image& image, Address address) {
+  Byte m[6];
+  image.read(m, address, 6);
+  Metadata metadata{};
+  metadata.tempo = m[0];
+  metadata.note_data = Address(m[1].value() | m[2].value() << 8) + kMusicBankBase;
+  for (size_t i = 0; i < Metadata::kOffsetChannels.size(); ++i) {
+    metadata.channel_offsets[Metadata::kOffsetChannels[i]] = m[3 + i];
+  }
+  if (m[0].value() == 0) {
+    metadata.voicing1 = image.getc(address + 6);
+    metadata.voicing2 = image.getc(address + 7);
+  }
+  return metadata;
+}
+
+std::vector<Byte> encode_metadata(const Metadata& metadata) {
+  std::vector<Byte> data;
+  data.reserve(metadata.size());
+  data.push_back(metadata.tempo);
+  data.push_back(Byte(static_cast<uint8_t>(metadata.note_data.value())));
+  data.push_back(Byte(static_cast<uint8_t>(metadata.note_data.value() >> 8)));
+  for (Pattern::Channel channel : Metadata::kOffsetChannels) {
+    data.push_back(metadata.channel_offsets[channel]);
+  }
+  if (metadata.tempo.value() == 0) {
+    data.push_back(metadata.voicing1);
+    data.push_back(metadata.voicing2);
+  }
+  return data;
+}
+
+Metadata metadata_of(const Pattern& pattern, Address note_data) {
+  std::array<uint64_t, 4> channel_bytes;
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    channel_bytes[channel] = pattern.note_data_length(channel);
+  }
+  return metadata_of(pattern, note_data, channel_bytes);
+}
+
+Metadata metadata_of(const Pattern& pattern, Address note_data,
+                     const std::array<uint64_t, 4>& channel_bytes) {
+  Metadata metadata{};
+  metadata.tempo = pattern.tempo();
+  metadata.note_data = note_data;
+  metadata.voicing1 = pattern.voicing1();
+  metadata.voicing2 = pattern.voicing2();
+  uint64_t offset = 0;
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    const uint64_t length = channel_bytes[channel];
+    if (channel != Pattern::kChannel0 && length != 0) {
+      metadata.channel_offsets[channel] = Byte(static_cast<uint8_t>(offset & 0xff));
+    }
+    offset += length;
+  }
+  return metadata;
+}
+
+std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
+                                  bool* ended, ByteSet* touched) {
+  std::vector<Byte> offsets;
+  *ended = false;
+  int read = 0;
+  while (read < max_entries) {
+    const Byte offset = image.getc(address + read++);
+    if (offset.value() == 0) {
+      *ended = true;
+      break;
+    }
+    offsets.push_back(offset);
+  }
+  if (touched != nullptr) touched->add(address, static_cast<uint64_t>(read));
+  return offsets;
+}
+
+std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets) {
+  std::vector<Byte> data;
+  data.reserve(metadata_offsets.size() + 1);
+  data.insert(data.end(), metadata_offsets.begin(), metadata_offsets.end());
+  data.push_back(Byte(0));
+  return data;
+}
+
+std::vector<Byte> sequence_offsets(const Song& song, Byte first_metadata) {
+  // The metadata offset of every pattern that an entry can name (the first 256).
+  std::vector<Byte> offsets;
+  Byte offset = first_metadata;
+  for (const Pattern& pattern : song.patterns()) {
+    if (offsets.size() == 256) break;
+    offsets.push_back(offset);
+    offset = offset + pattern.meta_data_size();
+  }
+  std::vector<Byte> entries;
+  entries.reserve(song.sequence().size());
+  for (const Byte entry : song.sequence()) {
+    entries.push_back(entry.value() < offsets.size() ? offsets[entry.value()] : Byte(0xff));
+  }
+  return entries;
+}
+
+}  // namespace ostinato

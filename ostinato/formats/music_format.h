@@ -1,0 +1,228 @@
+// The main sound engine's music format, each part as an encoder beside its decoder, and
+// the dialect: how the game's own code departs from the format as described here.
+//
+// The music bank is what the sound code sees at CPU 0x8000-0xffff: a 16-bit music pointer
+// p names Address p + 0x10000 (kMusicBankBase). All offsets are one byte, counted from the
+// song table address T:
+//   loader      LDA absolute,Y: 0xb9, then T - 0x10000 low byte first (relocation.h)
+//   song table  8 bytes at T: slot k holds the offset of slot k's sequence (song_tables.h
+//               says which title each slot plays)
+//   sequence    the metadata offsets of the patterns in playing order, then 0x00
+//   metadata    tempo (1), note-data pointer (2, low byte first), offsets of channel 2,
+//               channel 1 and channel 3 from the note-data start (1 each, 0 = no notes);
+//               when the tempo is 0, two voicing bytes follow, 8 bytes in all (Metadata)
+//   note data   channel 0's note bytes and 0x00, then channels 1, 2 and 3; channel 3 ends
+//               with 0x00 when it is shorter than channel 0
+//   note byte   duration code in bits 7, 6, 0 (kNoteDurationBits), pitch table offset in
+//               bits 1-5 (kNotePitchBits); 0x00 is never a note (NoteCodec)
+//
+// Example:
+//   const NoteCodec codec(lut, Dialect::game_main_engine());
+//   codec.decode(Byte(0xc2), Pattern::kChannel3)   // the noise hit, 96 ticks
+#ifndef OSTINATO_FORMATS_MUSIC_FORMAT_H_
+#define OSTINATO_FORMATS_MUSIC_FORMAT_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ostinato/image/byte_set.h"
+#include "ostinato/image/image.h"
+#include "ostinato/music/note.h"
+#include "ostinato/formats/note_length_table.h"
+#include "ostinato/music/pattern.h"
+#include "ostinato/music/pitch.h"
+#include "ostinato/music/pitch_lut.h"
+#include "ostinato/image/region.h"
+#include "ostinato/music/song.h"
+#include "ostinato/formats/song_tables.h"
+#include "ostinato/image/util.h"
+
+namespace ostinato {
+
+// The bits of a note byte that hold its duration code and its pitch table offset.
+constexpr uint8_t kNoteDurationBits = 0xc1;
+constexpr uint8_t kNotePitchBits = 0x3e;
+// The music bank's pointers are Address - this.
+constexpr uint32_t kMusicBankBase = 0x10000;
+// The music bank as the loaders' operands and the note-data pointers reach it: CPU
+// 0x8000-0xffff.
+constexpr Region kMusicBank{Address(0x18000), Address(0x20000)};
+// The slots of the pitch table that a note byte's pitch field reaches.
+constexpr size_t kPitchSlots = 32;
+// The most distinct pitches, rests included, that a rebuilt pitch table holds: a note
+// byte's pitch field reaches 32 slots, and the first two hold rests.
+constexpr size_t kMaxPitches = 30;
+
+// The songs of a Rom, by title.
+using SongMap = std::unordered_map<SongTitle, Song>;
+
+// Which rules of the music a reader, a layout check and a writer follow. The two
+// main-engine dialects read the main engine's format; the title engine's plays a note
+// format of its own (title_format.h). for_table() gives the dialect of a table, and
+// handles() says which tables a dialect writes as its own.
+class Dialect {
+ public:
+  enum class Kind {
+    // The main engine's format for all five song tables, as described above.
+    kMainEngine,
+    // The main engine as the game plays it: the title-screen table belongs to another
+    // engine and is left as loaded; channel 3 is the noise channel, whose pitch offset 0
+    // is a rest and every other offset the same noise hit (noise_pitch); the pulse
+    // channels skip a period whose low byte is 0x00, so the pitch table stores none; a
+    // table grows past its footprint only into free 0xff bytes.
+    kGameMainEngine,
+    // The title screen's own engine, which plays the title-screen table in the game's
+    // image (title_format.h): the table of kGameMainEngine's title screen.
+    kTitleEngine,
+  };
+
+  constexpr Dialect() : kind_(Kind::kMainEngine) {}
+  constexpr explicit Dialect(Kind kind) : kind_(kind) {}
+  static constexpr Dialect main_engine() { return Dialect(Kind::kMainEngine); }
+  static constexpr Dialect game_main_engine() { return Dialect(Kind::kGameMainEngine); }
+  static constexpr Dialect title_engine() { return Dialect(Kind::kTitleEngine); }
+  Kind kind() const { return kind_; }
+  // The dialect that the songs of table are read and written in: the title engine for the
+  // title-screen table of kGameMainEngine, else this one.
+  Dialect for_table(const SongTable& table) const;
+  // The same for the table of title.
+  Dialect for_title(SongTitle title) const { return for_table(song_table_of(title)); }
+  // Whether this is the title engine's, whose notes use its own period table and no
+  // pitch table.
+  bool is_title_engine() const { return kind_ == Kind::kTitleEngine; }
+
+  // Whether the songs of table are music of this dialect itself (see for_table for the
+  // dialect that reads and writes them).
+  bool handles(const SongTable& table) const;
+  // Whether the song of title is, by its table.
+  bool handles(SongTitle title) const { return handles(song_table_of(title)); }
+  // Whether channel is the noise channel, whose bytes decode_noise and encode_noise read.
+  bool is_noise(Pattern::Channel channel) const;
+  // The period that the pitch table stores for pitch: pitch itself, or for the game's
+  // engine a period other than the rest with a low byte of 0x00 (a silent note there)
+  // moved to the next higher one, which prints as the same note.
+  Pitch stored_pitch(Pitch pitch) const;
+  // Whether a table may grow past its footprint only into bytes free at load (room.h),
+  // and moves by itself to free room when it does not fit there; otherwise such growth is
+  // a warning.
+  bool grows_into_free_space_only() const { return kind_ != Kind::kMainEngine; }
+  // Whether the pitch table keeps the image's tuning and slots: a note name read from
+  // music text takes the period that the table holds for that name (PitchLUT::first_named),
+  // and a save keeps every pitch still used at its slot (pitch_table.h). Otherwise names
+  // take their computed periods and a save rebuilds the table lowest first.
+  bool keeps_pitch_slots() const { return kind_ == Kind::kGameMainEngine; }
+  // Whether channels end by the frames of the image's note length table, as the game plays
+  // them (note_length_table.h), rather than by ticks.
+  bool counts_frames() const { return kind_ == Kind::kGameMainEngine; }
+  // The clock that ends the channels of a pattern of tempo byte tempo in image: frames
+  // when counts_frames, else ticks.
+  NoteClock clock(const Image& image, Byte tempo) const {
+    return counts_frames() ? NoteClock::frames(image, tempo) : NoteClock::ticks();
+  }
+  // Whether a save leaves the credits as loaded; otherwise it writes them anew.
+  bool keeps_credits() const { return kind_ == Kind::kGameMainEngine; }
+  // Why note cannot be stored on channel, completing "note <k> (<note>) ": a length with
+  // no duration code, or for the noise channel a rest of one unit (its byte would be the
+  // 0x00 that ends the channel). Empty when it can be stored.
+  std::string unstorable(const Note& note, Pattern::Channel channel) const;
+
+  friend bool operator==(Dialect a, Dialect b) { return a.kind_ == b.kind_; }
+  friend bool operator!=(Dialect a, Dialect b) { return a.kind_ != b.kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// The pitch of the noise channel's hit: G#3, the note "x" of the note text.
+Pitch noise_pitch();
+
+// The note byte of one dialect through one pitch table.
+class NoteCodec {
+ public:
+  // Valid while lut lives and is unchanged.
+  NoteCodec(const PitchLUT& lut, Dialect dialect);
+
+  // The note of a byte on channel: decode_noise on the noise channel, else decode_plain.
+  Note decode(Byte b, Pattern::Channel channel) const;
+  // The byte of a note on channel: encode_noise on the noise channel; else encode_plain,
+  // except that a note in slot 0 with the code 0x00, which would end the channel, takes the
+  // next slot holding the same pitch (the rebuilt table keeps a second rest at 0x02).
+  Byte encode(const Note& note, Pattern::Channel channel) const;
+  // The note of a byte through the pitch table.
+  Note decode_plain(Byte b) const;
+  // The pitch's offset in the pitch table (of its stored_pitch) or-ed with the code.
+  Byte encode_plain(const Note& note) const;
+  // A noise byte: pitch offset 0 is a rest and any other the noise hit, whatever the
+  // pitch table holds (the hit's pitch in the table's tuning, when the dialect keeps it);
+  // the duration code as decode_plain.
+  Note decode_noise(Byte b) const;
+  // A noise note's byte: a rest at offset 0, any other note as encode_plain, or at the next
+  // slot holding its pitch when that gives offset 0. A rest of code 0x00 gives 0x00, which
+  // a save refuses (Dialect::unstorable).
+  Byte encode_noise(const Note& note) const;
+
+ private:
+  const PitchLUT& lut_;
+  Dialect dialect_;
+  Pitch noise_hit_;  // what decode_noise gives for a hit, looked up once
+};
+
+// The note bytes of a channel: one per note, and a 0 byte after them when pad.
+void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool pad,
+                    Pattern::Channel channel, std::vector<Byte>* bytes);
+// The note data of a pattern: its four channels' note bytes with their end bytes.
+std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern);
+// The same with the channels' lengths as clock counts them: channel 3 ends with a 0 byte
+// when it lasts, but less than channel 0 (Pattern::pad_note_data in ticks). Sets
+// (*channel_bytes)[k] to the bytes of channel k when channel_bytes is not null.
+std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern,
+                                   const NoteClock& clock,
+                                   std::array<uint64_t, 4>* channel_bytes);
+
+// A pattern's metadata record.
+struct Metadata {
+  // The channels whose offsets bytes 3, 4 and 5 hold, in that order.
+  static constexpr std::array<Pattern::Channel, 3> kOffsetChannels = {
+      Pattern::kChannel2, Pattern::kChannel1, Pattern::kChannel3};
+
+  Byte tempo;
+  Address note_data;  // the full address that the pointer names
+  // The offset of each channel's notes from note_data; 0 for no notes (channel 0's is 0
+  // and starts at note_data itself).
+  std::array<Byte, 4> channel_offsets;
+  Byte voicing1;  // stored only when tempo is 0
+  Byte voicing2;
+
+  // The record's size: 6 bytes, or 8 when the tempo is 0.
+  int size() const { return tempo.value() == 0 ? 8 : 6; }
+  friend bool operator==(const Metadata& a, const Metadata& b);
+};
+// The metadata record at address.
+Metadata decode_metadata(const Image& image, Address address);
+// The bytes of a record; the pointer keeps the low 16 bits of note_data - kMusicBankBase.
+std::vector<Byte> encode_metadata(const Metadata& metadata);
+// The record of pattern with its note data at note_data, each channel's offset from the
+// note-data lengths of the channels before it (one-byte arithmetic).
+Metadata metadata_of(const Pattern& pattern, Address note_data);
+// The same with the bytes of each channel's note data given.
+Metadata metadata_of(const Pattern& pattern, Address note_data,
+                     const std::array<uint64_t, 4>& channel_bytes);
+
+// The sequence at address: the metadata offsets up to its 0 byte, at most max_entries of
+// them. *ended says whether the 0 byte was met; *touched, when not null, gains every byte
+// read.
+std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
+                                  bool* ended, ByteSet* touched);
+// The sequence's bytes: the offsets, then 0x00.
+std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets);
+// The metadata offsets of song's sequence entries, pattern i lying at first_metadata plus
+// the sizes of patterns 0 to i - 1 (one-byte arithmetic); an entry that names no pattern
+// (of the first 256) gives 0xff.
+std::vector<Byte> sequence_offsets(const Song& song, Byte first_metadata);
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_FORMATS_MUSIC_FORMAT_H_

@@ -1,0 +1,220 @@
+// Each part of the music format as an encoder and decoder pair, round-tripped through a
+// small Image without a Rom: the note byte in both dialects, a channel's note data, the
+// metadata record and the sequence; and the dialect's rules.
+#include "ostinato/formats/music_format.h"
+
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "ostinato/image/image.h"
+#include "ostinato/formats/music_reader.h"
+#include "testing/pitches.h"
+
+namespace ostinato {
+namespace {
+
+using ::ostinato::test::kA4;
+using ::ostinato::test::kC4;
+using ::ostinato::test::kE4;
+using ::ostinato::test::kGs3;
+using ::ostinato::test::kLowByteZero;
+using ::ostinato::test::kRest;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+constexpr Dialect kMain = Dialect::main_engine();
+constexpr Dialect kGame = Dialect::game_main_engine();
+
+// r, r, C4, E4, A4, G#3: a rebuilt table's two rests, then four pitches.
+PitchLUT small_lut() {
+  PitchLUT lut;
+  for (Pitch pitch : {kRest, kRest, kC4, kE4, kA4, kGs3}) lut.add_pitch(pitch);
+  return lut;
+}
+
+std::vector<Note> notes(const char* text) { return Pattern::parse_notes(text); }
+
+TEST(NoteCodecTest, NotesSurviveEncodingAndDecodingOnEveryChannel) {
+  const PitchLUT lut = small_lut();
+  const std::vector<Note> melody = notes("C4.4 E4.2 A4.t2 r.6 C4.8 r.1 x.t4 A4.3");
+  for (Dialect dialect : {kMain, kGame}) {
+    const NoteCodec codec(lut, dialect);
+    for (Pattern::Channel channel : Pattern::kChannels) {
+      for (const Note& note : melody) {
+        if (!dialect.unstorable(note, channel).empty()) continue;  // r.1 on the noise channel
+        const Byte b = codec.encode(note, channel);
+        EXPECT_NE(b.value(), 0) << note << " channel " << channel;
+        // The noise channel plays every sounding note as its one hit.
+        const bool hit = dialect.is_noise(channel) && !note.pitch().is_rest();
+        const Note played = hit ? Note(noise_pitch(), note.duration()) : note;
+        EXPECT_EQ(codec.decode(b, channel), played) << note << " channel " << channel;
+      }
+    }
+  }
+}
+
+TEST(NoteCodecTest, BytesSurviveDecodingAndEncoding) {
+  const PitchLUT lut = small_lut();
+  const NoteCodec main(lut, kMain);
+  // Slots 1 to 5 hold distinct entries; a rest's byte at slot 0 is its first slot.
+  for (uint8_t b : {0x04, 0x86, 0x48, 0xc1, 0x0b, 0x80, 0xc0}) {
+    EXPECT_EQ(main.encode(main.decode(Byte(b), Pattern::kChannel0), Pattern::kChannel0), Byte(b))
+        << static_cast<int>(b);
+  }
+  // The one-unit rest in slot 0 would be the end byte: it takes the second rest slot.
+  EXPECT_EQ(main.encode(Note(kRest, Note::kOne), Pattern::kChannel0), Byte(0x02));
+  EXPECT_EQ(main.encode_plain(Note(kRest, Note::kOne)), Byte(0x00));
+
+  // The game's noise channel: offset 0 is a rest, every other offset the noise hit.
+  const NoteCodec game(lut, kGame);
+  EXPECT_EQ(game.decode(Byte(0xc0), Pattern::kChannel3), Note(kRest, Note::kFour));
+  EXPECT_EQ(game.decode(Byte(0xc4), Pattern::kChannel3), Note(noise_pitch(), Note::kFour));
+  EXPECT_EQ(game.decode(Byte(0xc4), Pattern::kChannel2), Note(kC4, Note::kFour));
+  EXPECT_EQ(game.encode(Note(kRest, Note::kFour), Pattern::kChannel3), Byte(0xc0));
+  EXPECT_EQ(game.encode(Note(kRest, Note::kFour), Pattern::kChannel0), Byte(0xc0));
+  EXPECT_EQ(game.encode(Note(noise_pitch(), Note::kTwo), Pattern::kChannel3), Byte(0x8a));
+  EXPECT_EQ(game.encode(Note(kRest, Note::kOne), Pattern::kChannel3), Byte(0x00));
+}
+
+TEST(NoteCodecTest, AChannelSurvivesTheImage) {
+  const PitchLUT lut = small_lut();
+  for (Dialect dialect : {kMain, kGame}) {
+    const NoteCodec codec(lut, dialect);
+    for (Pattern::Channel channel : Pattern::kChannels) {
+      const std::vector<Note> played = notes(channel == Pattern::kChannel3 ? "x.2 r.4 x.t2"
+                                                                           : "C4.4 r.1 E4.2");
+      std::vector<Byte> bytes;
+      encode_channel(codec, played, /*pad=*/true, channel, &bytes);
+      ASSERT_EQ(bytes.size(), played.size() + 1);
+      EXPECT_EQ(bytes.back(), Byte(0));
+      Image image;
+      image.write(Address(0x1a100), bytes);
+      ByteSet touched;
+      const MusicReader reader(image, lut, dialect);
+      EXPECT_EQ(reader.read_notes(Address(0x1a100), 0, &touched, channel), played)
+          << "channel " << channel;
+      EXPECT_EQ(touched.span().begin, Address(0x1a100));
+      EXPECT_EQ(touched.span().end, Address(0x1a100) + static_cast<int64_t>(bytes.size()));
+      EXPECT_EQ(touched.size(), bytes.size());
+    }
+  }
+}
+
+TEST(MetadataTest, RecordsSurviveTheImage) {
+  Metadata tempo{};
+  tempo.tempo = Byte(0x18);
+  tempo.note_data = Address(0x1a3f0);
+  tempo.channel_offsets = {Byte(0), Byte(0x05), Byte(0x09), Byte(0)};
+  Metadata voicing = tempo;
+  voicing.tempo = Byte(0);
+  voicing.voicing1 = Byte(0x31);
+  voicing.voicing2 = Byte(0x7f);
+  voicing.channel_offsets[Pattern::kChannel3] = Byte(0x0c);
+  for (const Metadata& metadata : {tempo, voicing}) {
+    const std::vector<Byte> bytes = encode_metadata(metadata);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(metadata.size()));
+    Image image;
+    image.write(Address(0x1a010), bytes);
+    const Metadata read = decode_metadata(image, Address(0x1a010));
+    EXPECT_EQ(read, metadata);
+    EXPECT_EQ(encode_metadata(read), bytes);
+  }
+  // Bytes 3, 4 and 5 hold channels 2, 1 and 3; the pointer leaves out the bank base.
+  EXPECT_THAT(encode_metadata(voicing),
+              ElementsAre(Byte(0), Byte(0xf0), Byte(0xa3), Byte(0x09), Byte(0x05), Byte(0x0c),
+                          Byte(0x31), Byte(0x7f)));
+}
+
+TEST(MetadataTest, APatternsRecordPointsAtEachChannel) {
+  // Channel 0: 2 notes and its end byte; channel 1: none; channel 2: 1; channel 3 shorter
+  // than channel 0: 1 and its end byte.
+  const Pattern pattern(Byte(0x20), notes("C4.4 E4.4"), {}, notes("A4.8"), notes("x.2"));
+  const Metadata metadata = metadata_of(pattern, Address(0x1a200));
+  EXPECT_EQ(metadata.tempo, Byte(0x20));
+  EXPECT_EQ(metadata.note_data, Address(0x1a200));
+  EXPECT_THAT(metadata.channel_offsets, ElementsAre(Byte(0), Byte(0), Byte(3), Byte(4)));
+  EXPECT_EQ(encode_metadata(metadata), pattern.meta_data(Address(0x1a200)));
+}
+
+TEST(SequenceTest, SequencesSurviveTheImage) {
+  const std::vector<Byte> offsets = {Byte(0x12), Byte(0x18), Byte(0x12), Byte(0x1e)};
+  const std::vector<Byte> bytes = encode_sequence(offsets);
+  EXPECT_THAT(bytes, ElementsAre(Byte(0x12), Byte(0x18), Byte(0x12), Byte(0x1e), Byte(0)));
+  Image image;
+  image.write(Address(0x1a008), bytes);
+  bool ended = false;
+  ByteSet touched;
+  EXPECT_EQ(decode_sequence(image, Address(0x1a008), 255, &ended, &touched), offsets);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(touched.span().end, Address(0x1a008 + 5));
+  // Without its end byte within max_entries, a sequence stops there.
+  EXPECT_THAT(decode_sequence(image, Address(0x1a008), 2, &ended, nullptr),
+              ElementsAre(Byte(0x12), Byte(0x18)));
+  EXPECT_FALSE(ended);
+}
+
+TEST(SequenceTest, ASongsEntriesNameItsPatternsRecords) {
+  Song song;
+  song.add_pattern(Pattern());                                             // 6 bytes
+  song.add_pattern(Pattern(Byte(1), Byte(2), {}, {}, {}, {}));             // 8 bytes
+  song.add_pattern(Pattern());
+  song.set_sequence({Byte(2), Byte(0), Byte(1), Byte(7)});
+  EXPECT_THAT(sequence_offsets(song, Byte(0x20)),
+              ElementsAreArray({Byte(0x2e), Byte(0x20), Byte(0x26), Byte(0xff)}));
+  EXPECT_EQ(encode_sequence(sequence_offsets(song, Byte(0x20))), song.sequence_data(Byte(0x20)));
+}
+
+TEST(DialectTest, TheGamesMainEngineDepartsFromTheFormat) {
+  const SongTable& title = kSongTables[0];
+  const SongTable& town = kSongTables[2];
+  EXPECT_TRUE(kMain.handles(title));
+  EXPECT_TRUE(kMain.handles(town));
+  EXPECT_FALSE(kGame.handles(title));
+  EXPECT_TRUE(kGame.handles(SongTitle::kTownTheme));
+  EXPECT_FALSE(kGame.handles(SongTitle::kTitleThemeMain));
+  for (Pattern::Channel channel : Pattern::kChannels) {
+    EXPECT_FALSE(kMain.is_noise(channel));
+    EXPECT_EQ(kGame.is_noise(channel), channel == Pattern::kChannel3);
+  }
+  EXPECT_EQ(kMain.stored_pitch(kLowByteZero), kLowByteZero);
+  EXPECT_EQ(kGame.stored_pitch(kLowByteZero), Pitch(0x101));
+  EXPECT_EQ(kGame.stored_pitch(kRest), kRest);
+  EXPECT_EQ(kGame.stored_pitch(kC4), kC4);
+  EXPECT_FALSE(kMain.grows_into_free_space_only());
+  EXPECT_TRUE(kGame.grows_into_free_space_only());
+}
+
+TEST(DialectTest, OneRuleSaysWhichNotesAChannelCanStore) {
+  struct Case {
+    Dialect dialect;
+    Note note;
+    Pattern::Channel channel;
+    bool storable;
+  };
+  const Note no_code(kC4, 100);
+  const Note short_rest(kRest, Note::kOne);
+  const Case kCases[] = {
+      {kMain, no_code, Pattern::kChannel0, false},
+      {kGame, no_code, Pattern::kChannel3, false},
+      {kMain, short_rest, Pattern::kChannel3, true},
+      {kGame, short_rest, Pattern::kChannel2, true},
+      {kGame, short_rest, Pattern::kChannel3, false},
+      {kGame, Note(kRest, Note::kTwo), Pattern::kChannel3, true},
+      {kGame, Note(kC4, Note::kOne), Pattern::kChannel3, true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.dialect.unstorable(c.note, c.channel).empty(), c.storable)
+        << c.note << " channel " << c.channel;
+  }
+  EXPECT_EQ(kMain.unstorable(no_code, Pattern::kChannel0),
+            "has a duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 "
+            "and t4");
+  EXPECT_EQ(kGame.unstorable(short_rest, Pattern::kChannel3),
+            "of channel 3 is a rest of one unit, which the noise channel cannot store: it keeps "
+            "its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which "
+            "ends the channel");
+}
+
+}  // namespace
+}  // namespace ostinato

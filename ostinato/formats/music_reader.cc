@@ -1,0 +1,191 @@
+// The reader: sequences, metadata and note bytes, and the footprints they make.
+#include "ostinato/formats/music_reader.h"
+
+#include <utility>
+
+#include "absl/log/log.h"
+#include "ostinato/image/logging.h"
+#include "ostinato/formats/title_reader.h"
+#include "ostinato/formats/title_tables.h"
+
+namespace ostinato {
+namespace {
+
+// The most entries a sequence holds: its positions are counted in one byte.
+constexpr int kMaxSequenceEntries = 255;
+// The most note bytes a channel holds: the sound code reaches them through a one-byte
+// index. This also bounds what an image of runaway data can cost to decode.
+constexpr uint32_t kMaxChannelBytes = 256;
+
+// Adds the count bytes from a on to *touched, when there is one.
+void touch(ByteSet* touched, Address a, uint64_t count = 1) {
+  if (touched != nullptr) touched->add(a, count);
+}
+
+}  // namespace
+
+MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables) const {
+  // The song of slot of table i, read in the dialect of its table.
+  const TitleTables title_tables = TitleTables::read(image_);
+  const TitleReader title_reader(image_, title_tables);
+  MusicReader quiet = *this;
+  quiet.quiet_ = true;
+  const auto read_slot = [&](int i, Byte slot, Footprint* footprint, const MusicReader& reader) {
+    if (dialect_.for_table(kSongTables[i]).is_title_engine()) {
+      return title_reader.read_song(tables[i], slot, &footprint->bytes);
+    }
+    return reader.read_song(tables[i], slot, &footprint->bytes, &footprint->pieces);
+  };
+  MusicRead read;
+  for (int i = 0; i < kSongTableCount; ++i) {
+    read.footprints[i].table = tables[i];
+    read.footprints[i].bytes.add(tables[i], 8);
+  }
+  std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
+  for (const TitleInfo& info : kTitles) {
+    const int i = song_table_index(info.loader);
+    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i], *this);
+    slot_read[i][info.slot] = true;
+  }
+  // The slots that no title uses play their sequences too (the empty one, in the game's
+  // layout): they belong to the footprint, though no song is kept of them. A sequence
+  // that another slot names has been read already. What they hold is no song of the
+  // music text, so reading them warns of nothing; one INFO line says where they were.
+  for (int i = 0; i < kSongTableCount; ++i) {
+    const Address table = tables[i];
+    for (int slot = 0; slot < 8; ++slot) {
+      bool known = slot_read[i][slot];
+      for (int other = 0; other < 8 && !known; ++other) {
+        known = slot_read[i][other] && image_.getc(table + other) == image_.getc(table + slot);
+      }
+      slot_read[i][slot] = true;
+      if (known) continue;
+      LOG_IF(INFO, !quiet_ && info_logged()) << "Reading the sequence in slot " << slot
+                                  << " of the song table at " << table
+                                  << ", which no title plays, for its footprint";
+      read_slot(i, Byte(slot), &read.footprints[i], quiet);
+    }
+  }
+  for (Footprint& footprint : read.footprints) footprint.bytes.clip(Address(Image::kSize));
+  return read;
+}
+
+SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
+                                ByteSet* touched) {
+  SlotSequence sequence;
+  sequence.start = table + image.getc(table + slot.value()).value();
+  bool ended = false;
+  sequence.offsets = decode_sequence(image, sequence.start, kMaxSequenceEntries, &ended, touched);
+  sequence.unended =
+      !ended && image.getc(sequence.start + kMaxSequenceEntries).value() != 0;
+  return sequence;
+}
+
+void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot) {
+  if (!sequence.unended) return;
+  LOG(WARNING) << "The sequence in slot " << static_cast<int>(slot.value())
+               << " of the song table at " << table << " has no end byte after "
+               << kMaxSequenceEntries << " entries; it ends there";
+}
+
+Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched,
+                             TableRead* pieces) const {
+  const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
+  SlotRead* slot_read = pieces != nullptr ? &pieces->slots[slot.value() % 8] : nullptr;
+  if (slot_read != nullptr) {
+    slot_read->read = true;
+    slot_read->sequence = Byte(static_cast<int>(sequence.start.value() - table.value()));
+    slot_read->sequence_bytes = sequence.offsets.size() + (sequence.unended ? 0 : 1);
+    slot_read->records.clear();
+  }
+  Song song;
+  std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
+  Byte next_index(0);
+  for (const Byte offset : sequence.offsets) {
+    auto found = pattern_index.find(offset);
+    if (found == pattern_index.end()) {
+      found = pattern_index.emplace(offset, next_index).first;
+      next_index = next_index + 1;
+      RecordRead record;
+      song.add_pattern(read_pattern(table + offset.value(), touched, &record));
+      if (slot_read != nullptr) {
+        slot_read->records.push_back(offset);
+        pieces->records[offset] = record;
+      }
+    }
+    song.append_sequence(found->second);
+  }
+  if (!quiet_) warn_if_unended(sequence, table, slot);
+  return song;
+}
+
+Pattern MusicReader::read_pattern(Address address, ByteSet* touched, RecordRead* record) const {
+  const Metadata metadata = decode_metadata(image_, address);
+  Pattern pattern;
+  pattern.set_tempo(metadata.tempo);
+  if (metadata.tempo.value() == 0) pattern.set_voicing(metadata.voicing1, metadata.voicing2);
+  touch(touched, address, metadata.size());
+  RecordRead read;
+  read.record = Region{address, address + metadata.size()};
+
+  // Channel 0 plays to its end byte, and the others as long as it lasts, counted as the
+  // dialect's engine counts.
+  const NoteClock clock = dialect_.clock(image_, metadata.tempo);
+  const Address notes = metadata.note_data;
+  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0, clock, touched, Pattern::kChannel0,
+                                                   &read.channels[Pattern::kChannel0]));
+  const uint64_t length = clock.length(pattern.notes(Pattern::kChannel0));
+  for (Pattern::Channel channel : Metadata::kOffsetChannels) {
+    const Byte offset = metadata.channel_offsets[channel];
+    if (offset.value() == 0) continue;
+    pattern.add_notes(channel, read_notes(notes + offset.value(), length, clock, touched, channel,
+                                          &read.channels[channel]));
+  }
+  if (record != nullptr) *record = read;
+  return pattern;
+}
+
+std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, ByteSet* touched,
+                                          Pattern::Channel channel) const {
+  return read_notes(address, length, NoteClock::ticks(), touched, channel, nullptr);
+}
+
+std::vector<Note> MusicReader::read_notes(Address address, uint64_t length,
+                                          const NoteClock& clock, ByteSet* touched,
+                                          Pattern::Channel channel, Region* read) const {
+  std::vector<Note> notes;
+  notes.reserve(16);  // room for a usual phrase without growing
+  uint64_t total = 0;
+  bool ended = false;  // by the end byte or by reaching length
+  Address a = address;
+  for (; a.value() < Image::kSize && a.value() - address.value() < kMaxChannelBytes; a = a + 1) {
+    const Byte b = image_.getc(a);
+    if (b.value() != 0) {
+      notes.push_back(codec_.decode(b, channel));
+      total += clock.length(notes.back());
+    }
+    if (b.value() == 0 || (length != 0 && total >= length)) {
+      a = a + 1;
+      ended = true;
+      break;
+    }
+  }
+  // The bytes read, the end byte with them, are one run: added once, not byte by byte.
+  touch(touched, address, a.value() - address.value());
+  if (read != nullptr) *read = Region{address, a};
+  if (ended || quiet_) return notes;
+  const char* const unit = clock.in_frames() ? " frames" : " ticks";
+  if (a.value() < Image::kSize) {
+    LOG(WARNING) << "The notes at " << address << " hold no end byte within "
+                 << kMaxChannelBytes << " bytes; they end there";
+  } else if (length == 0) {
+    LOG(WARNING) << "The notes at " << address
+                 << " run to the end of the image without an end byte; they end there";
+  } else {
+    LOG(WARNING) << "The notes at " << address << " run to the end of the image without an"
+                 << " end byte or " << length << unit << "; they end there";
+  }
+  return notes;
+}
+
+}  // namespace ostinato

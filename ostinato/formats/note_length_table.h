@@ -1,0 +1,64 @@
+// The main sound engine's note length table, and how long notes last in the unit that ends
+// a pattern's channels.
+//
+// The engine runs once a frame. A note lasts the byte at kNoteLengthTableAddress + tempo +
+// i frames, where tempo is its pattern's tempo byte (0 for a pattern with voicing bytes)
+// and i = 4·b0 + 2·b7 + b6 of its duration code: a row of eight bytes per tempo. The game's
+// image has six rows, for the tempo bytes 0x00, 0x08, ..., 0x28. A row need not keep the
+// ticks' proportions: where 24 ticks are 5 frames, 48 ticks may be 9.
+//
+// The game plays channel 0 to its end byte, and each other channel until its end byte or
+// until its frames reach channel 0's, whichever comes first: the pattern ends then. The
+// music format as described counts the same in ticks. NoteClock measures either way.
+//
+// Example:
+//   const NoteClock clock = NoteClock::frames(image, Byte(0x10));
+//   clock.length(Note(Pitch(), Note::kOne))   // the byte at 0x1914d + 0x10 + 0
+#ifndef OSTINATO_FORMATS_NOTE_LENGTH_TABLE_H_
+#define OSTINATO_FORMATS_NOTE_LENGTH_TABLE_H_
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ostinato/image/image.h"
+#include "ostinato/music/note.h"
+#include "ostinato/image/util.h"
+
+namespace ostinato {
+
+// The table's first byte, its rows in the game's image, and the bytes of a row.
+constexpr Address kNoteLengthTableAddress{0x1914d};
+constexpr int kNoteLengthTableRows = 6;
+constexpr int kNoteLengthRowSize = 8;
+
+// The index of a duration code in a row: 4·b0 + 2·b7 + b6 of the code's bits. A note
+// without a code counts as its note byte would store it, 0xc1.
+int length_index(Note::Duration duration);
+// The frames of a note of duration in a pattern of tempo byte tempo, as image holds them.
+int frame_length(const Image& image, Byte tempo, Note::Duration duration);
+
+// The length of notes in ticks, or in the frames of one row of an image's length table.
+class NoteClock {
+ public:
+  // Lengths in ticks (Note::length).
+  static NoteClock ticks() { return NoteClock(); }
+  // Lengths in frames, by the row of tempo of image's length table, read once.
+  static NoteClock frames(const Image& image, Byte tempo);
+
+  // Whether lengths are frames.
+  bool in_frames() const { return frames_; }
+  // The length of note, and the sum over notes.
+  uint64_t length(const Note& note) const;
+  uint64_t length(const std::vector<Note>& notes) const;
+
+ private:
+  NoteClock() = default;
+
+  bool frames_ = false;
+  std::array<uint8_t, kNoteLengthRowSize> row_ = {};  // the frames per length_index
+};
+
+}  // namespace ostinato
+
+#endif  // OSTINATO_FORMATS_NOTE_LENGTH_TABLE_H_

@@ -1,0 +1,112 @@
+// The loaders: reading a table address from one, and the walk that moves a table.
+#include "ostinato/formats/relocation.h"
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "absl/log/log.h"
+#include "ostinato/image/logging.h"
+#include "ostinato/formats/music_format.h"
+#include "ostinato/formats/song_tables.h"
+
+namespace ostinato {
+
+namespace {
+
+// The walk starts this many bytes before the loader address.
+constexpr int64_t kLeadIn = 11;
+// The last image address of the loader code; the music reset code follows it.
+constexpr Address kLastLoaderCode{0x19c73};
+
+// The word as four lower-case hexadecimal digits, without "0x".
+std::string hex4(LittleEndianWord word) {
+  std::ostringstream text;
+  text << std::hex << std::setw(4) << std::setfill('0') << word.value();
+  return text.str();
+}
+
+}  // namespace
+
+Address loader_table_address(const Image& image, Address loader) {
+  const Byte opcode = image.getc(loader);
+  if (opcode.value() != kLdaAbsoluteY) {
+    const SongTable* table = song_table_at(loader);
+    LOG(QFATAL) << "The " << (table != nullptr ? table->loader_text : "loader") << " at "
+                << loader << " holds " << opcode << " where LDA absolute,Y (0xb9) should be:"
+                << " the file does not look like a ROM image of Zelda 2";
+  }
+  const LittleEndianWord operand = image.getw(loader + 1);
+  const Address table = Address(operand.value()) + kMusicBankBase;
+  LOG_IF(INFO, info_logged()) << "Got address " << table << ", from LSA $" << hex4(operand)
+                              << ",y at " << loader;
+  return table;
+}
+
+LoaderWalk walk_loader_code(const Image& image, Address loader) {
+  LoaderWalk walk;
+  walk.at_jmp = false;
+  const Address start = loader - kLeadIn;
+  Address p = start;
+  while (true) {
+    if (p.value() >= Image::kSize) break;
+    const uint8_t b = image.getc(p).value();
+    if (b == kLdaAbsoluteY) {
+      if (p != loader && walk.other_loader == Address(0) && song_table_at(p) != nullptr) {
+        walk.other_loader = p;
+      }
+      walk.lda_operands.push_back(p + 1);
+      p = p + 3;
+      continue;
+    }
+    if (b == kJmpAbsolute) {
+      walk.at_jmp = true;
+      break;
+    }
+    if (p > kLastLoaderCode) break;
+    p = p + 1;
+  }
+  walk.stop = p;
+  // The bytes read: every opcode and LDA operand up to the stop, the stop itself included
+  // when it lies in the image.
+  const Address end(p.value() < Image::kSize ? p.value() + 1 : Image::kSize);
+  walk.code = Region{start, end};
+  return walk;
+}
+
+std::string walk_problem(const Image& image, Address loader) {
+  const LoaderWalk walk = walk_loader_code(image, loader);
+  if (walk.other_loader == Address(0)) return "";
+  const SongTable* table = song_table_at(loader);
+  const SongTable* other = song_table_at(walk.other_loader);
+  std::ostringstream text;
+  text << "Cannot move the song table of the "
+       << (table != nullptr ? table->loader_text : "loader") << " at " << loader
+       << ": its loader code reaches, with no JMP before it, the " << other->loader_text
+       << " at " << walk.other_loader << ", whose operand the move would re-point too"
+       << " while that table stays where it is";
+  return text.str();
+}
+
+void patch_loader_code(Image& image, Address loader, Address new_address) {
+  // Patching an operand changes no byte that the walk reads afterwards, so the walk can
+  // be made first and the operands patched after it.
+  const uint16_t base = image.getw(loader + 1).value();
+  const LoaderWalk walk = walk_loader_code(image, loader);
+  const std::string problem = walk_problem(image, loader);
+  if (!problem.empty()) LOG(QFATAL) << problem;
+  for (Address operand : walk.lda_operands) {
+    const LittleEndianWord found = image.getw(operand);
+    const LittleEndianWord replacement(
+        static_cast<uint16_t>(new_address.value() + found.value() - base));
+    LOG_IF(INFO, info_logged()) << "Found LDA, replacing " << found << " with " << replacement;
+    image.putw(operand, replacement);
+  }
+  if (walk.at_jmp) {
+    LOG_IF(INFO, info_logged()) << "Found JMP, done moving table";
+  } else {
+    LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
+  }
+}
+
+}  // namespace ostinato

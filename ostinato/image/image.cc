@@ -1,0 +1,246 @@
+// The ROM file's bytes: loading and saving through file_io, and word access.
+#include "ostinato/image/image.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "absl/log/log.h"
+#include "ostinato/image/file_io.h"
+
+namespace ostinato {
+
+namespace {
+
+// The buffers that images of one thread gave back, freed when the thread ends.
+struct Spares {
+  static constexpr size_t kMost = 4;
+  uint8_t* buffers[kMost] = {};
+  size_t count = 0;
+  ~Spares();
+};
+
+// Whether this thread's Spares are gone (it is ending): a plain flag, still readable then.
+thread_local bool spares_gone = false;
+thread_local Spares spares;
+
+Spares::~Spares() {
+  for (size_t i = 0; i < count; ++i) std::free(buffers[i]);
+  count = 0;
+  spares_gone = true;
+}
+
+}  // namespace
+
+Image::Buffer Image::any_file() {
+  if (!spares_gone && spares.count > 0) return Buffer(spares.buffers[--spares.count]);
+  void* bytes = std::calloc(kHeaderSize + kSize, 1);
+  if (bytes == nullptr) throw std::bad_alloc();
+  return Buffer(static_cast<uint8_t*>(bytes));
+}
+
+Image::Buffer Image::zero_file() {
+  const bool spare = !spares_gone && spares.count > 0;
+  Buffer buffer = any_file();
+  if (spare) std::memset(buffer.get(), 0, kHeaderSize + kSize);
+  return buffer;
+}
+
+void Image::give_back(Buffer buffer) {
+  if (buffer == nullptr || spares_gone || spares.count == Spares::kMost) return;  // freed
+  spares.buffers[spares.count++] = buffer.release();
+}
+
+Image::~Image() {
+  give_back(std::move(file_));
+  give_back(std::move(free_at_load_));
+}
+
+Image::Image() : file_(zero_file()), data_(file_.get() + kHeaderSize) { header_.fill(0); }
+
+Image::Image(const Image& other)
+    : header_(other.header_),
+      file_(any_file()),  // every byte is copied over
+      data_(file_.get() + kHeaderSize),
+      loaded_size_(other.loaded_size_) {
+  std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
+  copy_free_space(other);
+}
+
+Image::Image(Image&& other) noexcept : Image() { *this = std::move(other); }
+
+Image& Image::operator=(const Image& other) {
+  if (this == &other) return *this;
+  header_ = other.header_;
+  std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
+  copy_free_space(other);
+  loaded_size_ = other.loaded_size_;
+  return *this;
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+  // The two swap their bytes: the other is left a valid image, of this one's old bytes.
+  std::swap(header_, other.header_);
+  file_.swap(other.file_);
+  data_ = file_.get() + kHeaderSize;
+  other.data_ = other.file_.get() + kHeaderSize;
+  free_at_load_.swap(other.free_at_load_);
+  std::swap(loaded_size_, other.loaded_size_);
+  return *this;
+}
+
+Image Image::from_file_bytes(const std::string& file_bytes) {
+  Image image;
+  const size_t size = std::min(file_bytes.size(), kHeaderSize + kSize);
+  std::memcpy(image.file_.get(), file_bytes.data(), size);
+  std::memcpy(image.header_.data(), image.file_.get(), kHeaderSize);
+  image.loaded_size_ = size;
+  return image;
+}
+
+namespace {
+
+constexpr uint64_t kFileSize = Image::kHeaderSize + Image::kSize;
+
+}  // namespace
+
+void warn_of_size(const std::string& name, uint64_t size) {
+  if (size == kFileSize) return;
+  if (size == Image::kSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file: its " << Image::kHeaderSize
+                 << "-byte header seems missing";
+  } else if (size < kFileSize) {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << kFileSize - size << " short of the " << kFileSize
+                 << " bytes of a ROM file (a " << Image::kHeaderSize << "-byte header and a "
+                 << Image::kSize << "-byte image): the missing bytes read as 0x00";
+  } else if (size == kFileSize + 1) {
+    // Read to one byte past the ROM file: a pipe or a device (/dev/zero) may go on.
+    LOG(WARNING) << "ROM image " << name << " is longer than the " << kFileSize
+                 << " bytes of a ROM file (a " << Image::kHeaderSize << "-byte header and a "
+                 << Image::kSize << "-byte image): the bytes after them are ignored";
+  } else {
+    LOG(WARNING) << "ROM image " << name << " is " << size << " bytes long, "
+                 << size - kFileSize << " more than the " << kFileSize
+                 << " bytes of a ROM file (a " << Image::kHeaderSize << "-byte header and a "
+                 << Image::kSize << "-byte image): the bytes after them are ignored";
+  }
+}
+
+std::string Image::load(const std::string& filename) {
+  const int fd = open_for_reading(filename);
+  if (fd < 0) return std::strerror(errno);
+  const std::string error = read_from(fd, filename);
+  ::close(fd);
+  return error;
+}
+
+std::string Image::load(int fd, const std::string& name) { return read_from(fd, name); }
+
+std::string Image::read_from(int fd, const std::string& name) {
+  // The file goes straight into this image's buffer: one read, no copy.
+  give_back(std::move(free_at_load_));
+  size_t got = 0;
+  uint64_t size = 0;
+  const std::string error =
+      read_descriptor_into(fd, reinterpret_cast<char*>(file_.get()), kFileSize, &got, &size);
+  if (!error.empty()) got = 0;
+  std::memset(file_.get() + got, 0, kFileSize - got);
+  std::memcpy(header_.data(), file_.get(), kHeaderSize);
+  loaded_size_ = got;
+  if (!error.empty()) {
+    loaded_size_ = kFileSize;
+    return error;
+  }
+  warn_of_size(name, size);
+  return "";
+}
+
+std::string Image::file_bytes() const {
+  return std::string(reinterpret_cast<const char*>(file_.get()), kFileSize);
+}
+
+LittleEndianWord Image::getw(Address a) const {
+  const uint16_t low = byte_at(a.value());
+  const uint16_t high = byte_at(uint64_t{a.value()} + 1);
+  return LittleEndianWord(static_cast<uint16_t>(low | high << 8));
+}
+
+BigEndianWord Image::getwr(Address a) const {
+  const uint16_t high = byte_at(a.value());
+  const uint16_t low = byte_at(uint64_t{a.value()} + 1);
+  return BigEndianWord(static_cast<uint16_t>(low | high << 8));
+}
+
+void Image::read(Byte* destination, Address a, size_t count) const {
+  // The bytes inside the image in one copy (Byte is one byte), 0xff for the rest.
+  static_assert(sizeof(Byte) == 1 && std::is_trivially_copyable<Byte>::value,
+                "Byte is one plain byte");
+  const uint64_t begin = a.value();
+  const size_t inside =
+      begin < kSize ? static_cast<size_t>(std::min<uint64_t>(count, kSize - begin)) : 0;
+  if (inside > 0) std::memcpy(destination, data_ + begin, inside);
+  for (size_t i = inside; i < count; ++i) destination[i] = Byte(0xff);
+}
+
+void Image::putw(Address a, LittleEndianWord w) {
+  store(a.value(), static_cast<uint8_t>(w.value()));
+  store(uint64_t{a.value()} + 1, static_cast<uint8_t>(w.value() >> 8));
+}
+
+void Image::putwr(Address a, BigEndianWord w) {
+  store(a.value(), static_cast<uint8_t>(w.value() >> 8));
+  store(uint64_t{a.value()} + 1, static_cast<uint8_t>(w.value()));
+}
+
+void Image::write(Address a, const std::vector<Byte>& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
+}
+
+void Image::keep_free_space() {
+  if (free_at_load_ == nullptr) free_at_load_ = any_file();
+  std::memcpy(free_at_load_.get(), file_.get(), kHeaderSize + kSize);
+}
+
+ByteSet Image::free_space_in(const Region& region) const {
+  ByteSet free;
+  if (free_at_load_ == nullptr || region.empty()) return free;
+  const uint64_t end = std::min<uint64_t>(region.end.value(), kSize);
+  const uint8_t* bytes = free_at_load_.get() + kHeaderSize;
+  uint64_t a = region.begin.value();
+  while (a < end) {
+    // The next 0xff byte, then the end of its run.
+    const void* found = std::memchr(bytes + a, 0xff, static_cast<size_t>(end - a));
+    if (found == nullptr) break;
+    const uint64_t begin = static_cast<uint64_t>(static_cast<const uint8_t*>(found) - bytes);
+    a = begin;
+    while (a < end && bytes[a] == 0xff) ++a;
+    free.add(Address(static_cast<uint32_t>(begin)), a - begin);
+  }
+  return free;
+}
+
+void Image::copy_free_space(const Image& other) {
+  if (other.free_at_load_ == nullptr) {
+    give_back(std::move(free_at_load_));
+    return;
+  }
+  if (free_at_load_ == nullptr) free_at_load_ = any_file();
+  std::memcpy(free_at_load_.get(), other.free_at_load_.get(), kHeaderSize + kSize);
+}
+
+bool Image::save(const std::string& filename) const {
+  const std::string error = save_file(
+      filename, absl::string_view(reinterpret_cast<const char*>(file_.get()), kFileSize));
+  if (!error.empty()) LOG(ERROR) << "Cannot write " << filename << ": " << error;
+  return error.empty();
+}
+
+}  // namespace ostinato

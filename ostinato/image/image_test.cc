@@ -1,0 +1,131 @@
+// Tests of Image as a value: its buffer, copies and moves, reads past its end, and loading
+// straight into it.
+#include "ostinato/image/image.h"
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/temp_dir.h"
+
+namespace ostinato {
+namespace {
+
+// Whether every byte of the header and the image is 0.
+bool all_zero(const Image& image) {
+  return image.file_bytes() == std::string(Image::kHeaderSize + Image::kSize, '\0');
+}
+
+TEST(ImageTest, NewImagesAreZeroEvenOnAReusedBuffer) {
+  for (int round = 0; round < 6; ++round) {  // more rounds than buffers are kept
+    Image image;
+    ASSERT_TRUE(all_zero(image)) << round;
+    image.putc(Address(0), Byte(0xab));
+    image.putc(Address(Image::kSize - 1), Byte(0xcd));
+    image.keep_free_space();
+  }
+  const Image image;
+  EXPECT_TRUE(all_zero(image));
+  EXPECT_FALSE(image.was_free(Address(0)));
+}
+
+TEST(ImageTest, CopiesAreIndependentAndMovesTakeTheBytes) {
+  Image a;
+  a.putc(Address(0x100), Byte(0xff));
+  a.keep_free_space();
+  a.putc(Address(0x100), Byte(0x12));
+  Image b = a;
+  b.putc(Address(0x100), Byte(0x34));
+  EXPECT_EQ(a.getc(Address(0x100)), Byte(0x12));
+  EXPECT_EQ(b.getc(Address(0x100)), Byte(0x34));
+  EXPECT_TRUE(b.was_free(Address(0x100)));  // the free space is copied too
+  EXPECT_FALSE(b.was_free(Address(0x101)));
+
+  Image c;
+  c = std::move(b);
+  EXPECT_EQ(c.getc(Address(0x100)), Byte(0x34));
+  EXPECT_TRUE(c.was_free(Address(0x100)));
+  b = a;  // a moved-from image takes new bytes
+  EXPECT_EQ(b.getc(Address(0x100)), Byte(0x12));
+  Image d(std::move(c));
+  EXPECT_EQ(d.getc(Address(0x100)), Byte(0x34));
+}
+
+// The runs of free_space_in against was_free byte by byte.
+TEST(ImageTest, FreeSpaceAsRuns) {
+  Image image;
+  EXPECT_TRUE(image.free_space_in(Region{Address(0), Address(0x100)}).empty());  // never kept
+  image.write(Address(0x10), {Byte(0xff), Byte(0xff), Byte(0x00), Byte(0xff)});
+  image.write(Address(0x20), std::vector<Byte>(0x30, Byte(0xff)));
+  image.write(Address(Image::kSize - 2), {Byte(0xff), Byte(0xff)});
+  image.keep_free_space();
+  image.putc(Address(0x11), Byte(0x00));  // later writes change nothing
+  struct Case {
+    uint32_t begin, end;
+    const char* runs;
+  };
+  const Case kCases[] = {
+      {0x00, 0x100, "0x000010-0x000011, 0x000013-0x000013, 0x000020-0x00004f"},
+      {0x11, 0x30, "0x000011-0x000011, 0x000013-0x000013, 0x000020-0x00002f"},
+      {0x14, 0x20, ""},
+      {0x30, 0x30, ""},
+      {Image::kSize - 4, Image::kSize + 8, "0x03fffe-0x03ffff"},
+  };
+  for (const Case& c : kCases) {
+    const Region region{Address(c.begin), Address(c.end)};
+    const ByteSet free = image.free_space_in(region);
+    EXPECT_EQ(free.to_string(), c.runs) << c.begin;
+    for (uint32_t a = c.begin; a < c.end; ++a) {
+      ASSERT_EQ(free.contains(Address(a)), image.was_free(Address(a))) << a;
+    }
+  }
+}
+
+TEST(ImageTest, ReadsGiveFfPastTheEnd) {
+  Image image;
+  image.write(Address(Image::kSize - 2), {Byte(1), Byte(2)});
+  struct Case {
+    uint32_t at;
+    size_t count;
+    std::vector<int> bytes;
+  };
+  const Case kCases[] = {
+      {Image::kSize - 2, 2, {1, 2}},
+      {Image::kSize - 2, 4, {1, 2, 0xff, 0xff}},
+      {Image::kSize, 2, {0xff, 0xff}},
+      {0xffffffff, 2, {0xff, 0xff}},
+      {0, 0, {}},
+  };
+  for (const Case& c : kCases) {
+    std::vector<Byte> got(c.count, Byte(0x55));
+    image.read(got.data(), Address(c.at), c.count);
+    std::vector<int> values;
+    for (Byte b : got) values.push_back(b.value());
+    EXPECT_EQ(values, c.bytes) << c.at;
+  }
+}
+
+TEST(ImageTest, LoadsStraightIntoItsBuffer) {
+  test::TempDir dir;
+  const std::string path = dir.path() + "/short.nes";
+  std::string file(Image::kHeaderSize + 4, '\x07');
+  std::ofstream(path, std::ios::binary) << file;
+  Image image;
+  image.putc(Address(0x10), Byte(0x99));  // overwritten by the load's zero bytes
+  EXPECT_EQ(image.load(path), "");
+  EXPECT_EQ(image.loaded_size(), Image::kHeaderSize + 4);
+  EXPECT_EQ(image.header()[0], 0x07);
+  EXPECT_EQ(image.getc(Address(3)), Byte(0x07));
+  EXPECT_EQ(image.getc(Address(4)), Byte(0));
+  EXPECT_EQ(image.getc(Address(0x10)), Byte(0));
+  EXPECT_EQ(image.file_bytes().substr(0, file.size()), file);
+
+  Image missing;
+  EXPECT_NE(missing.load(dir.path() + "/none.nes"), "");
+  EXPECT_TRUE(all_zero(missing));
+}
+
+}  // namespace
+}  // namespace ostinato

@@ -1,0 +1,72 @@
+// The writer: a planned layout's bytes into the image, with its log lines.
+#include "ostinato/layout/music_writer.h"
+
+#include <string>
+#include <vector>
+
+#include "absl/log/log.h"
+#include "ostinato/image/logging.h"
+
+namespace ostinato {
+
+namespace {
+
+// Bytes for log lines: two hexadecimal digits each, a blank before every pair.
+std::string data_dump(const std::vector<Byte>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 2 == 0) text += ' ';
+    text += kDigits[bytes[i].value() >> 4];
+    text += kDigits[bytes[i].value() & 0xf];
+  }
+  return text;
+}
+
+}  // namespace
+
+void write_table(Image& image, const TablePlan& plan) {
+  const Address table = plan.table;
+  for (const SequencePlan& sequence : plan.sequences) {
+    if (!sequence.write) continue;
+    LOG_IF(INFO, info_logged()) << "Offset for next song: " << sequence.offset;
+  }
+  image.write(table, plan.slots);
+  for (const SequencePlan& sequence : plan.sequences) {
+    if (!sequence.write) continue;
+    LOG_IF(INFO, info_logged()) << "Writing seq at " << sequence.offset << " with pat at "
+                                << sequence.first_metadata;
+    LOG_IF(INFO, info_logged()) << "Sequence data: " << data_dump(sequence.bytes);
+    image.write(table + sequence.offset.value(), sequence.bytes);
+  }
+  if (plan.write_empty_sequence) image.putc(table + plan.empty_sequence.value(), Byte(0));
+  for (const PatternPlan& pattern : plan.patterns) {
+    const Address metadata = table + pattern.metadata_offset.value();
+    if (pattern.write_metadata) {
+      LOG_IF(INFO, info_logged()) << "Metadata:  " << metadata << " "
+                                  << data_dump(pattern.metadata);
+      image.write(metadata, pattern.metadata);
+    }
+    if (!pattern.write_note_data) continue;
+    if (pattern.note_writes.empty()) {
+      LOG_IF(INFO, info_logged()) << "Note data: " << pattern.note_data_address << " "
+                                  << data_dump(pattern.note_data);
+      image.write(pattern.note_data_address, pattern.note_data);
+    }
+    for (const auto& run : pattern.note_writes) {
+      LOG_IF(INFO, info_logged()) << "Note data: " << run.first << " " << data_dump(run.second);
+      image.write(run.first, run.second);
+    }
+  }
+}
+
+void write_music(Image& image, const Layout& layout) {
+  for (const TablePlan& plan : layout.tables) write_table(image, plan);
+  for (const Region& run : layout.freed.runs()) {
+    LOG_IF(INFO, info_logged()) << "Freeing " << run.begin << "-" << (run.end - 1)
+                                << ": 0xff, free room for the next save";
+    for (Address a = run.begin; a < run.end; a = a + 1) image.putc(a, Byte(0xff));
+  }
+}
+
+}  // namespace ostinato

@@ -1,0 +1,132 @@
+// The room rule: a table's bytes beyond its footprint, one by one, against the free space
+// at load and the other structures of the image, which the layout names.
+#include "ostinato/layout/room.h"
+
+#include <sstream>
+
+#include "ostinato/formats/credits_codec.h"
+#include "ostinato/formats/pitch_table.h"
+
+namespace ostinato {
+
+ByteSet taken_bytes(const std::vector<UsedBytes>& used) {
+  ByteSet taken;
+  for (const UsedBytes& other : used) taken.add(Region{other.begin, other.end});
+  return taken;
+}
+
+namespace {
+
+// "0x01a000-0x01a087": a footprint's runs, or for more than three its span and how many.
+std::string footprint_text(const ByteSet& footprint) {
+  const std::vector<Region> runs = footprint.runs();
+  if (runs.size() <= 3) return footprint.to_string();
+  return range_text(footprint.span()) + " in " + std::to_string(runs.size()) + " runs";
+}
+
+}  // namespace
+
+std::string room_refusal(const Image& image, const std::string& table_text,
+                         const Region& written, const ByteSet& footprint,
+                         const std::vector<UsedBytes>& used) {
+  ByteSet bytes;
+  bytes.add(written);
+  return room_refusal(image, table_text, bytes, footprint, used);
+}
+
+std::string room_refusal(const Image& image, const std::string& table_text,
+                         const ByteSet& written, const ByteSet& footprint,
+                         const std::vector<UsedBytes>& used) {
+  const ByteSet taken = taken_bytes(used);
+  uint64_t available = 0;  // the bytes of written before a
+  for (const Region& run : written.runs()) {
+    for (Address a = run.begin; a < run.end; a = a + 1, ++available) {
+      if (footprint.contains(a)) continue;  // its own old bytes
+      const bool in_use = taken.contains(a);
+      if (!in_use && image.was_free(a)) continue;
+      std::ostringstream why;
+      for (const UsedBytes& other : used) {
+        if (!in_use) break;
+        if (other.begin <= a && a < other.end) {
+          why << a << " is used by " << other.name;
+          break;
+        }
+      }
+      if (!in_use) why << a << " held " << image.getc(a) << " when the image was loaded";
+      std::ostringstream out;
+      out << table_text
+          << " grows past the bytes that its songs took when the image was loaded";
+      if (!footprint.empty()) out << " (" << footprint_text(footprint) << ")";
+      out << " into bytes that are not free: it needs " << written.size() << " bytes, and "
+          << available << " are available; " << why.str();
+      return out.str();
+    }
+  }
+  return "";
+}
+
+std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
+                                      const SongTable* owner) {
+  std::vector<UsedBytes> used;
+  const auto add = [&used](const Region& region, const std::string& name) {
+    if (region.empty()) return;
+    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+  };
+  for (size_t k = 0; k < kSongTables.size(); ++k) {
+    if (&kSongTables[k] == owner) continue;
+    for (const Region& run : state.owned[k].runs()) {
+      add(run, std::string("the bytes that song table ") + kSongTables[k].name +
+                   " took when loaded");
+    }
+  }
+  for (const TablePlan& other : layout.tables) {
+    if (other.owner == owner) continue;
+    for (const Region& run : other.bytes.runs()) {
+      add(run, std::string("song table ") + other.owner->name);
+    }
+  }
+  add(layout.pitch_table, "the pitch table");
+  for (UsedBytes& other : known_structures(state.credits_room)) {
+    used.push_back(std::move(other));
+  }
+  for (size_t k = 0; k < kSongTables.size(); ++k) {
+    add(layout.loader_code[k], std::string("the ") + kSongTables[k].name + " loader code");
+  }
+  return used;
+}
+
+ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
+                   const ByteSet& own) {
+  // Run by run: the free space at load and the table's own bytes within the bank, less
+  // what others take.
+  ByteSet free = image.free_space_in(bank);
+  ByteSet bank_bytes;
+  bank_bytes.add(bank);
+  free.add(own.intersection(bank_bytes));
+  free.remove(taken_bytes(used));
+  return free;
+}
+
+std::optional<Region> smallest_run(const std::vector<Region>& runs, uint64_t size) {
+  std::optional<Region> best;
+  for (const Region& run : runs) {
+    if (run.size() < size) continue;
+    if (!best || run.size() < best->size() ||
+        (run.size() == best->size() && run.begin < best->begin)) {
+      best = run;
+    }
+  }
+  return best;
+}
+
+Region largest_run(const std::vector<Region>& runs) {
+  Region best;
+  for (const Region& run : runs) {
+    if (run.size() > best.size() || (run.size() == best.size() && run.begin < best.begin)) {
+      best = run;
+    }
+  }
+  return best;
+}
+
+}  // namespace ostinato

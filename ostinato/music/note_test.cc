@@ -1,0 +1,124 @@
+// Tests of notes: the duration codes, their lengths and texts.
+#include "ostinato/music/note.h"
+
+#include <sstream>
+
+#include "gtest/gtest.h"
+#include "testing/pitches.h"
+
+namespace ostinato {
+namespace {
+
+using test::kA4;
+using test::kC4;
+
+TEST(NoteTest, LengthsMapToCodes) {
+  struct Case {
+    int length;
+    Note::Duration code;
+    int length_back;  // Note::length() of the note built
+    const char* text;
+  };
+  const Case cases[] = {
+      {24, Note::kOne, 24, "1"},
+      {32, Note::kTripletTwo, 32, "t2"},
+      {48, Note::kTwo, 48, "2"},
+      {64, Note::kTripletFour, 64, "t4"},
+      {72, Note::kThree, 72, "3"},
+      {96, Note::kFour, 96, "4"},
+      {144, Note::kSix, 144, "6"},
+      {192, Note::kEight, 192, "8"},
+      // No code and no rounding to the nearest one.
+      {120, Note::kNoCode, 0, "??"},
+      {16, Note::kNoCode, 0, "??"},
+      {25, Note::kNoCode, 0, "??"},
+      {0, Note::kNoCode, 0, "??"},
+      {-24, Note::kNoCode, 0, "??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const Note note(kA4, c.length);
+    EXPECT_EQ(note.duration(), c.code);
+    EXPECT_EQ(note.length(), c.length_back);
+    EXPECT_EQ(note.duration_string(), c.text);
+    EXPECT_EQ(note.pitch(), kA4);
+  }
+}
+
+TEST(NoteTest, CodeIsTakenUnchanged) {
+  const Note note(kC4, Note::kTripletFour);
+  EXPECT_EQ(note.duration(), Note::kTripletFour);
+  EXPECT_EQ(note.length(), 64);
+  EXPECT_TRUE(note.has_duration_code());
+  EXPECT_FALSE(Note(kC4, 120).has_duration_code());
+  // A value that is no code at all counts as none.
+  const Note odd(kC4, static_cast<Note::Duration>(0x02));
+  EXPECT_EQ(odd.length(), 0);
+  EXPECT_EQ(odd.duration_string(), "??");
+}
+
+TEST(NoteTest, Text) {
+  EXPECT_EQ(Note(kA4, 96).to_string(), "A4.4");
+  EXPECT_EQ(Note(Pitch(201), 32).to_string(), "C#5.t2");
+  EXPECT_EQ(Note(Pitch(), Note::kTwo).to_string(), "r.2");
+  EXPECT_EQ(Note(Pitch(), 96).to_string(), "r.4");
+  EXPECT_EQ(Note(kC4, 120).to_string(), "C4.??");
+
+  std::ostringstream out;
+  out << Note(kA4, 96) << "|";
+  EXPECT_EQ(out.str(), "A4.4|");
+}
+
+TEST(NoteTest, TitleEngineDurations) {
+  struct Case {
+    int frames;
+    Note::Duration code;
+    const char* text;
+    bool main_engine;  // whether the main engine has the code too
+  };
+  const Case kCases[] = {
+      {8, Note::kOne, "1", true},       {16, Note::kTwo, "2", true},
+      {24, Note::kThree, "3", true},    {32, Note::kFour, "4", true},
+      {48, Note::kSix, "6", true},      {64, Note::kEight, "8", true},
+      {80, Note::kTen, "10", false},    {96, Note::kTwelve, "12", false},
+      {128, Note::kSixteen, "16", false}, {11, Note::kNoCode, "??", false},
+      {10, Note::kNoCode, "??", false}, {0, Note::kNoCode, "??", false},
+      {256, Note::kNoCode, "??", false},
+      // A length whose ticks would not fit an int is no duration either.
+      {1056194744, Note::kNoCode, "??", false}, {-8, Note::kNoCode, "??", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.frames);
+    const Note note = Note::title(kA4, Note::title_duration(c.frames), true);
+    EXPECT_EQ(note.duration(), c.code);
+    EXPECT_EQ(note.duration_string(), c.text);
+    EXPECT_EQ(note.has_title_duration(), c.code != Note::kNoCode);
+    EXPECT_EQ(note.title_frames(), c.code != Note::kNoCode ? c.frames : 0);
+    EXPECT_EQ(note.has_duration_code(), c.main_engine);
+  }
+  // A triplet is the main engine's alone; 240 ticks is no main-engine length.
+  EXPECT_FALSE(Note(kA4, Note::kTripletTwo).has_title_duration());
+  EXPECT_EQ(Note(kA4, 240).duration(), Note::kNoCode);
+}
+
+TEST(NoteTest, TitleEngineNoiseAndLengthCommands) {
+  EXPECT_EQ(Note::title_noise(0x02, Note::kTwo, true).to_string(), "n0.2");
+  EXPECT_EQ(Note::title_noise(0x12, Note::kTen, false).to_string(), "n4.10");
+  EXPECT_EQ(Note::title_noise(0x16, Note::kOne, false).name(), "n?");  // past the five
+  EXPECT_EQ(Note::title_noise(0x04, Note::kOne, false).name(), "n?");  // not 2 + 4k
+  EXPECT_TRUE(Note::title_noise(0x06, Note::kOne, false).is_noise_sound());
+  EXPECT_FALSE(Note::title(kA4, Note::kOne, false).is_noise_sound());
+  // A length command of its own makes a different note: its bytes differ.
+  EXPECT_NE(Note::title(kA4, Note::kFour, true), Note::title(kA4, Note::kFour, false));
+  EXPECT_EQ(Note::title(kA4, Note::kFour, false), Note(kA4, Note::kFour));
+  EXPECT_NE(Note::title_noise(0x02, Note::kOne, false), Note::title(Pitch(), Note::kOne, false));
+}
+
+TEST(NoteTest, Equality) {
+  EXPECT_EQ(Note(kA4, 96), Note(kA4, Note::kFour));
+  EXPECT_NE(Note(kA4, 96), Note(kA4, 48));
+  EXPECT_NE(Note(kA4, 96), Note(kC4, 96));
+}
+
+}  // namespace
+}  // namespace ostinato
