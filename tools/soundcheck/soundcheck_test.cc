@@ -116,7 +116,8 @@ TEST_F(SoundcheckTest, Refusals) {
        "--song is required: the name of one of the 25 songs, such as TownTheme"},
       {{"--song=TownTheme", "--wav=" + wav}, "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument"},
       {{"--rom=" + rom_, "--song=TownTheme"},
-       "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several"},
+       "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE, --svg FILE, --site "
+       "FOLDER or several"},
       {{"--rom=" + rom_, "--song=Towntheme", "--wav=" + wav}, "Unknown song name Towntheme; the nearest is TownTheme (scorelist --list lists all 25)"},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, bad_entry},
        "Song TownTheme has no patterns: nothing to play"},
