@@ -12,11 +12,14 @@
 #include "gtest/gtest.h"
 #include "testing/music_builder.h"
 #include "testing/pitches.h"
+#include "testing/game_like_rom.h"
 #include "testing/sample_rom.h"
+#include "testing/stand_in_engines.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
 #include "tools/soundcheck/piano_roll_svg.h"
 #include "tools/soundcheck/test_image.h"
+#include "tools/soundcheck/test_outputs.h"
 #include "tools/soundcheck/test_pictures.h"
 
 namespace ostinato {
@@ -71,7 +74,7 @@ test::RomBuilder picture_image(bool edited = false) {
   return b;
 }
 
-// A bar as the test expects it: lane, start, length, period.
+// A bar as the test expects it.
 struct Bar {
   std::string lane;
   int64_t start;
@@ -204,14 +207,16 @@ TEST_F(PictureTest, AgainstMarksExactlyTheEditedNote) {
   const std::string music = dir_.file("edit.txt");
   test::write_file(music, text);
 
+  // Another image; the image as loaded, before the text; the same from standard input.
   struct Way {
     std::vector<std::string> args;
-    std::string original;
+    std::string from;      // the image, as the summary names it
+    std::string original;  // the original, as the summary names it
   };
   const Way ways[] = {
-      {{"--rom=" + edited, "--against=" + rom}, "town.nes"},
-      {{music, "--rom=" + rom, "--against=" + rom}, "town.nes"},
-      {{"--rom=-", "--against=-", "--music=" + music}, "standard input"},
+      {{"--rom=" + edited, "--against=" + rom}, edited, "town.nes"},
+      {{music, "--rom=" + rom, "--against=" + rom}, rom, "town.nes"},
+      {{"--rom=-", "--against=-", "--music=" + music}, "standard input", "standard input"},
   };
   for (const Way& way : ways) {
     std::vector<std::string> args = way.args;
@@ -228,10 +233,9 @@ TEST_F(PictureTest, AgainstMarksExactlyTheEditedNote) {
     EXPECT_THAT(bars_of(picture, "original gone"), ElementsAre("pulse1 72 32 253"));
     EXPECT_EQ(bars_of(picture, "note").size(), 17u);
     EXPECT_EQ(bars_of(picture, "original").size(), 17u);
-    EXPECT_THAT(log_messages(r.err, 'I').back(),
-                HasSubstr(" of TownTheme from " + (way.args[0] == "--rom=-" ? std::string("standard input") : way.args[0] == music ? rom : edited) +
-                          ", 1 note differs from " + way.original +
-                          ", 1 of its notes is gone"));
+    EXPECT_EQ(log_messages(r.err, 'I').back(),
+              "Wrote " + svg + " of TownTheme from " + way.from + ", 1 note differs from " +
+                  way.original + ", 1 of its notes is gone");
   }
 }
 
@@ -334,6 +338,24 @@ TEST_F(PictureTest, SiteOpensInABrowserWithItsLanesAndSounds) {
     EXPECT_GT(test::pixels_of(picture, colour), 500) << colour;
   }
   EXPECT_EQ(test::pixels_of(picture, "#D55E00", 0), 0);  // nothing differs
+}
+
+TEST_F(PictureTest, SiteWithTheGameEngineSoundsAsTheImagesSoundCode) {
+  const std::string rom = dir_.file("game.nes");
+  test::game_like_rom().write(rom);
+  const std::string site = dir_.file("site");
+  const RunResult r = soundcheck({"--rom=" + rom, "--site=" + site, "--game_engine"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // BossTheme has no intro: its sound is the stand-in engine's tone for it, for one pass.
+  const std::string html = read_file(site + "/index.html");
+  EXPECT_THAT(test::links_of(html, "audio"), ::testing::Contains("16-BossTheme.flac"));
+  const test::Wave wave = test::read_wave(site + "/16-BossTheme.flac", 2205);
+  ASSERT_GT(wave.samples, 44100 / 10);
+  const Rom::SongTitle boss = Rom::SongTitle::kBossTheme;
+  const double cycles = (test::stand_in_plays_triangle(boss) ? 32.0 : 16.0) *
+                        (test::stand_in_period(boss) + 1);
+  const double changes = 2 * 1789773.0 / cycles;  // sign changes a second
+  EXPECT_NEAR(wave.crossings / ((wave.samples - 2205) / 44100.0), changes, changes * 0.02);
 }
 
 TEST_F(PictureTest, ReadmePictureIsWhatSoundcheckDrawsNow) {
