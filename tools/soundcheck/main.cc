@@ -18,7 +18,8 @@ ABSL_FLAG(std::string, music, "",
           "Music text to apply first, exactly as modder would (- reads standard input); "
           "may also be given as the one positional argument.");
 ABSL_FLAG(std::string, song, "",
-          "Name of the song to render, such as TownTheme (required for --midi and --wav). "
+          "Name of the song to render, such as TownTheme (required for --midi, --wav and "
+          "--svg). "
           "The song plays its sequence once through.");
 ABSL_FLAG(std::string, midi, "",
           "Path of a Standard MIDI File (format 1) to write; - writes it to standard output.");

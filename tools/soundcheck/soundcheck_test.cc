@@ -191,10 +191,12 @@ TEST_F(SoundcheckTest, UnreadableImage) {
 TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
   const RunResult r = run({TOOL_PATH, "--help"});
   EXPECT_THAT(r.out, ::testing::HasSubstr(
-                         "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its "
-                         "sequence once through, and writes its soundtrack as an NSF file."));
+                         "Renders one song of a Zelda 2 ROM as MIDI, WAV and/or an SVG piano "
+                         "roll, playing its sequence once through, and writes its soundtrack "
+                         "as an NSF file or as a page for a browser."));
   for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--nsf",
-                           "--game_engine", "--synth", "--seconds"}) {
+                           "--game_engine", "--synth", "--seconds", "--svg", "--against",
+                           "--site"}) {
     EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("\n    ") + flag + " (")) << flag;
   }
 }
