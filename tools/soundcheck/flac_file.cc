@@ -9,6 +9,14 @@
 
 namespace ostinato {
 
+bool flac_supported() {
+  SF_INFO info = {};
+  info.samplerate = kSampleRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  return sf_format_check(&info) != 0;
+}
+
 bool write_flac(const std::string& path, const std::vector<int16_t>& samples,
                 std::string* error) {
   SF_INFO info = {};

@@ -13,6 +13,10 @@
 
 namespace ostinato {
 
+// Whether this libsndfile writes FLAC: Debian's does; one built without its external
+// codecs (as the Windows build's is) does not.
+bool flac_supported();
+
 // Writes samples to the file at path (not standard output). False with the reason in
 // error when that fails; a file begun is then removed.
 bool write_flac(const std::string& path, const std::vector<int16_t>& samples,

@@ -58,9 +58,9 @@ ABSL_FLAG(double, seconds, 0,
 int main(int argc, char** argv) {
   std::vector<char*> args = ostinato::init_tool(
       argc, argv,
-      "Renders one song of a Zelda 2 ROM as MIDI, WAV and/or an SVG piano roll, playing its "
-      "sequence once through, and writes its soundtrack as an NSF file or as a page for a "
-      "browser.",
+      "Renders one song of a Zelda 2 ROM as MIDI and/or WAV and draws it as an SVG piano "
+      "roll, playing its sequence once through, and writes its soundtrack as an NSF file or "
+      "as a page for a browser.",
       " [<musicfile>] --rom <rom> --song <song> --midi <out.mid> --wav <out.wav> "
       "--svg <out.svg> [--against <original.nes>] [--game_engine] [--nsf <out.nsf>] "
       "[--site <folder>]");

@@ -322,6 +322,7 @@ TEST_F(PictureTest, SiteOpensInABrowserWithItsLanesAndSounds) {
     EXPECT_EQ(read_picture(read_file(site + "/" + picture)).error, "") << picture;
   }
   EXPECT_EQ(pictures[10], "11-TownTheme.svg");
+  EXPECT_EQ(sounds[10], "11-TownTheme.flac");
 
   // The browser draws the lanes: the page's first songs fill the screenshot with each
   // lane's colour.

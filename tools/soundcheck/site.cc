@@ -9,6 +9,7 @@
 #include "tools/soundcheck/flac_file.h"
 #include "tools/soundcheck/note_diff.h"
 #include "tools/soundcheck/piano_roll_svg.h"
+#include "tools/soundcheck/wav_renderer.h"
 
 namespace ostinato {
 
@@ -20,7 +21,7 @@ std::string SiteWriter::picture_name(int number, const std::string& title) {
 }
 
 std::string SiteWriter::sound_name(int number, const std::string& title) {
-  return absl::StrFormat("%02d-%s.flac", number, title);
+  return absl::StrFormat("%02d-%s.%s", number, title, flac_supported() ? "flac" : "wav");
 }
 
 std::string SiteWriter::path(const std::string& name) const {
@@ -53,7 +54,9 @@ bool SiteWriter::add_song(int number, const PianoRoll& roll, const PianoRoll* or
     absl::StrAppend(&body_, "<p>plays nothing</p>\n");
   } else {
     const std::string sound = sound_name(number, roll.title);
-    if (!write_flac(path(sound), samples, &reason)) {
+    const bool written = flac_supported() ? write_flac(path(sound), samples, &reason)
+                                          : write_wav(path(sound), samples, &reason);
+    if (!written) {
       *error = absl::StrCat("Cannot write ", path(sound), ": ", reason);
       return false;
     }

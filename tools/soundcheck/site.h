@@ -1,6 +1,7 @@
 // A folder that shows a whole soundtrack in a browser, with no server and no network:
 // index.html, and for each song its piano roll (NN-Name.svg, NN the title's number) and
-// its sound (NN-Name.flac), which the page shows with <img> and plays with <audio>. With
+// its sound (NN-Name.flac; NN-Name.wav where libsndfile has no FLAC), which the page
+// shows with <img> and plays with <audio>. With
 // an original image, each picture marks what differs from it and the page counts it.
 //
 // Example:
@@ -25,7 +26,7 @@ class SiteWriter {
   SiteWriter(std::string folder, std::string image, std::string original);
 
   // The file names of the song number (1 to 25) of title: "11-TownTheme.svg" and
-  // "11-TownTheme.flac".
+  // "11-TownTheme.flac" (".wav" when !flac_supported()).
   static std::string picture_name(int number, const std::string& title);
   static std::string sound_name(int number, const std::string& title);
 

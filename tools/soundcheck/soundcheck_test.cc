@@ -191,9 +191,9 @@ TEST_F(SoundcheckTest, UnreadableImage) {
 TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
   const RunResult r = run({TOOL_PATH, "--help"});
   EXPECT_THAT(r.out, ::testing::HasSubstr(
-                         "Renders one song of a Zelda 2 ROM as MIDI, WAV and/or an SVG piano "
-                         "roll, playing its sequence once through, and writes its soundtrack "
-                         "as an NSF file or as a page for a browser."));
+                         "Renders one song of a Zelda 2 ROM as MIDI and/or WAV and draws it as "
+                         "an SVG piano roll, playing its sequence once through, and writes its "
+                         "soundtrack as an NSF file or as a page for a browser."));
   for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--nsf",
                            "--game_engine", "--synth", "--seconds", "--svg", "--against",
                            "--site"}) {
