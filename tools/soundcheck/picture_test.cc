@@ -300,15 +300,28 @@ TEST_F(PictureTest, SiteOpensInABrowserWithItsLanesAndSounds) {
   }
   const std::string rom = dir_.file("sample.nes");
   test::sample_rom().write(rom);
-  const std::string edited = dir_.file("edited.nes");
-  test::sample_rom().write(edited);
+  // An edit of one note of TownTheme's first pattern, which its sequence plays twice.
+  const RunResult listed = run({SCORELIST_PATH, rom, "--song=TownTheme"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  std::string text = listed.out;
+  const size_t at = text.find("G4.2 A4 ");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 8, "G4.2 B4 ");
+  const std::string music = dir_.file("edit.txt");
+  test::write_file(music, text);
   const std::string site = dir_.file("site");
-  const RunResult r = soundcheck({"--rom=" + rom, "--site=" + site, "--against=" + edited});
+  const RunResult r = soundcheck({music, "--rom=" + rom, "--site=" + site, "--against=" + rom});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(log_messages(r.err, 'I').back(),
               "Wrote " + site + " from " + rom +
-                  ", 0 notes differ from edited.nes, 0 of its notes are gone");
+                  ", 2 notes differ from sample.nes, 2 of its notes are gone");
   const std::string html = read_file(site + "/index.html");
+  EXPECT_THAT(html, HasSubstr("11. TownTheme</h2>\n<p class=\"differs\">2 notes differ, 2 of "
+                              "the original's are gone</p>"));
+  EXPECT_THAT(bars_of(read_picture(read_file(site + "/11-TownTheme.svg")), "note differs"),
+              // B4 (period 225), the theme's second note of 15 frames: after the 120 frames
+              // of TownIntro, and again a pass of patterns 1 and 2 (240 frames) later.
+              ElementsAre("pulse1 135 15 225", "pulse1 375 15 225"));
 
   // Every sound the page names exists and decodes: one per song that plays.
   const std::vector<std::string> sounds = test::links_of(html, "audio");
@@ -338,7 +351,7 @@ TEST_F(PictureTest, SiteOpensInABrowserWithItsLanesAndSounds) {
   for (const char* colour : {"#0072B2", "#009E73", "#E69F00", "#CC79A7"}) {
     EXPECT_GT(test::pixels_of(picture, colour), 500) << colour;
   }
-  EXPECT_EQ(test::pixels_of(picture, "#D55E00", 0), 0);  // nothing differs
+  EXPECT_EQ(test::pixels_of(picture, "#D55E00", 0), 0);  // the first songs are unchanged
 }
 
 TEST_F(PictureTest, SiteWithTheGameEngineSoundsAsTheImagesSoundCode) {

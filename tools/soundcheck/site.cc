@@ -6,6 +6,7 @@
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_format.h"
 #include "tools/common/output.h"
+#include "tools/common/summary.h"
 #include "tools/soundcheck/flac_file.h"
 #include "tools/soundcheck/note_diff.h"
 #include "tools/soundcheck/piano_roll_svg.h"
@@ -46,8 +47,10 @@ bool SiteWriter::add_song(int number, const PianoRoll& roll, const PianoRoll* or
     absl::StrAppend(&body_, "<p class=\"differs\">",
                     diff.differ_count() == 0 && diff.gone_count() == 0
                         ? std::string("as in the original")
-                        : absl::StrCat(diff.differ_count(), " notes differ, ",
-                                       diff.gone_count(), " of the original's are gone"),
+                        : absl::StrCat(count_of(diff.differ_count(), "note"),
+                                       diff.differ_count() == 1 ? " differs, " : " differ, ",
+                                       diff.gone_count(), " of the original's ",
+                                       diff.gone_count() == 1 ? "is" : "are", " gone"),
                     "</p>\n");
   }
   if (samples.empty()) {
@@ -64,8 +67,10 @@ bool SiteWriter::add_song(int number, const PianoRoll& roll, const PianoRoll* or
     absl::StrAppend(&body_, "<audio controls=\"controls\" preload=\"none\" src=\"",
                     xml_escaped(sound), "\"></audio>\n");
   }
-  absl::StrAppend(&body_, "<div class=\"roll\"><img src=\"", xml_escaped(picture),
-                  "\" alt=\"piano roll of ", title, "\"/></div>\n</section>\n");
+  // The picture itself, opened from its link, shows each note's name over its bar.
+  absl::StrAppend(&body_, "<div class=\"roll\"><a href=\"", xml_escaped(picture),
+                  "\"><img src=\"", xml_escaped(picture), "\" alt=\"piano roll of ", title,
+                  "\"/></a></div>\n</section>\n");
   return true;
 }
 

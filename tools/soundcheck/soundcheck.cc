@@ -248,12 +248,12 @@ PianoRoll checked_roll(const Rom& rom, Rom::SongTitle title, const std::string& 
   return roll;
 }
 
-// ", 1 note differs from original.nes, 1 of its notes is gone", for the summary.
-std::string differences(const NoteDiff& diff, const std::string& original) {
-  return absl::StrCat(", ", count_of(diff.differ_count(), "note"),
-                      diff.differ_count() == 1 ? " differs" : " differ", " from ", original,
-                      ", ", diff.gone_count(), " of its notes ",
-                      diff.gone_count() == 1 ? "is" : "are", " gone");
+// ", 1 note differs from original.nes, 1 of its notes is gone", for the summary: differ
+// notes differ from the original, gone of its notes are not played.
+std::string differences(size_t differ, size_t gone, const std::string& original) {
+  return absl::StrCat(", ", count_of(differ, "note"), differ == 1 ? " differs" : " differ",
+                      " from ", original, ", ", gone, " of its notes ",
+                      gone == 1 ? "is" : "are", " gone");
 }
 
 // Writes samples to path as the WAV file; FATAL when that fails.
@@ -304,7 +304,8 @@ std::vector<std::string> write_site(const SoundcheckOptions& options, const Rom&
                   original ? image_name(options.against) : std::string());
   Progress progress(options.site, total);
   double done = 0;
-  NoteDiff all;
+  size_t differ = 0;  // over all songs
+  size_t gone = 0;
   for (int number = 1; number <= Rom::kSongCount; ++number) {
     const PianoRoll& roll = rolls[number - 1];
     check_site_file(options, options.site + "/" + SiteWriter::picture_name(number, roll.title));
@@ -330,12 +331,8 @@ std::vector<std::string> write_site(const SoundcheckOptions& options, const Rom&
     if (!site.add_song(number, roll, against, samples, &reason)) LOG(QFATAL) << reason;
     if (against != nullptr) {
       const NoteDiff diff = note_diff(roll, *against);
-      for (int lane = 0; lane < 4; ++lane) {
-        all.differs[lane].insert(all.differs[lane].end(), diff.differs[lane].begin(),
-                                 diff.differs[lane].end());
-        all.gone[lane].insert(all.gone[lane].end(), diff.gone[lane].begin(),
-                              diff.gone[lane].end());
-      }
+      differ += diff.differ_count();
+      gone += diff.gone_count();
     }
     done += frame_seconds(roll.length);
     if (total > 0) progress.update(done / total);
@@ -346,7 +343,7 @@ std::vector<std::string> write_site(const SoundcheckOptions& options, const Rom&
   LOG(INFO) << "Wrote " << options.site << ": index.html, " << Rom::kSongCount
             << " pictures and " << site.written().size() - 1 - Rom::kSongCount
             << " sounds, " << total << " s";
-  if (original != nullptr) *summary = differences(all, image_name(options.against));
+  if (original != nullptr) *summary = differences(differ, gone, image_name(options.against));
   return site.written();
 }
 
@@ -480,7 +477,9 @@ int run_soundcheck(const SoundcheckOptions& options) {
     std::optional<PianoRoll> against;
     if (original) {
       against = checked_roll(*original, title, image_name(options.against));
-      changes = differences(note_diff(roll, *against), image_name(options.against));
+      const NoteDiff diff = note_diff(roll, *against);
+      changes = differences(diff.differ_count(), diff.gone_count(),
+                            image_name(options.against));
     }
     write_bytes(options.svg, piano_roll_svg(roll, against ? &*against : nullptr));
     LOG(INFO) << "Wrote " << options.svg << ": " << roll.length << " frames, "
