@@ -370,6 +370,13 @@ TEST_F(PictureTest, SiteWithTheGameEngineSoundsAsTheImagesSoundCode) {
                         (test::stand_in_period(boss) + 1);
   const double changes = 2 * 1789773.0 / cycles;  // sign changes a second
   EXPECT_NEAR(wave.crossings / ((wave.samples - 2205) / 44100.0), changes, changes * 0.02);
+  // The title screen's songs are drawn in the title engine's frames, TitleThemeStart
+  // after TitleIntro, from whose end the theme loops at a pattern's start.
+  const Picture title = read_picture(read_file(site + "/02-TitleThemeStart.svg"));
+  ASSERT_EQ(title.error, "");
+  EXPECT_GT(title.loop, 0);
+  EXPECT_THAT(title.pattern_frames, ::testing::Contains(title.loop));
+  EXPECT_THAT(bars_of(title, "note"), ::testing::Contains(HasSubstr("pulse1 ")));
 }
 
 TEST_F(PictureTest, ReadmePictureIsWhatSoundcheckDrawsNow) {
