@@ -40,8 +40,9 @@ ABSL_FLAG(std::string, site, "",
           "by the image's own sound code).");
 ABSL_FLAG(std::string, against, "",
           "An original image whose songs --svg and --site draw in grey under the pictures, "
-          "the notes that differ marked; the image itself (as --rom names it) means it as "
-          "loaded, before the music text.");
+          "the notes that differ marked. It is read as its file is, without the music text "
+          "or --apply's patch: the image itself (as --rom names it) means it before the "
+          "edit.");
 ABSL_FLAG(bool, game_engine, false,
           "Play the image as the game does: the WAV is rendered by running the image's own "
           "sound code (through libgme), title-screen songs included, and the image is read "

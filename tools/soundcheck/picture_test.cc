@@ -10,6 +10,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/patch.h"
 #include "testing/music_builder.h"
 #include "testing/pitches.h"
 #include "testing/game_like_rom.h"
@@ -206,8 +207,16 @@ TEST_F(PictureTest, AgainstMarksExactlyTheEditedNote) {
   text.replace(at, 4, "C4.4");
   const std::string music = dir_.file("edit.txt");
   test::write_file(music, text);
+  // And as a patch to apply, which the original is read without.
+  const auto patch = make_patch(PatchFormat::kIps, read_file(rom), read_file(edited));
+  ASSERT_TRUE(patch.ok()) << patch.status();
+  const std::string ips = dir_.file("edit.ips");
+  test::write_file(ips, *patch);
+  const std::string copy = dir_.file("copy.nes");
+  test::write_file(copy, read_file(rom));
 
-  // Another image; the image as loaded, before the text; the same from standard input.
+  // Another image; the image as loaded, before the text; the same from standard input;
+  // the image and another of the same bytes with a patch applied.
   struct Way {
     std::vector<std::string> args;
     std::string from;      // the image, as the summary names it
@@ -217,6 +226,8 @@ TEST_F(PictureTest, AgainstMarksExactlyTheEditedNote) {
       {{"--rom=" + edited, "--against=" + rom}, edited, "town.nes"},
       {{music, "--rom=" + rom, "--against=" + rom}, rom, "town.nes"},
       {{"--rom=-", "--against=-", "--music=" + music}, "standard input", "standard input"},
+      {{"--rom=" + rom, "--apply=" + ips, "--against=" + rom}, rom, "town.nes"},
+      {{"--rom=" + rom, "--apply=" + ips, "--against=" + copy}, rom, "copy.nes"},
   };
   for (const Way& way : ways) {
     std::vector<std::string> args = way.args;
@@ -261,6 +272,8 @@ TEST_F(PictureTest, Refusals) {
       {{"--song=TownTheme", "--svg=" + file, "--against=" + file},
        "--svg names the original image " + file +
            ": soundcheck never writes the original image"},
+      {{"--song=TownTheme", "--svg=" + dir_.file("x.svg"), "--against=-", "--apply=-"},
+       "The original image and the patch to apply cannot both come from standard input"},
       {{"--song=TownTheme", "--svg=-", "--midi=-"},
        "--midi and --svg cannot both write to standard output"},
       {{"--song=TownTheme", "--svg=" + dir_.file("x.svg"), "--against=" + dir_.file("none.nes")},

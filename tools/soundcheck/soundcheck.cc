@@ -109,6 +109,10 @@ void check_pictures(const SoundcheckOptions& options) {
     LOG(QFATAL) << "The original image and the music text cannot both come from standard "
                 << "input";
   }
+  if (options.against == "-" && options.rom != "-" && patch_to_apply() == "-") {
+    LOG(QFATAL) << "The original image and the patch to apply cannot both come from "
+                << "standard input";
+  }
   if (options.site.empty()) return;
   if (is_standard_output(options.site)) {
     LOG(QFATAL) << "--site writes a folder of files: give it the folder's path, not - "
@@ -384,22 +388,32 @@ int run_soundcheck(const SoundcheckOptions& options) {
   MemoryStage run_stage("rendering the song");
   Rom::Options rom_options;
   rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
-  Rom rom = load_rom(options.rom, rom_options);
+  // The original that --against names is its file as it is, without the patch to apply
+  // or the music text; naming the image itself, the image's file as read.
+  const bool against_self = !options.against.empty() &&
+                            (options.against == options.rom ||
+                             (options.against != "-" && options.rom != "-" &&
+                              same_target(options.against, options.rom)));
+  const bool patched = !patch_to_apply().empty();
+  std::string file_bytes;  // the image's file before the patch, for against_self
+  Rom rom = against_self && patched ? load_rom(options.rom, rom_options, &file_bytes)
+                                    : load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
   // Read in the title engine's format (game_engine), a title-screen song has its frames
   // for --midi and --synth; the image's sound code plays it for 30 s by default.
   const bool title_song = one_song && rom.dialect(title).is_title_engine();
-  // The original to draw under the pictures: another image, or this one as loaded.
   std::optional<Rom> original;
-  if (!options.against.empty()) {
-    if (options.against == options.rom ||
-        (options.against != "-" && options.rom != "-" &&
-         same_target(options.against, options.rom))) {
-      original = rom;
-    } else {
+  if (against_self) {
+    original = patched ? Rom::from_file_bytes(file_bytes, rom_options) : rom;
+  } else if (!options.against.empty()) {
+    if (!patched) {
       original = load_rom(options.against, rom_options);
-      if (!check_loaded(*original, options.against)) return 1;
+    } else if (options.against == "-") {
+      original = Rom::from_descriptor(0, "-", rom_options);
+    } else {
+      original = Rom(options.against, rom_options);
     }
+    if (!check_loaded(*original, options.against)) return 1;
   }
   if (!options.music.empty()) apply_music(rom, options.music);
 

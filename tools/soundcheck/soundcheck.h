@@ -26,7 +26,9 @@ struct SoundcheckOptions {
   std::string nsf;        // where to write the NSF file; implies game_engine
   std::string svg;        // where to write the song's piano roll (SVG)
   std::string site;       // a folder to write every song's piano roll and sound into
-  std::string against;    // an image whose songs the pictures are drawn over
+  // An image whose songs the pictures are drawn over, read without the patch to apply
+  // or the music text; the image itself means it as its file is.
+  std::string against;
   // Read the image as the game's own, and render the WAV by running its sound code.
   bool game_engine = false;
   bool synth = false;     // with game_engine, the WAV by soundcheck's own synthesis
