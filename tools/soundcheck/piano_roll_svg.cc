@@ -168,7 +168,8 @@ std::string piano_roll_svg(const PianoRoll& roll, const PianoRoll* original) {
     absl::StrAppend(&svg, "<rect class=\"lane-back\" x=\"", px(kLeftMargin), "\" y=\"",
                     px(top), "\" width=\"", px(width - kLeftMargin - kRightMargin / 2),
                     "\" height=\"", px(heights[lane]), "\" fill=\"#F4F4F4\"/>\n");
-    absl::StrAppend(&svg, "<text class=\"lane-name\" x=\"4\" y=\"", px(top + 11),
+    // The name in the gap above the lane, clear of its C labels.
+    absl::StrAppend(&svg, "<text class=\"lane-name\" x=\"4\" y=\"", px(top - 4),
                     "\" font-weight=\"bold\" fill=\"", kLaneColours[lane], "\">",
                     kLaneNames[lane], "</text>\n");
     const std::set<size_t> differs(diff.differs[lane].begin(), diff.differs[lane].end());
