@@ -137,8 +137,9 @@ std::string piano_roll_svg(const PianoRoll& roll, const PianoRoll* original) {
   std::string subtitle = absl::StrCat(image, ": one pass, ", seconds(roll.length), " s");
   if (original != nullptr) {
     absl::StrAppend(&subtitle, "; in grey under it ", xml_escaped(original->image), ": ",
-                    diff.differ_count(), diff.differ_count() == 1 ? " note differs" : " notes differ",
-                    ", ", diff.gone_count(), " of its notes ",
+                    diff.differ_count(),
+                    diff.differ_count() == 1 ? " note differs" : " notes differ", ", ",
+                    diff.gone_count(), " of its notes ",
                     diff.gone_count() == 1 ? "is" : "are", " gone");
   }
   absl::StrAppend(&svg, "<text class=\"image\" x=\"8\" y=\"38\">", subtitle, "</text>\n");

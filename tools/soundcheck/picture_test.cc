@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,6 @@ namespace ostinato {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using test::log_messages;
 using test::note_byte;
@@ -268,7 +266,8 @@ TEST_F(PictureTest, Refusals) {
       {{"--site=-"},
        "--site writes a folder of files: give it the folder's path, not - (standard output)"},
       {{"--site=" + file}, "--site names " + file + ", which is not a folder"},
-      {{"--site=" + rom}, "--site names the ROM image " + rom + ": soundcheck never writes the image"},
+      {{"--site=" + rom},
+       "--site names the ROM image " + rom + ": soundcheck never writes the image"},
       {{"--song=TownTheme", "--svg=" + file, "--against=" + file},
        "--svg names the original image " + file +
            ": soundcheck never writes the original image"},

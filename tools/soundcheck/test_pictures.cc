@@ -50,7 +50,9 @@ void walk(xmlNode* node, const std::string& lane, Picture& out) {
     std::string inner_lane = lane;
     const std::string css = attribute(node, "class");
     if (is(node, "g") && css == "lane") inner_lane = attribute(node, "id");
-    if (is(node, "g") && css == "loop") out.loop = std::atoll(attribute(node, "data-frame").c_str());
+    if (is(node, "g") && css == "loop") {
+      out.loop = std::atoll(attribute(node, "data-frame").c_str());
+    }
     if (is(node, "title") && node->parent != nullptr && is(node->parent, "svg")) {
       out.title = own_text(node);
     }
