@@ -1,7 +1,7 @@
 # Installs the documents as they read where they are installed, run by `cmake --install`
 # (and by CPack) with the prefix of that install in CMAKE_INSTALL_PREFIX:
-# - README.md, music-text.md and the example side by side in DOCDIR, their links to each
-#   other rewritten from the source tree's folders to that one folder;
+# - README.md, music-text.md, the example and the README's picture side by side in DOCDIR,
+#   their links to each other rewritten from the source tree's folders to that one folder;
 # - the manual pages, gzipped as Debian keeps them, naming DOCDIR under this prefix;
 # - the Debian changelog and copyright file that every package's documents hold.
 # Set before it runs: SOURCE_DIR, BINARY_DIR (for scratch files), DOCDIR and MANDIR
@@ -39,6 +39,7 @@ endfunction()
 file(READ "${SOURCE_DIR}/README.md" _readme)
 string(REPLACE "](docs/music-text.md" "](music-text.md" _readme "${_readme}")
 string(REPLACE "](examples/town-waltz.txt)" "](town-waltz.txt)" _readme "${_readme}")
+string(REPLACE "](docs/towntheme.svg)" "](towntheme.svg)" _readme "${_readme}")
 # The benchmarks are no installed document: their README is named, not linked.
 string(REPLACE "[bench/README.md](bench/README.md)" "bench/README.md in the source tree"
        _readme "${_readme}")
@@ -51,6 +52,9 @@ install_text("${DOCDIR}/music-text.md" "${_format}")
 
 file(READ "${SOURCE_DIR}/examples/town-waltz.txt" _example)
 install_text("${DOCDIR}/town-waltz.txt" "${_example}")
+
+file(READ "${SOURCE_DIR}/docs/towntheme.svg" _picture)
+install_text("${DOCDIR}/towntheme.svg" "${_picture}")
 
 foreach(_tool ${TOOLS})
   file(READ "${SOURCE_DIR}/docs/man/${_tool}.1" _page)

@@ -24,6 +24,7 @@ expected=$(
   echo share/doc/ostinato/README.md
   echo share/doc/ostinato/music-text.md
   echo share/doc/ostinato/town-waltz.txt
+  echo share/doc/ostinato/towntheme.svg
   echo share/doc/ostinato/changelog.gz
   echo share/doc/ostinato/copyright
 )

@@ -18,7 +18,7 @@ _ostinato_flags() {
     modder) echo "--rom --output --patch --patch_format --dry_run --game_engine --apply $common" ;;
     scorelist) echo "--rom --song --list --game_engine --apply $common" ;;
     tonelist) echo "--rom --apply $common" ;;
-    soundcheck) echo "--rom --music --song --midi --wav --nsf --game_engine --synth --seconds --apply $common" ;;
+    soundcheck) echo "--rom --music --song --midi --wav --svg --against --site --nsf --game_engine --synth --seconds --apply $common" ;;
     transcribe) echo "--song --rom --game_engine --voices --chords --tempo --apply $common" ;;
     rollcall) echo "--rom --apply $common" ;;
   esac

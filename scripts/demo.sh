@@ -37,3 +37,9 @@ echo "== soundcheck --rom out/sample-modded.nes --song TownTheme --wav out/TownT
 "$tools/soundcheck/soundcheck" --stderrthreshold=1 --rom "$out/sample-modded.nes" \
   --song TownTheme --midi "$out/TownTheme.mid" --wav "$out/TownTheme.wav"
 echo "   wrote out/TownTheme.wav and out/TownTheme.mid; listen with: aplay out/TownTheme.wav"
+echo
+echo "== soundcheck --rom out/sample-modded.nes --song TownTheme --svg out/TownTheme.svg --against out/sample.nes"
+# The change seen: the waltz drawn over the sample's own TownTheme, what differs marked.
+"$tools/soundcheck/soundcheck" --stderrthreshold=1 --rom "$out/sample-modded.nes" \
+  --song TownTheme --svg "$out/TownTheme.svg" --against "$out/sample.nes"
+echo "   wrote out/TownTheme.svg; open it in a browser"

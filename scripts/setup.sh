@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing, and fetches Abseil's source when the
 # machine's own Abseil is too old for absl/log. Safe to run again: every step checks first.
-#   bash scripts/setup.sh [--clang]
+#   bash scripts/setup.sh [--clang] [--browser]
 # --clang also installs clang with its sanitizer and libFuzzer runtimes, which only the
 # sanitizer build and the fuzz targets need (scripts/sanitize.sh and fuzz.sh pass it).
+# --browser also installs Debian's chromium, in which a test opens soundcheck's site
+# (scripts/test.sh passes it; without it that test is skipped).
 #
 # Abseil: a system package of version 20230125 or newer is used as it is. Otherwise the
 # source package of Debian's next release is fetched with apt-get (scripts/fetch-source.sh:
@@ -13,9 +15,11 @@ set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 with_clang=false
+with_browser=false
 for arg in "$@"; do
   case "$arg" in
     --clang) with_clang=true ;;
+    --browser) with_browser=true ;;
     *) echo "setup: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
@@ -45,6 +49,13 @@ need lintian
 # csvmidi from hand-written event lists.
 need abcmidi
 need midicsv
+# soundcheck's picture tests read the SVG and HTML back with libxml2 and a browser's
+# screenshot with libpng (tests only); the browser itself with --browser.
+need libxml2-dev
+need libpng-dev
+if $with_browser; then
+  need chromium
+fi
 # clang with its sanitizer and libFuzzer runtimes, for scripts/sanitize.sh and fuzz.sh
 if $with_clang; then
   need clang

@@ -3,5 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
+# The browser too, for the test that opens soundcheck's site in it.
+bash "$top/scripts/setup.sh" --browser
 bash "$top/scripts/build.sh"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

@@ -1,6 +1,6 @@
 // soundcheck: renders one song of a ROM image, after an optional music text, to a MIDI
-// file and/or a WAV file, and writes the whole soundtrack as an NSF file, without writing
-// the image.
+// file, a WAV file and/or an SVG picture, and writes the whole soundtrack as an NSF file
+// or a page for a browser, without writing the image.
 #include <string>
 #include <vector>
 
@@ -18,7 +18,8 @@ ABSL_FLAG(std::string, music, "",
           "Music text to apply first, exactly as modder would (- reads standard input); "
           "may also be given as the one positional argument.");
 ABSL_FLAG(std::string, song, "",
-          "Name of the song to render, such as TownTheme (required for --midi and --wav). "
+          "Name of the song to render, such as TownTheme (required for --midi, --wav and "
+          "--svg). "
           "The song plays its sequence once through.");
 ABSL_FLAG(std::string, midi, "",
           "Path of a Standard MIDI File (format 1) to write; - writes it to standard output.");
@@ -29,6 +30,19 @@ ABSL_FLAG(std::string, nsf, "",
           "Path of an NSF file to write: the image's own sound code and music (after the "
           "music text), one track per song, all 25 in title order; - writes it to standard "
           "output. Implies --game_engine.");
+ABSL_FLAG(std::string, svg, "",
+          "Path of an SVG picture of the song to write, a piano roll of one pass after its "
+          "intro: a lane per voice, the pattern starts and the loop point marked; - writes "
+          "it to standard output.");
+ABSL_FLAG(std::string, site, "",
+          "Folder to write a page of the whole soundtrack into, for a browser with no server: "
+          "index.html, and each song's piano roll (SVG) and sound (FLAC; with --game_engine "
+          "by the image's own sound code).");
+ABSL_FLAG(std::string, against, "",
+          "An original image whose songs --svg and --site draw in grey under the pictures, "
+          "the notes that differ marked. It is read as its file is, without the music text "
+          "or --apply's patch: the image itself (as --rom names it) means it before the "
+          "edit.");
 ABSL_FLAG(bool, game_engine, false,
           "Play the image as the game does: the WAV is rendered by running the image's own "
           "sound code (through libgme), title-screen songs included, and the image is read "
@@ -45,10 +59,12 @@ ABSL_FLAG(double, seconds, 0,
 int main(int argc, char** argv) {
   std::vector<char*> args = ostinato::init_tool(
       argc, argv,
-      "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its sequence once "
-      "through, and writes its soundtrack as an NSF file.",
+      "Renders one song of a Zelda 2 ROM as MIDI and/or WAV and draws it as an SVG piano "
+      "roll, playing its sequence once through, and writes its soundtrack as an NSF file or "
+      "as a page for a browser.",
       " [<musicfile>] --rom <rom> --song <song> --midi <out.mid> --wav <out.wav> "
-      "[--game_engine] [--nsf <out.nsf>]");
+      "--svg <out.svg> [--against <original.nes>] [--game_engine] [--nsf <out.nsf>] "
+      "[--site <folder>]");
   ostinato::SoundcheckOptions options;
   options.rom = absl::GetFlag(FLAGS_rom);
   options.music = absl::GetFlag(FLAGS_music);
@@ -56,6 +72,9 @@ int main(int argc, char** argv) {
   options.midi = absl::GetFlag(FLAGS_midi);
   options.wav = absl::GetFlag(FLAGS_wav);
   options.nsf = absl::GetFlag(FLAGS_nsf);
+  options.svg = absl::GetFlag(FLAGS_svg);
+  options.site = absl::GetFlag(FLAGS_site);
+  options.against = absl::GetFlag(FLAGS_against);
   options.game_engine = absl::GetFlag(FLAGS_game_engine);
   options.synth = absl::GetFlag(FLAGS_synth);
   options.seconds = absl::GetFlag(FLAGS_seconds);

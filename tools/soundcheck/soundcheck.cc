@@ -2,7 +2,9 @@
 #include "tools/soundcheck/soundcheck.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -22,8 +24,12 @@
 #include "tools/common/summary.h"
 #include "tools/modder/modfile.h"
 #include "tools/modder/music_input.h"
+#include "tools/soundcheck/note_diff.h"
 #include "tools/soundcheck/nsf_player.h"
+#include "tools/soundcheck/piano_roll.h"
+#include "tools/soundcheck/piano_roll_svg.h"
 #include "tools/soundcheck/progress.h"
+#include "tools/soundcheck/site.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/soundcheck/song_midi.h"
 #include "tools/soundcheck/title_events.h"
@@ -54,10 +60,12 @@ void check_not_input(const char* flag, const std::string& path, const std::strin
 // terminal or named twice.
 void check_outputs(const SoundcheckOptions& options) {
   const std::pair<const char*, const std::string*> outputs[] = {
-      {"--midi", &options.midi}, {"--wav", &options.wav}, {"--nsf", &options.nsf}};
-  for (size_t i = 0; i < 3; ++i) {
+      {"--midi", &options.midi}, {"--wav", &options.wav}, {"--nsf", &options.nsf},
+      {"--svg", &options.svg}};
+  constexpr size_t kOutputs = sizeof(outputs) / sizeof(outputs[0]);
+  for (size_t i = 0; i < kOutputs; ++i) {
     const std::string& path = *outputs[i].second;
-    for (size_t j = i + 1; j < 3; ++j) {
+    for (size_t j = i + 1; j < kOutputs; ++j) {
       if (is_standard_output(path) && is_standard_output(*outputs[j].second)) {
         LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
                     << " cannot both write to standard output";
@@ -65,18 +73,56 @@ void check_outputs(const SoundcheckOptions& options) {
     }
     if (writes_to_terminal(path)) LOG(QFATAL) << kTerminalOutputRefusal;
   }
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < kOutputs; ++i) {
     const std::string& path = *outputs[i].second;
     check_not_input(outputs[i].first, path, options.rom, "ROM image", "image");
     check_not_input(outputs[i].first, path, options.music, "music text", "music text");
     check_not_input(outputs[i].first, path, patch_to_apply(), "patch to apply", "patch");
-    for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
+    check_not_input(outputs[i].first, path, options.against, "original image",
+                    "original image");
+    for (size_t j = i + 1; j < kOutputs && !path.empty() && !is_standard_output(path); ++j) {
       const std::string& other = *outputs[j].second;
       if (path == other || same_target(path, other)) {
         LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
                     << " name the same file " << path;
       }
     }
+  }
+}
+
+// Refuses a file of the site (flag --site) that is one of the inputs.
+void check_site_file(const SoundcheckOptions& options, const std::string& path) {
+  check_not_input("--site", path, options.rom, "ROM image", "image");
+  check_not_input("--site", path, options.music, "music text", "music text");
+  check_not_input("--site", path, patch_to_apply(), "patch to apply", "patch");
+  check_not_input("--site", path, options.against, "original image", "original image");
+}
+
+// Refuses --against without a picture to draw it in, and a --site that cannot be a
+// folder.
+void check_pictures(const SoundcheckOptions& options) {
+  if (!options.against.empty() && options.svg.empty() && options.site.empty()) {
+    LOG(QFATAL) << "--against draws the songs of another image under the pictures: give "
+                << "it with --svg FILE or --site FOLDER";
+  }
+  if (options.against == "-" && is_standard_input(options.music)) {
+    LOG(QFATAL) << "The original image and the music text cannot both come from standard "
+                << "input";
+  }
+  if (options.against == "-" && options.rom != "-" && patch_to_apply() == "-") {
+    LOG(QFATAL) << "The original image and the patch to apply cannot both come from "
+                << "standard input";
+  }
+  if (options.site.empty()) return;
+  if (is_standard_output(options.site)) {
+    LOG(QFATAL) << "--site writes a folder of files: give it the folder's path, not - "
+                << "(standard output)";
+  }
+  check_site_file(options, options.site);
+  std::error_code error;
+  if (std::filesystem::exists(options.site, error) &&
+      !std::filesystem::is_directory(options.site, error)) {
+    LOG(QFATAL) << "--site names " << options.site << ", which is not a folder";
   }
 }
 
@@ -149,15 +195,20 @@ std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
   return nsf_file(rom, image_name(options.rom), layout);
 }
 
+// The events of song, the song of title in rom, as its engine plays them.
+SongEvents events_of(const Rom& rom, const Song& song, Rom::SongTitle title) {
+  return rom.dialect(title).is_title_engine()
+             ? title_song_events(song, title == Rom::SongTitle::kTitleIntro)
+             : song_events(rom, song);
+}
+
 // The events of the song of title, refusing a song with nothing to play or too long. A
 // title-screen song read in the title engine's format plays as that engine plays it.
 SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
   const Song& song = playable_song(rom, title);
   const bool title_engine = rom.dialect(title).is_title_engine();
-  const SongEvents events = title_engine
-                                ? title_song_events(song, title == Rom::SongTitle::kTitleIntro)
-                                : song_events(rom, song);
+  const SongEvents events = events_of(rom, song, title);
   if (events.skipped_entries > 0) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of " << name
                  << " that name no pattern";
@@ -173,6 +224,40 @@ SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
                 << " s: soundcheck renders songs of at most an hour";
   }
   return events;
+}
+
+// The picture of the song of title: its intro's pass, when it has an intro that lasts a
+// frame or more, then its own, from which the game loops. Refuses for the song itself
+// what checked_events refuses.
+PianoRoll checked_roll(const Rom& rom, Rom::SongTitle title, const std::string& image) {
+  PianoRoll roll;
+  roll.title = Rom::title_info(title).name;
+  roll.image = image;
+  const auto marks = [&](Rom::SongTitle part, const Song& song) {
+    return pattern_marks(rom, song, rom.dialect(part).is_title_engine(),
+                         Rom::title_info(part).name);
+  };
+  const Rom::SongTitle intro = intro_of(title);
+  if (intro != Rom::SongTitle::kNone && rom.has_song(intro)) {
+    const Song& song = rom.song(intro);
+    const SongEvents events = events_of(rom, song, intro);
+    if (events.length > 0 && frame_seconds(events.length) <= kMaxSeconds) {
+      append_part(roll, events, marks(intro, song));
+      roll.loop = roll.length;
+    }
+  }
+  static const Song kEmpty;
+  const SongEvents events = checked_events(rom, title);  // the song's refusals first
+  append_part(roll, events, marks(title, rom.has_song(title) ? rom.song(title) : kEmpty));
+  return roll;
+}
+
+// ", 1 note differs from original.nes, 1 of its notes is gone", for the summary: differ
+// notes differ from the original, gone of its notes are not played.
+std::string differences(size_t differ, size_t gone, const std::string& original) {
+  return absl::StrCat(", ", count_of(differ, "note"), differ == 1 ? " differs" : " differ",
+                      " from ", original, ", ", gone, " of its notes ",
+                      gone == 1 ? "is" : "are", " gone");
 }
 
 // Writes samples to path as the WAV file; FATAL when that fails.
@@ -199,16 +284,86 @@ std::vector<int16_t> sound_code_samples(const std::string& nsf, Rom::SongTitle t
   return std::move(playback.samples);
 }
 
+// Writes the site of every song of rom into options.site, over original's songs when not
+// null; the sound by the image's sound code in nsf when sound_code, else synthesized.
+// Returns the files written; *summary gets the differences for the summary line.
+std::vector<std::string> write_site(const SoundcheckOptions& options, const Rom& rom,
+                                    const Rom* original, const std::string& nsf,
+                                    bool sound_code, std::string* summary) {
+  std::error_code error;
+  std::filesystem::create_directories(options.site, error);
+  if (error) LOG(QFATAL) << "Cannot make the folder " << options.site << ": " << error.message();
+  std::vector<PianoRoll> rolls;
+  std::vector<PianoRoll> originals;
+  double total = 0;
+  for (int number = 1; number <= Rom::kSongCount; ++number) {
+    const auto title = static_cast<Rom::SongTitle>(number);
+    rolls.push_back(checked_roll(rom, title, image_name(options.rom)));
+    if (original != nullptr) {
+      originals.push_back(checked_roll(*original, title, image_name(options.against)));
+    }
+    total += frame_seconds(rolls.back().length);
+  }
+  SiteWriter site(options.site, image_name(options.rom),
+                  original ? image_name(options.against) : std::string());
+  Progress progress(options.site, total);
+  double done = 0;
+  size_t differ = 0;  // over all songs
+  size_t gone = 0;
+  for (int number = 1; number <= Rom::kSongCount; ++number) {
+    const PianoRoll& roll = rolls[number - 1];
+    check_site_file(options, options.site + "/" + SiteWriter::picture_name(number, roll.title));
+    check_site_file(options, options.site + "/" + SiteWriter::sound_name(number, roll.title));
+    std::vector<int16_t> samples;
+    if (roll.length > 0 && sound_code) {
+      // An intro runs on into its theme, as the game plays it.
+      const auto title = static_cast<Rom::SongTitle>(number);
+      const Rom::SongTitle track = roll.loop > 0 ? intro_of(title) : title;
+      NsfPlayback playback = play_nsf(nsf, nsf_track(track), frame_sample(roll.length));
+      if (!playback.error.empty()) {
+        LOG(QFATAL) << "libgme cannot play " << roll.title << ": " << playback.error;
+      }
+      if (!playback.warning.empty()) {
+        LOG(WARNING) << "libgme, playing " << roll.title << ": " << playback.warning;
+      }
+      samples = std::move(playback.samples);
+    } else if (roll.length > 0) {
+      samples = render_samples(roll_events(roll));
+    }
+    const PianoRoll* against = original ? &originals[number - 1] : nullptr;
+    std::string reason;
+    if (!site.add_song(number, roll, against, samples, &reason)) LOG(QFATAL) << reason;
+    if (against != nullptr) {
+      const NoteDiff diff = note_diff(roll, *against);
+      differ += diff.differ_count();
+      gone += diff.gone_count();
+    }
+    done += frame_seconds(roll.length);
+    if (total > 0) progress.update(done / total);
+  }
+  std::string reason;
+  if (!site.finish(&reason)) LOG(QFATAL) << reason;
+  progress.finish();
+  LOG(INFO) << "Wrote " << options.site << ": index.html, " << Rom::kSongCount
+            << " pictures and " << site.written().size() - 1 - Rom::kSongCount
+            << " sounds, " << total << " s";
+  if (original != nullptr) *summary = differences(differ, gone, image_name(options.against));
+  return site.written();
+}
+
 }  // namespace
 
 int run_soundcheck(const SoundcheckOptions& options) {
   if (options.rom.empty()) {
     LOG(QFATAL) << "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument";
   }
-  if (options.midi.empty() && options.wav.empty() && options.nsf.empty()) {
-    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several";
+  if (options.midi.empty() && options.wav.empty() && options.nsf.empty() &&
+      options.svg.empty() && options.site.empty()) {
+    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE, --svg FILE, "
+                << "--site FOLDER or several";
   }
-  const bool one_song = !options.midi.empty() || !options.wav.empty();
+  const bool renders_song = !options.midi.empty() || !options.wav.empty();
+  const bool one_song = renders_song || !options.svg.empty();
   if (one_song && options.song.empty()) {
     LOG(QFATAL) << "--song is required: the name of one of the 25 songs, such as TownTheme";
   }
@@ -221,6 +376,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
   check_seconds(options, sound_code_wav);
   check_outputs(options);
+  check_pictures(options);
   if (options.rom == "-" && is_standard_input(options.music)) {
     LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
   }
@@ -232,23 +388,46 @@ int run_soundcheck(const SoundcheckOptions& options) {
   MemoryStage run_stage("rendering the song");
   Rom::Options rom_options;
   rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
-  Rom rom = load_rom(options.rom, rom_options);
+  // The original that --against names is its file as it is, without the patch to apply
+  // or the music text; naming the image itself, the image's file as read.
+  const bool against_self = !options.against.empty() &&
+                            (options.against == options.rom ||
+                             (options.against != "-" && options.rom != "-" &&
+                              same_target(options.against, options.rom)));
+  const bool patched = !patch_to_apply().empty();
+  std::string file_bytes;  // the image's file before the patch, for against_self
+  Rom rom = against_self && patched ? load_rom(options.rom, rom_options, &file_bytes)
+                                    : load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
   // Read in the title engine's format (game_engine), a title-screen song has its frames
   // for --midi and --synth; the image's sound code plays it for 30 s by default.
   const bool title_song = one_song && rom.dialect(title).is_title_engine();
+  std::optional<Rom> original;
+  if (against_self) {
+    original = patched ? Rom::from_file_bytes(file_bytes, rom_options) : rom;
+  } else if (!options.against.empty()) {
+    if (!patched) {
+      original = load_rom(options.against, rom_options);
+    } else if (options.against == "-") {
+      original = Rom::from_descriptor(0, "-", rom_options);
+    } else {
+      original = Rom(options.against, rom_options);
+    }
+    if (!check_loaded(*original, options.against)) return 1;
+  }
   if (!options.music.empty()) apply_music(rom, options.music);
 
   std::string nsf;
   NsfLayout layout;
-  if (sound_code_wav || !options.nsf.empty()) {
+  const bool sound_code_site = game_engine && !options.synth && !options.site.empty();
+  if (sound_code_wav || sound_code_site || !options.nsf.empty()) {
     MemoryStage stage("building the NSF file");
     if (!options.music.empty()) rom.commit();
-    nsf = checked_nsf(rom, options, sound_code_wav, &layout);
+    nsf = checked_nsf(rom, options, sound_code_wav || sound_code_site, &layout);
   }
   SongEvents events;
   const bool sound_code_only = sound_code_wav && options.midi.empty();
-  if (one_song && !(sound_code_only && (options.seconds != 0.0 || title_song))) {
+  if (renders_song && !(sound_code_only && (options.seconds != 0.0 || title_song))) {
     events = checked_events(rom, title);
   }
   std::vector<std::string> written;  // for the summary
@@ -304,9 +483,33 @@ int run_soundcheck(const SoundcheckOptions& options) {
               << nsf.size() << " bytes, the init code " << code.str();
     written.push_back(name_of(options.nsf));
   }
+  std::string changes;  // what differs from the original, for the summary
+  if (!options.svg.empty()) {
+    release_held_signals();
+    MemoryStage stage("drawing the song");
+    const PianoRoll roll = checked_roll(rom, title, image_name(options.rom));
+    std::optional<PianoRoll> against;
+    if (original) {
+      against = checked_roll(*original, title, image_name(options.against));
+      const NoteDiff diff = note_diff(roll, *against);
+      changes = differences(diff.differ_count(), diff.gone_count(),
+                            image_name(options.against));
+    }
+    write_bytes(options.svg, piano_roll_svg(roll, against ? &*against : nullptr));
+    LOG(INFO) << "Wrote " << options.svg << ": " << roll.length << " frames, "
+              << frame_seconds(roll.length) << " s, " << roll.patterns.size() << " patterns";
+    written.push_back(name_of(options.svg));
+  }
+  if (!options.site.empty()) {
+    release_held_signals();
+    MemoryStage stage("writing the site");
+    write_site(options, rom, original ? &*original : nullptr, nsf, sound_code_site, &changes);
+    written.push_back(options.site);
+  }
   log_summary(absl::StrCat("Wrote ", absl::StrJoin(written, ", "),
                            one_song ? " of " + options.song : std::string(), " from ",
-                           options.rom == "-" ? std::string("standard input") : options.rom));
+                           options.rom == "-" ? std::string("standard input") : options.rom,
+                           changes));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The soundcheck run: load an image, apply a music text as modder would, and write one
-// song as a MIDI file and/or a WAV file, and/or the whole (edited) soundtrack as an NSF
-// file. The image itself is never written.
+// song as a MIDI file, a WAV file and/or a picture (SVG), and/or the whole (edited)
+// soundtrack as an NSF file or as a folder of pictures and sounds for a browser. The
+// image itself is never written.
 //
 // Example:
 //   SoundcheckOptions options;
@@ -23,17 +24,24 @@ struct SoundcheckOptions {
   std::string midi;       // where to write the MIDI file
   std::string wav;        // where to write the WAV file
   std::string nsf;        // where to write the NSF file; implies game_engine
+  std::string svg;        // where to write the song's piano roll (SVG)
+  std::string site;       // a folder to write every song's piano roll and sound into
+  // An image whose songs the pictures are drawn over, read without the patch to apply
+  // or the music text; the image itself means it as its file is.
+  std::string against;
   // Read the image as the game's own, and render the WAV by running its sound code.
   bool game_engine = false;
   bool synth = false;     // with game_engine, the WAV by soundcheck's own synthesis
   double seconds = 0.0;   // the length of a WAV of the sound code; 0 is one pass
 };
 
-// Renders the song and writes the NSF. Returns 0 when everything was written. Every
-// refusal is logged at FATAL and ends the program with status 1: no --rom, no output, no
-// --song for a MIDI or WAV file, an output that is the image or another output, an
-// unknown song, seconds without a WAV of the sound code or out of range, a title-screen
-// song with game_engine for the MIDI file or the synthesis, a song whose sequence names
+// Renders the song, draws it, writes the NSF and the site. Returns 0 when everything was
+// written. Every refusal is logged at FATAL and ends the program with status 1: no --rom,
+// no output, no --song for a MIDI, WAV or SVG file, an output that is the image or
+// another output, an unknown song, seconds without a WAV of the sound code or out of
+// range, a title-screen song with game_engine for the MIDI file or the synthesis,
+// --against without a picture, a --site that is standard output or not a folder, a song
+// whose sequence names
 // patterns it does not have, a song of no frames by the length table, a song longer than
 // an hour, an image without the sound code where it must run, a music text or an output
 // that cannot be opened, a refusal of the music text. A song without sequence entries is

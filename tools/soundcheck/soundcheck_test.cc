@@ -116,7 +116,8 @@ TEST_F(SoundcheckTest, Refusals) {
        "--song is required: the name of one of the 25 songs, such as TownTheme"},
       {{"--song=TownTheme", "--wav=" + wav}, "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument"},
       {{"--rom=" + rom_, "--song=TownTheme"},
-       "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several"},
+       "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE, --svg FILE, --site "
+       "FOLDER or several"},
       {{"--rom=" + rom_, "--song=Towntheme", "--wav=" + wav}, "Unknown song name Towntheme; the nearest is TownTheme (scorelist --list lists all 25)"},
       {{"--rom=" + rom_, "--song=TownTheme", "--wav=" + wav, bad_entry},
        "Song TownTheme has no patterns: nothing to play"},
@@ -190,10 +191,12 @@ TEST_F(SoundcheckTest, UnreadableImage) {
 TEST(SoundcheckHelpTest, HelpListsTheFlagsAndSaysTheSequencePlaysOnce) {
   const RunResult r = run({TOOL_PATH, "--help"});
   EXPECT_THAT(r.out, ::testing::HasSubstr(
-                         "Renders one song of a Zelda 2 ROM as MIDI and/or WAV, playing its "
-                         "sequence once through, and writes its soundtrack as an NSF file."));
+                         "Renders one song of a Zelda 2 ROM as MIDI and/or WAV and draws it as "
+                         "an SVG piano roll, playing its sequence once through, and writes its "
+                         "soundtrack as an NSF file or as a page for a browser."));
   for (const char* flag : {"--rom", "--music", "--song", "--midi", "--wav", "--nsf",
-                           "--game_engine", "--synth", "--seconds"}) {
+                           "--game_engine", "--synth", "--seconds", "--svg", "--against",
+                           "--site"}) {
     EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("\n    ") + flag + " (")) << flag;
   }
 }
