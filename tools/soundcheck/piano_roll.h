@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "ostinato/rom.h"
-#include "ostinato/song.h"
+#include "ostinato/music/song.h"
 #include "tools/soundcheck/song_events.h"
 
 namespace ostinato {

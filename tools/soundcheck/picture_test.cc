@@ -9,7 +9,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/patch.h"
+#include "ostinato/patch/patch.h"
 #include "testing/music_builder.h"
 #include "testing/pitches.h"
 #include "testing/game_like_rom.h"
