@@ -224,7 +224,12 @@ void Image::putwr(Address a, BigEndianWord w) {
 }
 
 void Image::write(Address a, const std::vector<Byte>& bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
+  // The bytes inside the image in one copy; the rest are dropped.
+  const uint64_t begin = a.value();
+  if (begin >= kSize || bytes.empty()) return;
+  const size_t inside = static_cast<size_t>(std::min<uint64_t>(bytes.size(), kSize - begin));
+  if (file_.use_count() != 1) own_bytes();
+  std::memcpy(data_ + begin, bytes.data(), inside);
 }
 
 void Image::keep_free_space() {
