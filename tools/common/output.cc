@@ -32,6 +32,12 @@ bool write_output(const std::string& path, absl::string_view bytes, std::string*
   return error->empty();
 }
 
+bool write_output_pieces(const std::string& path, PieceContents contents, std::string* error) {
+  *error = is_standard_output(path) ? write_fd_pieces(1, contents)
+                                    : save_file_pieces(path, contents);
+  return error->empty();
+}
+
 bool commit_and_check(Rom& rom) {
   rom.commit();
   // What the next load of the file would read is checked before a byte of it is written.
