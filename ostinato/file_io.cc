@@ -321,6 +321,22 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
     }
     done += static_cast<size_t>(n);
     if (done < bytes->size() || done == limit) break;  // the end, or all that is wanted
+    if (regular && done == left) {
+      // All that the file's size said: one byte more tells whether it grew meanwhile,
+      // without room for twice the file.
+      char extra;
+      const int64_t more = read_up_to(fd, &extra, 1);
+      if (more < 0) {
+        const int error = errno;
+        bytes->clear();
+        return reason(error);
+      }
+      if (more == 0) break;
+      bytes->resize(std::min(limit, std::max(done * 2, kChunk)));
+      (*bytes)[done++] = extra;
+      if (done == limit) break;
+      continue;
+    }
     bytes->resize(std::min(limit, std::max(done * 2, kChunk)));
   }
   bytes->resize(done);

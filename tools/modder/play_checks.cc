@@ -44,7 +44,7 @@ std::string tempo_problem(Byte tempo, bool game_engine) {
 }
 
 std::string period_problem(Pattern::Channel channel, Pitch pitch) {
-  if (channel == Pattern::kChannel3 || pitch.is_rest()) return "";
+  if (channel == Pattern::kChannel3 || pitch.is_rest()) return std::string();
   const bool pulse = channel != Pattern::kChannel2;
   // Checked for every note: the message is built only for a note that has a problem.
   if (pitch.value() > kMaxTimerPeriod) {
@@ -58,7 +58,7 @@ std::string period_problem(Pattern::Channel channel, Pitch pitch) {
     return "its period " + hex(pitch.value()) + " is below 8, which the pulse channels" +
            " (0 and 1) silence";
   }
-  return "";
+  return std::string();
 }
 
 std::string units_text(uint64_t ticks) {
