@@ -65,11 +65,16 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
         << " were meant";
     return out.str();
   }
+  // The entries just before one that differs which name no pattern, meant or read, are
+  // named before it in the text.
+  size_t unnamed_from = 0;
   for (size_t entry = 0; entry < meant.sequence().size(); ++entry) {
     const Pattern* a = meant.at(Byte(static_cast<uint8_t>(entry)));
     const Pattern* b = read.at(Byte(static_cast<uint8_t>(entry)));
     const auto start = [&](std::ostream& out) -> std::ostream& {
-      return out << "song " << name << " sequence entry " << entry + 1 << " ";
+      out << "song " << name << " ";
+      for (size_t k = unnamed_from; k <= entry; ++k) out << "sequence entry " << k + 1 << " ";
+      return out;
     };
     if (a == nullptr || b == nullptr) {
       if (a == nullptr && b == nullptr) continue;
@@ -113,6 +118,7 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
         return out.str();
       }
     }
+    unnamed_from = entry + 1;
   }
   return "";
 }
