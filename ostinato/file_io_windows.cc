@@ -92,8 +92,6 @@ HANDLE create_temp(const std::wstring& target, std::wstring* temp, DWORD* error)
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes bytes into the existing device path, opened as it is (nothing created or
-// truncated). True when every byte was written; false with the reason in *error.
 // Writes the pieces of contents to file. "" when all were written; else the system's
 // reason for the write that failed (its code in *error, else 0), or the contents' own.
 std::string write_pieces(HANDLE file, PieceContents contents, DWORD* error) {
