@@ -35,7 +35,9 @@ class Image {
   Image();
   // A copy shares the other's bytes until either is written to: the first write to a
   // shared image gives it bytes of its own (one copy), so copies cost nothing until then.
-  // A moved-from image is left holding the same bytes.
+  // Images that share bytes may live in different threads (one image may not). A
+  // moved-from image stays valid: constructed from, it keeps its bytes; assigned from, it
+  // takes the other's.
   Image(const Image& other);
   Image(Image&& other) noexcept;
   Image& operator=(const Image& other);
