@@ -4,9 +4,12 @@
 # slow machine.
 #
 #   bash bench/memory.sh                  # the tools in build/ (or $BUILD_DIR)
-#   SIZES="1 10" bash bench/memory.sh     # text sizes in MB (default 1 10 100)
+#   SIZES="1 10" bash bench/memory.sh     # text sizes in MB (default 1 10 60)
+#   LINE_MB=10 bash bench/memory.sh       # the note line's size in MB (default 60)
 #
-# The texts: one song of as many patterns as fill SIZE MB, and one note line of 100 MB.
+# The texts: one song of as many patterns as fill SIZE MB, and one note line of LINE_MB
+# MB. modder refuses a text of more than 64 MiB as it reads it, before any parsing, so the
+# sizes stay below that: a 100 MB text would measure only the refusal.
 # The bank holds none of them, so modder reads and checks each whole and then refuses the
 # save (exit status 1, expected here); its memory beyond that of the small sample text
 # (the fixed base) is given as a multiple of the text's size. The line's MB/s is its size
@@ -15,7 +18,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-sizes=${SIZES:-1 10 100}
+sizes=${SIZES:-1 10 60}
+line_mb=${LINE_MB:-60}
 bins=(testing/make_sample_rom tools/scorelist/scorelist tools/modder/modder
       tools/soundcheck/soundcheck bench/bench_measure)
 for b in "${bins[@]}"; do
@@ -47,8 +51,9 @@ for mb in $sizes; do
     echo "sequence 1 2"; } > "$work/text_${mb}mb.txt"
 done
 { printf 'song TownTheme\npattern 0x18\n'
-  awk 'BEGIN { for (i = 0; i < 100000000 / 28; ++i) printf "C4.4 D4 E4 F4 G4.8 A4 B4 C5 " }'
-  printf '\n\n\n\nsequence 1\n'; } > "$work/line_100mb.txt"
+  awk -v n=$(( line_mb * 1000000 / 28 )) \
+    'BEGIN { for (i = 0; i < n; ++i) printf "C4.4 D4 E4 F4 G4.8 A4 B4 C5 " }'
+  printf '\n\n\n\nsequence 1\n'; } > "$work/line.txt"
 
 modder() {  # the bench_measure arguments of modder on a text: LABEL TEXT STATUS
   args+=(label="$1" status="$3" "$build/tools/modder/modder" "$2" --rom "$work/sample.nes"
@@ -57,7 +62,7 @@ modder() {  # the bench_measure arguments of modder on a text: LABEL TEXT STATUS
 args=()
 modder "modder base" "$work/sample.txt" 0
 for mb in $sizes; do modder "modder ${mb} MB" "$work/text_${mb}mb.txt" 1; done
-modder "modder 100 MB line" "$work/line_100mb.txt" 1
+modder "modder ${line_mb} MB line" "$work/line.txt" 1
 for s in 60 3600; do
   args+=(label="soundcheck ${s} s" "$build/tools/soundcheck/soundcheck" --game_engine
          --rom "$work/game_like.nes" --song TownTheme --wav "$work/out.wav" --seconds "$s"
@@ -67,8 +72,8 @@ unset 'args[${#args[@]}-1]'
 "$build/bench/bench_measure" --runs "${RUNS:-1}" --warmup 0 "${args[@]}" | tee "$work/table"
 
 # Memory beyond the base per byte of text (MiB per MB), and the line's speed. The labels
-# are words of the table's rows: "modder base", "modder 10 MB", "modder 100 MB line".
-awk '
+# are words of the table's rows: "modder base", "modder 10 MB", "modder 60 MB line".
+awk -v line_mb="$line_mb" '
   $1 == "modder" && $2 == "base" { base = $5 }
   $1 == "modder" && $3 == "MB" && $4 != "line" { size[++n] = $2; peak[n] = $6 }
   $1 == "modder" && $4 == "line" { line_ms = $5; line_peak = $7 }
@@ -77,6 +82,6 @@ awk '
       printf "modder %s MB: %.1fx the text beyond the base\n", size[i],
              (peak[i] - base) * 1.048576 / size[i]
     }
-    printf "modder 100 MB line: %.1fx the text beyond the base, %.1f MB/s\n",
-           (line_peak - base) * 1.048576 / 100, 100000 / line_ms
+    printf "modder %s MB line: %.1fx the text beyond the base, %.1f MB/s\n", line_mb,
+           (line_peak - base) * 1.048576 / line_mb, line_mb * 1000 / line_ms
   }' "$work/table"

@@ -57,29 +57,41 @@ bool played_to_its_end(const Rom& rom, const std::vector<Note>& read, int channe
 // nothing.
 std::string song_difference(const Rom& rom, const std::string& name, const Song& meant,
                             const Song& read) {
-  std::ostringstream out;
-  out << "song " << name << " ";
+  // The text is made only for a difference found: most songs read back as meant.
   if (meant.sequence().size() != read.sequence().size()) {
-    out << "has " << read.sequence().size() << " sequence entries in the saved image where "
-        << meant.sequence().size() << " were meant";
+    std::ostringstream out;
+    out << "song " << name << " has " << read.sequence().size()
+        << " sequence entries in the saved image where " << meant.sequence().size()
+        << " were meant";
     return out.str();
   }
+  // The entries just before one that differs which name no pattern, meant or read, are
+  // named before it in the text.
+  size_t unnamed_from = 0;
   for (size_t entry = 0; entry < meant.sequence().size(); ++entry) {
     const Pattern* a = meant.at(Byte(static_cast<uint8_t>(entry)));
     const Pattern* b = read.at(Byte(static_cast<uint8_t>(entry)));
-    out << "sequence entry " << entry + 1 << " ";
+    const auto start = [&](std::ostream& out) -> std::ostream& {
+      out << "song " << name << " ";
+      for (size_t k = unnamed_from; k <= entry; ++k) out << "sequence entry " << k + 1 << " ";
+      return out;
+    };
     if (a == nullptr || b == nullptr) {
       if (a == nullptr && b == nullptr) continue;
-      out << (b == nullptr ? "names no pattern in the saved image"
-                           : "names a pattern in the saved image where none was meant");
+      std::ostringstream out;
+      start(out) << (b == nullptr ? "names no pattern in the saved image"
+                                  : "names a pattern in the saved image where none was meant");
       return out.str();
     }
-    out << "(pattern " << meant.sequence()[entry].value() + 1 << ") ";
+    const auto start_pattern = [&](std::ostream& out) -> std::ostream& {
+      return start(out) << "(pattern " << meant.sequence()[entry].value() + 1 << ") ";
+    };
     if (a->tempo() != b->tempo() || a->voicing1() != b->voicing1() ||
         a->voicing2() != b->voicing2()) {
-      out << "has tempo and voicing " << b->tempo() << " " << b->voicing1() << " "
-          << b->voicing2() << " in the saved image where " << a->tempo() << " "
-          << a->voicing1() << " " << a->voicing2() << " were meant";
+      std::ostringstream out;
+      start_pattern(out) << "has tempo and voicing " << b->tempo() << " " << b->voicing1()
+                         << " " << b->voicing2() << " in the saved image where " << a->tempo()
+                         << " " << a->voicing1() << " " << a->voicing2() << " were meant";
       return out.str();
     }
     const int64_t channel0_ticks = ticks(b->notes(Pattern::kChannel0));
@@ -90,7 +102,8 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
       for (size_t n = 0; n < std::max(x.size(), y.size()); ++n) {
         if (n < x.size() && n < y.size() && same_note(x[n], y[n])) continue;
         if (n == y.size() && played_to_its_end(rom, y, c, channel0_ticks)) break;
-        out << "channel " << c << " note " << n + 1 << " is ";
+        std::ostringstream out;
+        start_pattern(out) << "channel " << c << " note " << n + 1 << " is ";
         if (n < y.size()) {
           out << y[n];
         } else {
@@ -105,8 +118,7 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
         return out.str();
       }
     }
-    out.str("");
-    out << "song " << name << " ";
+    unnamed_from = entry + 1;
   }
   return "";
 }
@@ -115,7 +127,7 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
 
 std::string read_back_problem(const Rom& rom) {
   QuietLog quiet;
-  const Rom again = Rom::from_file_bytes(rom.file_bytes(), rom.options());
+  const Rom again = Rom::from_saved_image(rom.image(), rom.options());
   static const Song kEmpty;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const Song& meant = rom.has_song(info.title) ? rom.song(info.title) : kEmpty;

@@ -40,6 +40,13 @@ Rom Rom::from_file_bytes(const std::string& file_bytes, Options options) {
   return rom;
 }
 
+Rom Rom::from_saved_image(const Image& image, Options options) {
+  Rom rom(options);
+  rom.image_ = image.as_saved();
+  rom.decode();
+  return rom;
+}
+
 Rom::~Rom() = default;
 
 void Rom::decode() {

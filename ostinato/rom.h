@@ -107,6 +107,9 @@ class Rom {
   // and image (a short input leaves the rest zero), then everything decoded from them.
   static Rom from_file_bytes(const std::string& file_bytes);
   static Rom from_file_bytes(const std::string& file_bytes, Options options);
+  // Loads the file that saving image would write, as the constructor does, without
+  // copying its bytes (Image::as_saved).
+  static Rom from_saved_image(const Image& image, Options options);
   // The ROM file's contents as save writes them, without committing first.
   std::string file_bytes() const { return image_.file_bytes(); }
   ~Rom();

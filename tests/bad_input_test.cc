@@ -998,7 +998,7 @@ TEST_F(HardInputTest, OutOfMemoryIsOneErrorLine) {
 #ifdef OSTINATO_SANITIZE
   GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
 #else
-  // A music text of 600,000 notes (3 MB, some 26 MB to read, where the tools start in
+  // A music text of 600,000 notes (3 MB, under 10 MB to read, where the tools start in
   // 10 MB), and a song of 2,400 whole notes (a 20 MB WAV).
   const std::string many = dir_.file("many.txt");
   std::string text = "song TownTheme\n";
@@ -1020,7 +1020,7 @@ TEST_F(HardInputTest, OutOfMemoryIsOneErrorLine) {
     const char* stage;
   };
   const Case cases[] = {
-      {{MODDER_PATH, many, "--rom", rom_, "--output", out_}, "20000", "reading the music text"},
+      {{MODDER_PATH, many, "--rom", rom_, "--output", out_}, "16000", "reading the music text"},
       {{SOUNDCHECK_PATH, long_song, "--rom", rom_, "--song", "TownTheme", "--wav", out_},
        "40000", "rendering the WAV file"},
   };

@@ -43,7 +43,7 @@ std::string Dialect::unstorable(const Note& note, Pattern::Channel channel) cons
            " its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which"
            " ends the channel";
   }
-  return "";
+  return std::string();  // asked for every note: no copy of a literal
 }
 
 Pitch noise_pitch() {

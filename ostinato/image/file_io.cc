@@ -156,17 +156,27 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Writes the pieces of contents to fd. "" when all were written; else the system's reason
+// for the write that failed (in *error too), or the contents' own reason (*error 0).
+std::string write_pieces(int fd, PieceContents contents, int* error) {
+  *error = 0;
+  std::string problem = contents([fd, error](absl::string_view piece) {
+    if (write_all(fd, piece.data(), piece.size())) return true;
+    *error = errno;
+    return false;
+  });
+  if (*error != 0) return reason(*error);
+  return problem;
+}
+
 // Writes contents into the existing file at path that is not a regular file.
-std::string write_into(const std::string& path, absl::string_view contents) {
+std::string write_into(const std::string& path, PieceContents contents) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return reason(errno);
-  bool ok = write_all(fd, contents.data(), contents.size());
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  return ok ? "" : reason(error);
+  int error = 0;
+  std::string problem = write_pieces(fd, contents, &error);
+  if (::close(fd) != 0 && problem.empty()) problem = reason(errno);
+  return problem;
 }
 
 // Gives the file at fd the owner and group of existing where the process may, and says
@@ -186,7 +196,7 @@ void keep_owner(int fd, const struct stat& existing, const std::string& path) {
 
 // Writes contents to a temporary file beside target and renames it over target.
 std::string replace(const std::string& target, const struct stat* existing,
-                    const std::string& path, absl::string_view contents) {
+                    const std::string& path, PieceContents contents) {
   const std::string folder = folder_of(target);
   std::string temp = folder + "/" + name_of(target).substr(0, kNamePrefix) + ".XXXXXX";
   if (temp.size() > PATH_MAX) return reason(ENAMETOOLONG);
@@ -202,9 +212,19 @@ std::string replace(const std::string& target, const struct stat* existing,
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, contents.data(), contents.size()) &&
-            ::fsync(fd) == 0;
-  int error = errno;
+  // A failure of the contents themselves is no system error: it is returned as it is.
+  int error = 0;
+  std::string problem;
+  bool ok = ::fchmod(fd, mode) == 0;
+  if (!ok) error = errno;
+  if (ok) {
+    problem = write_pieces(fd, contents, &error);
+    ok = problem.empty();
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
@@ -222,7 +242,7 @@ std::string replace(const std::string& target, const struct stat* existing,
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    return reason(error);
+    return error != 0 || problem.empty() ? reason(error) : problem;
   }
   // The rename is durable once the folder is on disk; a folder that cannot be synced
   // (EINVAL: the file system does not support it) has nothing more to give. One that
@@ -255,6 +275,11 @@ void remove_pending_temp_file() {
 
 std::string write_fd(int fd, absl::string_view contents) {
   return write_all(fd, contents.data(), contents.size()) ? "" : reason(errno);
+}
+
+std::string write_fd_pieces(int fd, PieceContents contents) {
+  int error = 0;
+  return write_pieces(fd, contents, &error);
 }
 
 std::string resolve_links(const std::string& path) {
@@ -296,6 +321,22 @@ std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* 
     }
     done += static_cast<size_t>(n);
     if (done < bytes->size() || done == limit) break;  // the end, or all that is wanted
+    if (regular && done == left) {
+      // All that the file's size said: one byte more tells whether it grew meanwhile,
+      // without room for twice the file.
+      char extra;
+      const int64_t more = read_up_to(fd, &extra, 1);
+      if (more < 0) {
+        const int error = errno;
+        bytes->clear();
+        return reason(error);
+      }
+      if (more == 0) break;
+      bytes->resize(std::min(limit, std::max(done * 2, kChunk)));
+      (*bytes)[done++] = extra;
+      if (done == limit) break;
+      continue;
+    }
     bytes->resize(std::min(limit, std::max(done * 2, kChunk)));
   }
   bytes->resize(done);
@@ -369,6 +410,13 @@ std::string read_file(const std::string& path, size_t limit, std::string* bytes,
 }
 
 std::string save_file(const std::string& path, absl::string_view contents) {
+  return save_file_pieces(path, [contents](PutPiece put) {
+    put(contents);
+    return std::string();
+  });
+}
+
+std::string save_file_pieces(const std::string& path, PieceContents contents) {
   struct stat st;
   // What the name opens (links followed by the system, /proc's too, as /dev/stdout is one
   // to a pipe) decides first: a device, FIFO or socket is written into by that name.

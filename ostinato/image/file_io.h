@@ -34,13 +34,23 @@
 #include <cstdint>
 #include <string>
 
+#include "absl/functional/function_ref.h"
 #include "absl/strings/string_view.h"
 
 namespace ostinato {
 
+// Contents made piece by piece as they are written, for a file too large to hold whole:
+// contents(put) calls put with each piece in turn and returns "" when it made them all,
+// else why not. put returns false when a piece could not be written: the contents then
+// stop at once, and the save gives the system's reason.
+using PutPiece = absl::FunctionRef<bool(absl::string_view)>;
+using PieceContents = absl::FunctionRef<std::string(PutPiece)>;
+
 // Writes all of contents to the open file descriptor fd, going on after a signal. Returns
 // "" when it was written, else the system's reason.
 std::string write_fd(int fd, absl::string_view contents);
+// The same, the contents made piece by piece; the contents' own reason when they fail.
+std::string write_fd_pieces(int fd, PieceContents contents);
 
 // Reads at most limit bytes from the open descriptor fd (standard input is 0) into *bytes,
 // and the size of all that is left in it into *size: for a regular file from its size;
@@ -64,6 +74,9 @@ std::string read_file(const std::string& path, size_t limit, std::string* bytes,
 // release_held_signals): one that arrives from then on is held, so that the process may
 // end with status 0 with the new file in place.
 std::string save_file(const std::string& path, absl::string_view contents);
+// The same, the contents made piece by piece while they are written (a regular target
+// still changes only when they are complete); the contents' own reason when they fail.
+std::string save_file_pieces(const std::string& path, PieceContents contents);
 
 // Lets TERM, INT and HUP act again after save_file held them; one that arrived in the
 // meantime then ends the process as it would have. For a tool that has more to do after a

@@ -92,9 +92,23 @@ HANDLE create_temp(const std::wstring& target, std::wstring* temp, DWORD* error)
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes bytes into the existing device path, opened as it is (nothing created or
+// Writes the pieces of contents to file. "" when all were written; else the system's
+// reason for the write that failed (its code in *error, else 0), or the contents' own.
+std::string write_pieces(HANDLE file, PieceContents contents, DWORD* error) {
+  *error = 0;
+  bool failed = false;
+  std::string problem = contents([file, error, &failed](absl::string_view piece) {
+    if (write_all(file, piece)) return true;
+    *error = GetLastError();
+    failed = true;
+    return false;
+  });
+  return failed ? reason(*error) : problem;
+}
+
+// Writes contents into the existing device path, opened as it is (nothing created or
 // truncated). True when every byte was written; false with the reason in *error.
-bool write_in_place(const std::string& path, absl::string_view bytes, std::string* error) {
+bool write_in_place(const std::string& path, PieceContents contents, std::string* error) {
   HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -102,15 +116,22 @@ bool write_in_place(const std::string& path, absl::string_view bytes, std::strin
     *error = reason(GetLastError());
     return false;
   }
-  const bool ok = write_all(file, bytes);
-  if (!ok) *error = reason(GetLastError());
+  DWORD code = 0;
+  *error = write_pieces(file, contents, &code);
   CloseHandle(file);
-  return ok;
+  return error->empty();
 }
 
 }  // namespace
 
 std::string save_file(const std::string& path, absl::string_view contents) {
+  return save_file_pieces(path, [contents](PutPiece put) {
+    put(contents);
+    return std::string();
+  });
+}
+
+std::string save_file_pieces(const std::string& path, PieceContents contents) {
   const std::string resolved = resolve_links(path);
   if (is_special_file(resolved)) {
     std::string error;
@@ -132,8 +153,16 @@ std::string save_file(const std::string& path, absl::string_view contents) {
   static const bool handler_set = SetConsoleCtrlHandler(remove_pending_temp, TRUE);
   (void)handler_set;
 
-  bool ok = write_all(file, contents) && FlushFileBuffers(file);
-  if (!ok) error = GetLastError();
+  // A failure of the contents themselves is no system error: it is returned as it is.
+  const std::string problem = write_pieces(file, contents, &error);
+  if (!problem.empty() && error == 0) {
+    CloseHandle(file);
+    DeleteFileW(temp.c_str());
+    g_temp_pending = false;
+    return problem;
+  }
+  bool ok = problem.empty() && FlushFileBuffers(file);
+  if (!ok && error == 0) error = GetLastError();
   if (!CloseHandle(file) && ok) {
     ok = false;
     error = GetLastError();
@@ -195,6 +224,13 @@ std::string write_fd(int fd, absl::string_view contents) {
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return std::strerror(EBADF);
   return write_all(file, contents) ? "" : reason(GetLastError());
+}
+
+std::string write_fd_pieces(int fd, PieceContents contents) {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return std::strerror(EBADF);
+  DWORD error = 0;
+  return write_pieces(file, contents, &error);
 }
 
 std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* size) {

@@ -38,10 +38,14 @@ Spares::~Spares() {
 }  // namespace
 
 Image::Buffer Image::any_file() {
-  if (!spares_gone && spares.count > 0) return Buffer(spares.buffers[--spares.count]);
-  void* bytes = std::calloc(kHeaderSize + kSize, 1);
-  if (bytes == nullptr) throw std::bad_alloc();
-  return Buffer(static_cast<uint8_t*>(bytes));
+  uint8_t* bytes = nullptr;
+  if (!spares_gone && spares.count > 0) {
+    bytes = spares.buffers[--spares.count];
+  } else {
+    bytes = static_cast<uint8_t*>(std::calloc(kHeaderSize + kSize, 1));
+    if (bytes == nullptr) throw std::bad_alloc();
+  }
+  return Buffer(bytes, &give_back);
 }
 
 Image::Buffer Image::zero_file() {
@@ -51,37 +55,47 @@ Image::Buffer Image::zero_file() {
   return buffer;
 }
 
-void Image::give_back(Buffer buffer) {
-  if (buffer == nullptr || spares_gone || spares.count == Spares::kMost) return;  // freed
-  spares.buffers[spares.count++] = buffer.release();
+const Image::Buffer& Image::shared_zero_file() {
+  // Never freed: images may outlive every static of the program.
+  static const Buffer* const zero = [] {
+    void* bytes = std::calloc(kHeaderSize + kSize, 1);
+    if (bytes == nullptr) throw std::bad_alloc();
+    return new Buffer(static_cast<uint8_t*>(bytes), &give_back);
+  }();
+  return *zero;
 }
 
-Image::~Image() {
-  give_back(std::move(file_));
-  give_back(std::move(free_at_load_));
+void Image::give_back(uint8_t* bytes) {
+  if (spares_gone || spares.count == Spares::kMost) {
+    std::free(bytes);
+    return;
+  }
+  spares.buffers[spares.count++] = bytes;
 }
 
-Image::Image() : file_(zero_file()), data_(file_.get() + kHeaderSize) { header_.fill(0); }
-
-Image::Image(const Image& other)
-    : header_(other.header_),
-      file_(any_file()),  // every byte is copied over
-      data_(file_.get() + kHeaderSize),
-      loaded_size_(other.loaded_size_) {
-  std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
-  copy_free_space(other);
+void Image::own_bytes() {
+  Buffer own;
+  if (file_ == shared_zero_file()) {
+    own = zero_file();
+  } else {
+    own = any_file();
+    std::memcpy(own.get(), file_.get(), kHeaderSize + kSize);
+  }
+  file_ = std::move(own);
+  data_ = file_.get() + kHeaderSize;
 }
 
-Image::Image(Image&& other) noexcept : Image() { *this = std::move(other); }
+Image::~Image() = default;
 
-Image& Image::operator=(const Image& other) {
-  if (this == &other) return *this;
-  header_ = other.header_;
-  std::memcpy(file_.get(), other.file_.get(), kHeaderSize + kSize);
-  copy_free_space(other);
-  loaded_size_ = other.loaded_size_;
-  return *this;
+Image::Image() : file_(shared_zero_file()), data_(file_.get() + kHeaderSize) {
+  header_.fill(0);
 }
+
+Image::Image(const Image& other) = default;
+
+Image::Image(Image&& other) noexcept : Image(static_cast<const Image&>(other)) {}
+
+Image& Image::operator=(const Image& other) = default;
 
 Image& Image::operator=(Image&& other) noexcept {
   // The two swap their bytes: the other is left a valid image, of this one's old bytes.
@@ -97,6 +111,8 @@ Image& Image::operator=(Image&& other) noexcept {
 Image Image::from_file_bytes(const std::string& file_bytes) {
   Image image;
   const size_t size = std::min(file_bytes.size(), kHeaderSize + kSize);
+  image.file_ = size == kHeaderSize + kSize ? any_file() : zero_file();
+  image.data_ = image.file_.get() + kHeaderSize;
   std::memcpy(image.file_.get(), file_bytes.data(), size);
   std::memcpy(image.header_.data(), image.file_.get(), kHeaderSize);
   image.loaded_size_ = size;
@@ -145,8 +161,12 @@ std::string Image::load(const std::string& filename) {
 std::string Image::load(int fd, const std::string& name) { return read_from(fd, name); }
 
 std::string Image::read_from(int fd, const std::string& name) {
-  // The file goes straight into this image's buffer: one read, no copy.
-  give_back(std::move(free_at_load_));
+  // The file goes straight into a buffer of this image's own: one read, no copy.
+  free_at_load_.reset();
+  if (file_.use_count() != 1) {  // shared, or the zero buffer
+    file_ = any_file();
+    data_ = file_.get() + kHeaderSize;
+  }
   size_t got = 0;
   uint64_t size = 0;
   const std::string error =
@@ -163,8 +183,11 @@ std::string Image::read_from(int fd, const std::string& name) {
   return "";
 }
 
-std::string Image::file_bytes() const {
-  return std::string(reinterpret_cast<const char*>(file_.get()), kFileSize);
+Image Image::as_saved() const {
+  Image saved(*this);
+  saved.free_at_load_.reset();
+  saved.loaded_size_ = kFileSize;
+  return saved;
 }
 
 LittleEndianWord Image::getw(Address a) const {
@@ -201,12 +224,17 @@ void Image::putwr(Address a, BigEndianWord w) {
 }
 
 void Image::write(Address a, const std::vector<Byte>& bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) store(uint64_t{a.value()} + i, bytes[i].value());
+  // The bytes inside the image in one copy; the rest are dropped.
+  const uint64_t begin = a.value();
+  if (begin >= kSize || bytes.empty()) return;
+  const size_t inside = static_cast<size_t>(std::min<uint64_t>(bytes.size(), kSize - begin));
+  if (file_.use_count() != 1) own_bytes();
+  std::memcpy(data_ + begin, bytes.data(), inside);
 }
 
 void Image::keep_free_space() {
-  if (free_at_load_ == nullptr) free_at_load_ = any_file();
-  std::memcpy(free_at_load_.get(), file_.get(), kHeaderSize + kSize);
+  // Shared: the first write after this gives the image bytes of its own.
+  free_at_load_ = file_;
 }
 
 ByteSet Image::free_space_in(const Region& region) const {
@@ -227,18 +255,8 @@ ByteSet Image::free_space_in(const Region& region) const {
   return free;
 }
 
-void Image::copy_free_space(const Image& other) {
-  if (other.free_at_load_ == nullptr) {
-    give_back(std::move(free_at_load_));
-    return;
-  }
-  if (free_at_load_ == nullptr) free_at_load_ = any_file();
-  std::memcpy(free_at_load_.get(), other.free_at_load_.get(), kHeaderSize + kSize);
-}
-
 bool Image::save(const std::string& filename) const {
-  const std::string error = save_file(
-      filename, absl::string_view(reinterpret_cast<const char*>(file_.get()), kFileSize));
+  const std::string error = save_file(filename, file_view());
   if (!error.empty()) LOG(ERROR) << "Cannot write " << filename << ": " << error;
   return error.empty();
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "absl/strings/string_view.h"
 #include "ostinato/image/byte_set.h"
 #include "ostinato/image/region.h"
 #include "ostinato/image/util.h"
@@ -32,7 +33,11 @@ class Image {
 
   // An all-zero header and image.
   Image();
-  // Copies hold their own bytes; a move takes the bytes over, without a copy.
+  // A copy shares the other's bytes until either is written to: the first write to a
+  // shared image gives it bytes of its own (one copy), so copies cost nothing until then.
+  // Images that share bytes may live in different threads (one image may not). A
+  // moved-from image stays valid: constructed from, it keeps its bytes; assigned from, it
+  // takes the other's.
   Image(const Image& other);
   Image(Image&& other) noexcept;
   Image& operator=(const Image& other);
@@ -52,7 +57,14 @@ class Image {
   // messages.
   std::string load(int fd, const std::string& name);
   // The ROM file's contents: the header, then the image.
-  std::string file_bytes() const;
+  std::string file_bytes() const { return std::string(file_view()); }
+  // The same without a copy: valid until this image is written to, loaded or destroyed.
+  absl::string_view file_view() const {
+    return absl::string_view(reinterpret_cast<const char*>(file_.get()), kHeaderSize + kSize);
+  }
+  // This image as a load of the file that save writes would read it: the same bytes
+  // (shared, see the copy constructor), counted whole, with no free space kept.
+  Image as_saved() const;
   // Writes header and image to filename as save_file does (file_io.h): through a
   // temporary file beside it that replaces it only when complete; a device, FIFO or socket
   // is written into as it is instead, never replaced. Logs an ERROR naming the file and
@@ -83,29 +95,29 @@ class Image {
   // image and when it never was.
   bool was_free(Address a) const {
     return free_at_load_ != nullptr && a.value() < kSize &&
-           free_at_load_[kHeaderSize + a.value()] == 0xff;
+           free_at_load_.get()[kHeaderSize + a.value()] == 0xff;
   }
   // The bytes of region that were_free, as runs: for questions about free room that are
   // answered run by run (ByteSet) instead of byte by byte.
   ByteSet free_space_in(const Region& region) const;
 
  private:
-  // Frees what calloc gave.
-  struct Free {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
-  };
-  using Buffer = std::unique_ptr<uint8_t[], Free>;
-  // A buffer of kHeaderSize + kSize bytes: one that an image of this thread gave back,
-  // else a new one from calloc (the system hands a buffer of this size out as fresh zero
-  // pages, which costs no clearing). Reusing spares spares a program that makes image
-  // after image, as a fuzz target does, mapping and faulting in fresh pages each time.
-  // zero_file's bytes are all zero, any_file's whatever they were.
+  // A buffer of kHeaderSize + kSize bytes, shared by the images that hold the same bytes;
+  // the last one to let go gives it back (give_back).
+  using Buffer = std::shared_ptr<uint8_t>;
+  // A buffer of this image's own: one that an image of this thread gave back, else a new
+  // one from calloc (the system hands a buffer of this size out as fresh zero pages, which
+  // costs no clearing). Reusing spares spares a program that makes image after image, as
+  // a fuzz target does, mapping and faulting in fresh pages each time. zero_file's bytes
+  // are all zero, any_file's whatever they were.
   static Buffer zero_file();
   static Buffer any_file();
-  // Makes free_at_load_ a copy of other's.
-  void copy_free_space(const Image& other);
-  // Keeps buffer for zero_file, up to a few; frees the rest.
-  static void give_back(Buffer buffer);
+  // The one all-zero buffer that new images share until their first write or load.
+  static const Buffer& shared_zero_file();
+  // Keeps bytes for zero_file, up to a few; frees the rest.
+  static void give_back(uint8_t* bytes);
+  // Makes file_ this image's alone before a write: a copy of the shared bytes.
+  void own_bytes();
 
   // Reads the descriptor into the file's bytes (the rest zero), warns of a file that is
   // not a ROM file's size, and keeps the header; what read_descriptor_into returns.
@@ -114,13 +126,15 @@ class Image {
   // index is 64-bit so that the byte after Address 0xffffffff lies outside too.
   uint8_t byte_at(uint64_t index) const { return index < kSize ? data_[index] : 0xff; }
   void store(uint64_t index, uint8_t value) {
-    if (index < kSize) data_[index] = value;
+    if (index >= kSize) return;
+    if (file_.use_count() != 1) own_bytes();
+    data_[index] = value;
   }
 
   std::array<uint8_t, kHeaderSize> header_;  // as the file's first bytes
   Buffer file_;       // the header, then the image: the file as saved
   uint8_t* data_;     // file_ + kHeaderSize
-  Buffer free_at_load_;  // the file when keep_free_space was called; null before
+  Buffer free_at_load_;  // the file when keep_free_space was called (shared); null before
   size_t loaded_size_ = kHeaderSize + kSize;
 };
 

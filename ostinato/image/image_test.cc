@@ -3,6 +3,7 @@
 #include "ostinato/image/image.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,71 @@ TEST(ImageTest, LoadsStraightIntoItsBuffer) {
   Image missing;
   EXPECT_NE(missing.load(dir.path() + "/none.nes"), "");
   EXPECT_TRUE(all_zero(missing));
+}
+
+// Copies share their bytes until one is written to: each way of writing gives the image
+// written bytes of its own and leaves the others as they were.
+TEST(ImageTest, SharedBytesPartAtTheFirstWrite) {
+  test::TempDir dir;
+  const std::string path = dir.path() + "/ones.nes";
+  std::ofstream(path, std::ios::binary)
+      << std::string(Image::kHeaderSize + Image::kSize, '\x01');
+  struct Case {
+    const char* what;
+    std::function<void(Image&)> write;
+    uint32_t changed;  // an address that the write changes; kSize for none
+    uint8_t now;       // its byte after the write
+  };
+  const Case kCases[] = {
+      {"putc", [](Image& i) { i.putc(Address(0x300), Byte(0x42)); }, 0x300, 0x42},
+      {"putw", [](Image& i) { i.putw(Address(0x300), LittleEndianWord(0x4243)); }, 0x301, 0x42},
+      {"putwr", [](Image& i) { i.putwr(Address(0x300), BigEndianWord(0x4243)); }, 0x300, 0x42},
+      {"write", [](Image& i) { i.write(Address(0x2ff), {Byte(0), Byte(0x42)}); }, 0x300, 0x42},
+      {"write past the end", [](Image& i) { i.write(Address(Image::kSize), {Byte(1)}); },
+       Image::kSize, 0},
+      {"write nothing", [](Image& i) { i.write(Address(0x300), {}); }, Image::kSize, 0},
+      {"load", [&path](Image& i) { ASSERT_EQ(i.load(path), ""); }, 0x300, 0x01},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Image original;
+    original.putc(Address(0x300), Byte(0xff));
+    original.keep_free_space();  // shares the bytes too
+    const std::string bytes = original.file_bytes();
+    Image copy = original;
+    Image other = original;
+    c.write(copy);
+    if (c.changed < Image::kSize) {
+      EXPECT_EQ(copy.getc(Address(c.changed)), Byte(c.now));
+    } else {
+      EXPECT_EQ(copy.file_bytes(), bytes);
+    }
+    EXPECT_EQ(original.file_bytes(), bytes);
+    EXPECT_EQ(other.file_bytes(), bytes);
+    EXPECT_TRUE(original.was_free(Address(0x300)));
+    EXPECT_EQ(copy.was_free(Address(0x300)), std::string(c.what) != "load");
+    // And the other way: a write to the original leaves the copies.
+    original.putc(Address(0x301), Byte(0x77));
+    EXPECT_EQ(other.getc(Address(0x301)), Byte(0));
+    EXPECT_EQ(other.file_bytes(), bytes);
+  }
+}
+
+// as_saved: the bytes of the image, counted whole, with no free space kept.
+TEST(ImageTest, AsSavedIsTheWholeFileWithoutFreeSpace) {
+  Image image = Image::from_file_bytes(std::string(Image::kHeaderSize + 8, '\xff'));
+  image.keep_free_space();
+  ASSERT_EQ(image.loaded_size(), Image::kHeaderSize + 8);
+  ASSERT_TRUE(image.was_free(Address(0)));
+  Image saved = image.as_saved();
+  EXPECT_EQ(saved.file_bytes(), image.file_bytes());
+  EXPECT_EQ(saved.header(), image.header());
+  EXPECT_EQ(saved.loaded_size(), Image::kHeaderSize + Image::kSize);
+  EXPECT_FALSE(saved.was_free(Address(0)));
+  EXPECT_TRUE(saved.free_space_in(Region{Address(0), Address(8)}).empty());
+  saved.putc(Address(0), Byte(0));
+  EXPECT_EQ(image.getc(Address(0)), Byte(0xff));
+  EXPECT_EQ(image.file_view(), absl::string_view(image.file_bytes()));
 }
 
 }  // namespace

@@ -37,6 +37,19 @@ bool read_literal(std::istream& in, uint32_t* value) {
 
 }  // namespace
 
+std::string hex_text(uint32_t value, int digits) {
+  int needed = 1;
+  while (needed < 8 && (value >> (4 * needed)) != 0) ++needed;
+  const int n = needed > digits ? needed : digits;
+  std::string text(2 + static_cast<size_t>(n), '0');
+  text[1] = 'x';
+  for (int i = 0; i < n && i < 8; ++i) {
+    const uint32_t digit = (value >> (4 * i)) & 0xf;
+    text[text.size() - 1 - static_cast<size_t>(i)] = "0123456789abcdef"[digit];
+  }
+  return text;
+}
+
 std::ostream& operator<<(std::ostream& out, const Address& a) {
   print_hex(out, a.value(), 6);
   return out;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace ostinato {
 
@@ -76,6 +77,26 @@ std::ostream& operator<<(std::ostream& out, const Address& a);
 std::ostream& operator<<(std::ostream& out, const Byte& b);
 std::ostream& operator<<(std::ostream& out, const LittleEndianWord& w);
 std::ostream& operator<<(std::ostream& out, const BigEndianWord& w);
+
+// The same text for LOG and absl::StrCat, which then need no stream.
+// "0x" and value in lower-case hexadecimal, zero-filled to digits.
+std::string hex_text(uint32_t value, int digits);
+template <typename Sink>
+void AbslStringify(Sink& sink, const Address& a) {
+  sink.Append(hex_text(a.value(), 6));
+}
+template <typename Sink>
+void AbslStringify(Sink& sink, const Byte& b) {
+  sink.Append(hex_text(b.value(), 2));
+}
+template <typename Sink>
+void AbslStringify(Sink& sink, const LittleEndianWord& w) {
+  sink.Append(hex_text(w.value(), 4));
+}
+template <typename Sink>
+void AbslStringify(Sink& sink, const BigEndianWord& w) {
+  sink.Append(hex_text(w.value(), 4));
+}
 
 // Reading forms: one unsigned 32-bit number in literal notation ("0x1a" hexadecimal,
 // "032" octal, "26" decimal), whatever the stream's base setting. A Byte keeps the low 8

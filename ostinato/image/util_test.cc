@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "absl/strings/str_cat.h"
 #include "gtest/gtest.h"
 
 namespace ostinato {
@@ -24,6 +25,21 @@ TEST(TypedIntegerTest, TextForms) {
   EXPECT_EQ(text(Address(0x1234567)), "0x1234567");  // more digits when needed
   EXPECT_EQ(text(LittleEndianWord(0xa000)), "0xa000");
   EXPECT_EQ(text(BigEndianWord(0x12)), "0x0012");
+}
+
+// LOG and absl::StrCat take the same text as the stream, without one (AbslStringify).
+TEST(TypedIntegerTest, StringifiedTextIsTheStreamsText) {
+  for (const uint32_t value : {0u, 5u, 0xabu, 0xffu, 0x100u, 0x1234u, 0xffffu, 0x10000u,
+                               0x1a2b3cu, 0xffffffu, 0x1000000u, 0xffffffffu}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(absl::StrCat(Address(value)), text(Address(value)));
+    EXPECT_EQ(absl::StrCat(Byte(static_cast<uint8_t>(value))),
+              text(Byte(static_cast<uint8_t>(value))));
+    EXPECT_EQ(absl::StrCat(LittleEndianWord(static_cast<uint16_t>(value))),
+              text(LittleEndianWord(static_cast<uint16_t>(value))));
+    EXPECT_EQ(absl::StrCat(BigEndianWord(static_cast<uint16_t>(value))),
+              text(BigEndianWord(static_cast<uint16_t>(value))));
+  }
 }
 
 TEST(TypedIntegerTest, TextFormLeavesStreamStateAlone) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "absl/log/log.h"
+#include "absl/strings/str_format.h"
 #include "ostinato/formats/credits_codec.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/note_length_table.h"
@@ -112,9 +113,8 @@ MusicState music_state(const Rom& rom) {
 }
 
 std::string range_text(const Region& region) {
-  std::ostringstream out;
-  out << region.begin << "-" << (region.end - 1);
-  return out.str();
+  // As operator<< writes each Address, without a stream for every region named.
+  return absl::StrFormat("0x%06x-0x%06x", region.begin.value(), (region.end - 1).value());
 }
 
 std::string table_text(const SongTable& owner, Address table) {

@@ -8,6 +8,7 @@
 //   TownTheme pattern 41 is the first that does not fit
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,59 +42,80 @@ std::string pattern_text(const PatternPlan& pattern) {
 }
 
 // A piece of a table's layout as written, with its place counted without the one-byte
-// wrap of the offsets.
+// wrap of the offsets. Its text is made only for the message that names it (piece_text).
 struct Piece {
+  enum Kind { kSongTable, kSequence, kEmptySequence, kMetadata, kNoteData };
   Region bytes;
-  std::string text;  // "the metadata of TownTheme pattern 3"
+  Kind kind;
+  const SequencePlan* sequence;  // of kSequence
+  const PatternPlan* pattern;    // of kMetadata and kNoteData
 };
 
-// The pieces of a table in the order of their offsets: slot bytes, sequences, the empty
-// sequence, metadata records, note data; for a kept table each where it lies.
-std::vector<Piece> pieces(const TablePlan& plan) {
-  std::vector<Piece> list;
+// "the metadata of TownTheme pattern 3".
+std::string piece_text(const Piece& piece) {
+  switch (piece.kind) {
+    case Piece::kSongTable:
+      return "the song table";
+    case Piece::kSequence: {
+      std::ostringstream text;
+      text << "the sequence of " << piece.sequence->title;
+      return text.str();
+    }
+    case Piece::kEmptySequence:
+      return "the empty sequence";
+    case Piece::kMetadata:
+      return "the metadata of " + pattern_text(*piece.pattern);
+    case Piece::kNoteData:
+      break;
+  }
+  return "the note data of " + pattern_text(*piece.pattern);
+}
+
+// The first piece of plan with a byte in region, the pieces taken in the order of their
+// offsets: slot bytes, sequences, the empty sequence, metadata records, note data; for a
+// kept table each where it lies. Nothing is kept of the pieces before it.
+std::optional<Piece> first_piece_in(const TablePlan& plan, const Region& region) {
+  std::optional<Piece> found;
   Address at = plan.table;
-  auto add = [&list, &at](uint64_t size, std::string text) {
-    list.push_back({Region{at, at + static_cast<int64_t>(size)}, std::move(text)});
+  auto add = [&found, &at, &region](uint64_t size, Piece::Kind kind,
+                                    const SequencePlan* sequence, const PatternPlan* pattern) {
+    const Piece piece{Region{at, at + static_cast<int64_t>(size)}, kind, sequence, pattern};
     at = at + static_cast<int64_t>(size);
+    if (!found && piece.bytes.overlaps(region)) found = piece;
   };
-  add(8, "the song table");
+  add(8, Piece::kSongTable, nullptr, nullptr);
   if (plan.kept) {  // each piece where it lies, kept or written
     for (const SequencePlan& sequence : plan.sequences) {
       at = plan.table + sequence.offset.value();
-      std::ostringstream text;
-      text << "the sequence of " << sequence.title;
-      add(sequence.bytes.size(), text.str());
+      add(sequence.bytes.size(), Piece::kSequence, &sequence, nullptr);
     }
     for (const PatternPlan& pattern : plan.patterns) {
       at = plan.table + pattern.metadata_offset.value();
-      add(pattern.metadata.size(), "the metadata of " + pattern_text(pattern));
+      add(pattern.metadata.size(), Piece::kMetadata, nullptr, &pattern);
     }
   }
   for (const SequencePlan& sequence : plan.sequences) {
     if (plan.kept) break;
-    std::ostringstream text;
-    text << "the sequence of " << sequence.title;
-    add(sequence.bytes.size(), text.str());
+    add(sequence.bytes.size(), Piece::kSequence, &sequence, nullptr);
   }
   if (!plan.kept) {
-    add(1, "the empty sequence");
+    add(1, Piece::kEmptySequence, nullptr, nullptr);
     for (const PatternPlan& pattern : plan.patterns) {
-      add(pattern.metadata.size(), "the metadata of " + pattern_text(pattern));
+      add(pattern.metadata.size(), Piece::kMetadata, nullptr, &pattern);
     }
   }
   for (const PatternPlan& pattern : plan.patterns) {
     at = pattern.note_region.begin;
-    add(pattern.note_region.size(), "the note data of " + pattern_text(pattern));
+    add(pattern.note_region.size(), Piece::kNoteData, nullptr, &pattern);
   }
-  return list;
+  return found;
 }
 
 // "; <the first piece of plan with a byte in region> is the first that does not fit".
 std::string first_misfit(const TablePlan& plan, const Region& region) {
-  for (const Piece& piece : pieces(plan)) {
-    if (piece.bytes.overlaps(region)) return "; " + piece.text + " is the first that does not fit";
-  }
-  return "";
+  const std::optional<Piece> piece = first_piece_in(plan, region);
+  if (!piece) return "";
+  return "; " + piece_text(*piece) + " is the first that does not fit";
 }
 
 // ": it needs <needed> bytes, and <available> are available".

@@ -24,21 +24,52 @@ constexpr DurationInfo kDurations[] = {
 // A note-text unit is 24 ticks.
 constexpr int kTicksPerUnit = 24;
 
-// The row of code; null for kNoCode and any other value without a row.
-const DurationInfo* find_code(Note::Duration code) {
-  for (const DurationInfo& info : kDurations) {
-    if (info.code == code) return &info;
+// The row of code; null for kNoCode and any other value without a row. A switch, for it
+// is asked for every note of a text.
+constexpr const DurationInfo* find_code(Note::Duration code) {
+  switch (code) {
+    case Note::kOne: return &kDurations[0];
+    case Note::kTwo: return &kDurations[1];
+    case Note::kThree: return &kDurations[2];
+    case Note::kFour: return &kDurations[3];
+    case Note::kSix: return &kDurations[4];
+    case Note::kEight: return &kDurations[5];
+    case Note::kTripletTwo: return &kDurations[6];
+    case Note::kTripletFour: return &kDurations[7];
+    case Note::kTen: return &kDurations[8];
+    case Note::kTwelve: return &kDurations[9];
+    case Note::kSixteen: return &kDurations[10];
+    case Note::kNoCode: break;
   }
   return nullptr;
 }
 
 // The main-engine code whose length is exactly length ticks; kNoCode when none has it.
-Note::Duration code_for_length(int length) {
-  for (const DurationInfo& info : kDurations) {
-    if (info.length == length && info.code < Note::kNoCode) return info.code;
+constexpr Note::Duration code_for_length(int length) {
+  switch (length) {
+    case 24: return Note::kOne;
+    case 48: return Note::kTwo;
+    case 72: return Note::kThree;
+    case 96: return Note::kFour;
+    case 144: return Note::kSix;
+    case 192: return Note::kEight;
+    case 32: return Note::kTripletTwo;
+    case 64: return Note::kTripletFour;
+    default: return Note::kNoCode;
   }
-  return Note::kNoCode;
 }
+
+// The two switches follow the rows: each code finds its row, and each length the code of
+// its row when the main engine stores it.
+constexpr bool switches_follow_rows() {
+  for (const DurationInfo& info : kDurations) {
+    if (find_code(info.code) != &info) return false;
+    const Note::Duration stored = info.code < Note::kNoCode ? info.code : Note::kNoCode;
+    if (code_for_length(info.length) != stored) return false;
+  }
+  return find_code(Note::kNoCode) == nullptr;
+}
+static_assert(switches_follow_rows(), "find_code and code_for_length follow kDurations");
 
 }  // namespace
 

@@ -91,6 +91,11 @@ class Note {
            a.explicit_length_ == b.explicit_length_ && a.noise_byte_ == b.noise_byte_;
   }
   friend bool operator!=(const Note& a, const Note& b) { return !(a == b); }
+  // The same text for LOG and absl::StrCat, which then need no stream.
+  template <typename Sink>
+  friend void AbslStringify(Sink& sink, const Note& note) {
+    sink.Append(note.to_string());
+  }
 
  private:
   Pitch pitch_;

@@ -54,6 +54,11 @@ class Pitch {
 
 // Writes Pitch::to_string().
 std::ostream& operator<<(std::ostream& out, Pitch pitch);
+// The same text for LOG and absl::StrCat, which then need no stream.
+template <typename Sink>
+void AbslStringify(Sink& sink, Pitch pitch) {
+  sink.Append(pitch.to_string());
+}
 
 }  // namespace ostinato
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "absl/strings/string_view.h"
 #include "ostinato/music/pitch.h"
 
 namespace ostinato {
@@ -109,7 +111,7 @@ struct Intent {
 };
 
 // Reads the digits at token[*i], if any, into *value (capped at a million).
-bool read_digits(const std::string& token, size_t* i, int64_t* value) {
+bool read_digits(absl::string_view token, size_t* i, int64_t* value) {
   const size_t start = *i;
   *value = 0;
   while (*i < token.size() && token[*i] >= '0' && token[*i] <= '9') {
@@ -120,7 +122,7 @@ bool read_digits(const std::string& token, size_t* i, int64_t* value) {
 }
 
 // How token (without bar lines) reads as written; state is the reader's at its start.
-Intent intend(const std::string& token, const NoteTextState& state, int transpose) {
+Intent intend(absl::string_view token, const NoteTextState& state, int transpose) {
   Intent intent;
   const char first = token[0];
   const bool pitched = note_letter_step(first) != 0;
@@ -188,8 +190,8 @@ Intent intend(const std::string& token, const NoteTextState& state, int transpos
     return intent;
   }
   if (i < token.size()) {
-    intent.reason = token.find_first_of("\t,") != std::string::npos ? "separate notes with spaces"
-                    : token.find('|') != std::string::npos ? "put spaces around a bar line"
+    intent.reason = token.find_first_of("\t,") != token.npos ? "separate notes with spaces"
+                    : token.find('|') != token.npos ? "put spaces around a bar line"
                                                            : "a note is written like C#4.2, r.4 or x.t2";
     return intent;
   }
@@ -209,21 +211,19 @@ Intent intend(const std::string& token, const NoteTextState& state, int transpos
   return intent;
 }
 
-// The finding for one token, or nothing when it reads as written.
+// The finding for one token, or nothing when it reads as written; unknown is the place of
+// its first byte that the state machine does not know (std::string::npos for none).
 std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size_t end,
-                                     const NoteTextState& before, int transpose,
-                                     const Note* emitted, const NoteSource* source) {
+                                     size_t unknown, const NoteTextState& before,
+                                     int transpose, const Note* emitted,
+                                     const NoteSource* source) {
   size_t first = start;
   size_t last = end;
   while (first < last && text[first] == '|') ++first;
   while (last > first && text[last - 1] == '|') --last;
   if (first == last) return std::nullopt;  // bar lines
-  const std::string token = text.substr(first, last - first);
-  NoteTextState probe;
-  size_t unknown = std::string::npos;
-  for (size_t i = start; i < end && unknown == std::string::npos; ++i) {
-    if (!feed(probe, text[i])) unknown = i;
-  }
+  // A view: most tokens read as written, and need no copy.
+  const absl::string_view token = absl::string_view(text).substr(first, last - first);
   const Intent intent = intend(token, before, transpose);
   if (unknown == std::string::npos && intent.note && emitted != nullptr &&
       emitted->duration() == intent.duration && source->sounding == !intent.rest &&
@@ -231,7 +231,7 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
     return std::nullopt;
   }
   NoteTextFinding finding;
-  finding.token = printable(token);
+  finding.token = printable(std::string(token));
   if (intent.refused) {
     finding.column = first + 1;
     finding.refused = true;
@@ -269,9 +269,11 @@ ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_token
   NoteTextState s;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
+    const char* space =
+        static_cast<const char*>(std::memchr(text.data() + start, ' ', text.size() - start));
+    const size_t end = space == nullptr ? text.size() : static_cast<size_t>(space - text.data());
     const NoteTextState before = s;
+    const size_t unknown_before = scan.unknown.size();
     for (size_t i = start; i < end; ++i) {
       if (!feed(s, text[i])) scan.unknown.emplace_back(i + 1, text[i]);
     }
@@ -288,7 +290,10 @@ ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_token
     }
     if (judge_tokens && end > start) {
       std::optional<NoteTextFinding> finding =
-          judge(text, start, end, before, transpose, emits ? &scan.notes.back() : nullptr,
+          judge(text, start, end,
+                scan.unknown.size() > unknown_before ? scan.unknown[unknown_before].first - 1
+                                                     : std::string::npos,
+                before, transpose, emits ? &scan.notes.back() : nullptr,
                 emits ? &scan.sources.back() : nullptr);
       if (finding) scan.findings.push_back(std::move(*finding));
     }

@@ -27,8 +27,14 @@ bool writes_input(const std::string& path, const std::string& input) {
   return !is_standard_output(path) && input != "-" && (path == input || same_target(path, input));
 }
 
-bool write_output(const std::string& path, const std::string& bytes, std::string* error) {
+bool write_output(const std::string& path, absl::string_view bytes, std::string* error) {
   *error = is_standard_output(path) ? write_fd(1, bytes) : save_file(path, bytes);
+  return error->empty();
+}
+
+bool write_output_pieces(const std::string& path, PieceContents contents, std::string* error) {
+  *error = is_standard_output(path) ? write_fd_pieces(1, contents)
+                                    : save_file_pieces(path, contents);
   return error->empty();
 }
 
@@ -46,7 +52,7 @@ bool save_rom(Rom& rom, const std::string& path) {
   MemoryStage stage("saving the image");
   if (!commit_and_check(rom)) return false;
   std::string error;
-  if (write_output(path, rom.file_bytes(), &error)) return true;
+  if (write_output(path, rom.image().file_view(), &error)) return true;
   LOG(ERROR) << "Cannot write " << output_name(path) << ": " << error;
   return false;
 }

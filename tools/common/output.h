@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "absl/strings/string_view.h"
+#include "ostinato/image/file_io.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {
@@ -31,7 +33,10 @@ bool writes_input(const std::string& path, const std::string& input);
 
 // Writes bytes to path: "-" is standard output, any other path is saved by save_file.
 // False with the system's reason in *error when a write fails.
-bool write_output(const std::string& path, const std::string& bytes, std::string* error);
+bool write_output(const std::string& path, absl::string_view bytes, std::string* error);
+// The same, the bytes made piece by piece as they are written (save_file_pieces); the
+// contents' own reason in *error when they fail.
+bool write_output_pieces(const std::string& path, PieceContents contents, std::string* error);
 
 // The name of the output path in messages: "standard output" for "-", else path.
 std::string output_name(const std::string& path);

@@ -21,8 +21,9 @@ namespace ostinato {
 void hint_game_engine(const Rom& rom) {
   if (rom.options().game_engine) return;
   const size_t count = rom.pitch_count();
+  if (count <= Rom::kMaxPitches) return;
   const size_t game_count = rom.game_engine_pitch_count();
-  if (count <= Rom::kMaxPitches || game_count > Rom::kMaxPitches) return;
+  if (game_count > Rom::kMaxPitches) return;
   LOG(WARNING) << "The songs use " << count << " distinct pitches, more than the "
                << Rom::kMaxPitches << " slots; read as the game's own sound engines"
                << " play them, without the title-screen songs and with channel 3's notes of"

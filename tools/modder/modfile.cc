@@ -117,6 +117,7 @@ class Parser {
   uint64_t line_number_ = 0;      // physical lines read, note lines included
   std::string line_;              // the current command line, trimmed
   Place keyword_{&name_, 0, 0};   // the place of its keyword
+  std::istringstream words_;      // its words, read by command
 };
 
 std::string Parser::run() {
@@ -148,7 +149,10 @@ bool Parser::next_line(std::string* line) {
 
 bool Parser::command(const std::string& line) {
   line_ = line;
-  std::istringstream words(line);
+  // One stream for every command line: a new one would set up its locale each time.
+  std::istringstream& words = words_;
+  words.clear();
+  words.str(line);
   keyword_ = next_word(words);
   std::string keyword;
   if (!(words >> keyword)) return refuse(keyword_, "Could not parse line: " + printable(line));

@@ -44,7 +44,7 @@ std::string tempo_problem(Byte tempo, bool game_engine) {
 }
 
 std::string period_problem(Pattern::Channel channel, Pitch pitch) {
-  if (channel == Pattern::kChannel3 || pitch.is_rest()) return "";
+  if (channel == Pattern::kChannel3 || pitch.is_rest()) return std::string();
   const bool pulse = channel != Pattern::kChannel2;
   // Checked for every note: the message is built only for a note that has a problem.
   if (pitch.value() > kMaxTimerPeriod) {
@@ -58,7 +58,7 @@ std::string period_problem(Pattern::Channel channel, Pitch pitch) {
     return "its period " + hex(pitch.value()) + " is below 8, which the pulse channels" +
            " (0 and 1) silence";
   }
-  return "";
+  return std::string();
 }
 
 std::string units_text(uint64_t ticks) {
@@ -90,25 +90,29 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
   const uint64_t length = clock.length(notes);
   const uint64_t channel0_length = clock.length(channel0);
   if (notes.empty() || length == channel0_length) return "";
+  // Channel 3's end byte stops it.
+  if (length < channel0_length && channel == Pattern::kChannel3) return "";
+  // A longer channel: the notes that start at or after channel 0's end.
+  int never = 0;
+  if (length > channel0_length) {
+    uint64_t start = 0;
+    for (const Note& note : notes) {
+      if (start >= channel0_length) ++never;
+      start += clock.length(note);
+    }
+    if (never == 0) return "";  // its last note is cut at channel 0's end, as the game's are
+  }
   std::ostringstream out;
   out << "channel " << channel << " of " << song << " pattern " << pattern << " lasts "
       << length_text(notes, clock) << ", and channel 0 " << length_text(channel0, clock)
       << ": ";
   if (length < channel0_length) {
-    if (channel == Pattern::kChannel3) return "";  // its end byte stops it
     *refused = true;
     out << "the game would read on past its last note into the notes stored after it; give "
         << "channels 1 and 2 the length of channel 0";
     if (clock.in_frames()) out << " in frames";
     return out.str();
   }
-  uint64_t start = 0;
-  int never = 0;
-  for (const Note& note : notes) {
-    if (start >= channel0_length) ++never;
-    start += clock.length(note);
-  }
-  if (never == 0) return "";  // its last note is cut at channel 0's end, as the game's are
   if (never == 1) {
     out << "its last note is never played";
   } else {

@@ -8,6 +8,7 @@
 
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_join.h"
+#include "absl/strings/string_view.h"
 #include "tools/common/summary.h"
 
 namespace ostinato {
@@ -29,7 +30,7 @@ Address song_address(const Rom& rom, Rom::SongTitle title) {
 
 ImageBefore image_before(const Rom& rom) {
   ImageBefore before;
-  before.file_bytes = rom.file_bytes();
+  before.image = rom.image();
   before.songs = rom.songs();
   for (size_t i = 0; i < Rom::kTitles.size(); ++i) {
     before.song_addresses[i] = song_address(rom, Rom::kTitles[i].title);
@@ -41,19 +42,20 @@ ImageBefore image_before(const Rom& rom) {
 }
 
 std::string change_summary(const ImageBefore& before, const Rom& after) {
-  const std::string bytes = after.file_bytes();
+  const absl::string_view bytes = after.image().file_view();
+  const absl::string_view before_bytes = before.image.file_view();
   size_t changed_bytes = 0;
   bool pitch_table_changed = false;
   const uint32_t pitch_begin = kPitchTableAddress.value() + Rom::kHeaderSize;
   const uint32_t pitch_end = pitch_begin + 2 * kPitchTableEntries;
   // Block by block: a save changes few bytes, and memcmp passes over the rest quickly.
   constexpr size_t kBlock = 4096;
-  const size_t common = std::min(bytes.size(), before.file_bytes.size());
+  const size_t common = std::min(bytes.size(), before_bytes.size());
   for (size_t block = 0; block < common; block += kBlock) {
     const size_t end = std::min(common, block + kBlock);
-    if (std::memcmp(&bytes[block], &before.file_bytes[block], end - block) == 0) continue;
+    if (std::memcmp(&bytes[block], &before_bytes[block], end - block) == 0) continue;
     for (size_t i = block; i < end; ++i) {
-      if (bytes[i] == before.file_bytes[i]) continue;
+      if (bytes[i] == before_bytes[i]) continue;
       ++changed_bytes;
       if (i >= pitch_begin && i < pitch_end) pitch_table_changed = true;
     }

@@ -18,7 +18,7 @@ namespace ostinato {
 
 // What a Rom held when it was loaded, for the comparison.
 struct ImageBefore {
-  std::string file_bytes;
+  Image image;  // shares the Rom's bytes until the Rom is written to
   SongMap songs;
   std::array<Address, Rom::kSongCount> song_addresses = {};  // per title, kTitles order
   std::array<Address, Rom::kLoaders.size()> table_addresses = {};  // per loader

@@ -52,7 +52,7 @@ TEST(SaveSummaryTest, CountsTheChangedSongsBytesAndTables) {
   Rom rom = sample();
   const ImageBefore before = image_before(rom);
   apply(rom, kTwoSongs);
-  const size_t bytes = differing(before.file_bytes, rom.file_bytes());
+  const size_t bytes = differing(before.image.file_bytes(), rom.file_bytes());
   ASSERT_GT(bytes, 0u);
   // Two songs of two song tables; the pitch table changes too when their pitches are new.
   EXPECT_THAT(change_summary(before, rom),

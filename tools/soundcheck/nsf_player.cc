@@ -24,6 +24,20 @@ NsfPlayback play_nsf(const std::string& nsf, int track, int64_t sample_count, in
                      Progress* progress) {
   NsfPlayback playback;
   std::vector<int16_t>* samples = &playback.samples;
+  samples->reserve(static_cast<size_t>(std::max<int64_t>(sample_count, 0)));
+  playback.error = play_nsf_blocks(
+      nsf, track, sample_count, muted, progress,
+      [samples](const int16_t* block, size_t count) {
+        samples->insert(samples->end(), block, block + count);
+        return true;
+      },
+      &playback.warning);
+  return playback;
+}
+
+std::string play_nsf_blocks(const std::string& nsf, int track, int64_t sample_count, int muted,
+                            Progress* progress, TakeSamples take, std::string* warning) {
+  warning->clear();
   Music_Emu* opened = nullptr;
   gme_err_t err = gme_open_data(nsf.data(), static_cast<long>(nsf.size()), &opened,
                                 kSampleRate);
@@ -34,27 +48,27 @@ NsfPlayback play_nsf(const std::string& nsf, int track, int64_t sample_count, in
     gme_mute_voices(emu.get(), muted);
     err = gme_start_track(emu.get(), track);
   }
-  samples->reserve(static_cast<size_t>(std::max<int64_t>(sample_count, 0)));
   std::vector<short> block(2 * kBlockFrames);
-  while (err == nullptr && static_cast<int64_t>(samples->size()) < sample_count) {
-    const int64_t frames =
-        std::min(kBlockFrames, sample_count - static_cast<int64_t>(samples->size()));
+  std::vector<int16_t> mono(kBlockFrames);
+  int64_t played = 0;
+  while (err == nullptr && played < sample_count) {
+    const int64_t frames = std::min(kBlockFrames, sample_count - played);
     err = gme_play(emu.get(), static_cast<int>(2 * frames), block.data());
-    for (int64_t i = 0; err == nullptr && i < frames; ++i) {
-      samples->push_back(static_cast<int16_t>((block[2 * i] + block[2 * i + 1]) / 2));
+    if (err != nullptr) break;
+    for (int64_t i = 0; i < frames; ++i) {
+      mono[i] = static_cast<int16_t>((block[2 * i] + block[2 * i + 1]) / 2);
     }
+    played += frames;
+    if (!take(mono.data(), static_cast<size_t>(frames))) return "";
     if (progress != nullptr) {
-      progress->update(static_cast<double>(samples->size()) / static_cast<double>(sample_count));
+      progress->update(static_cast<double>(played) / static_cast<double>(sample_count));
     }
   }
-  if (err != nullptr) {
-    playback.error = err;
-    return playback;
-  }
-  const char* warning = gme_warning(emu.get());
-  if (warning != nullptr) playback.warning = warning;
+  if (err != nullptr) return err;
+  const char* said = gme_warning(emu.get());
+  if (said != nullptr) *warning = said;
   if (progress != nullptr) progress->finish();
-  return playback;
+  return "";
 }
 
 }  // namespace ostinato

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "absl/functional/function_ref.h"
 #include "tools/soundcheck/progress.h"
 
 namespace ostinato {
@@ -37,6 +38,13 @@ struct NsfPlayback {
 // muted (NsfVoice bits) silent. Reports to progress, when given.
 NsfPlayback play_nsf(const std::string& nsf, int track, int64_t sample_count, int muted = 0,
                      Progress* progress = nullptr);
+
+// The same samples given to take block by block as they are played, so that none are
+// kept; take returns false to stop. libgme's reason when the file or the track does not
+// play, else "" (its warning at the end in *warning, "" for none).
+using TakeSamples = absl::FunctionRef<bool(const int16_t* samples, size_t count)>;
+std::string play_nsf_blocks(const std::string& nsf, int track, int64_t sample_count, int muted,
+                            Progress* progress, TakeSamples take, std::string* warning);
 
 }  // namespace ostinato
 

@@ -270,18 +270,27 @@ void write_samples(const std::string& path, const std::vector<int16_t>& samples)
             << static_cast<double>(samples.size()) / kSampleRate << " s";
 }
 
-// The first count samples of the song of title played by the sound code in nsf.
-std::vector<int16_t> sound_code_samples(const std::string& nsf, Rom::SongTitle title,
-                                        int64_t count, const std::string& label) {
-  Progress progress(label, static_cast<double>(count) / kSampleRate);
-  NsfPlayback playback = play_nsf(nsf, nsf_track(title), count, 0, &progress);
-  if (!playback.error.empty()) {
-    LOG(QFATAL) << "libgme cannot play " << title << ": " << playback.error;
-  }
-  if (!playback.warning.empty()) {
-    LOG(WARNING) << "libgme, playing " << title << ": " << playback.warning;
-  }
-  return std::move(playback.samples);
+// Plays the first count samples of the song of title by the sound code in nsf into the
+// WAV file at path, block by block as they are played, so that memory does not grow with
+// the length; FATAL when that fails.
+void write_sound_code_wav(const std::string& path, const std::string& nsf,
+                          Rom::SongTitle title, int64_t count) {
+  Progress progress(path, static_cast<double>(count) / kSampleRate);
+  std::string play_error;
+  std::string warning;
+  std::string error;
+  const bool written = write_wav_blocks(
+      path, count,
+      [&](PutSamples put) {
+        play_error = play_nsf_blocks(nsf, nsf_track(title), count, 0, &progress, put, &warning);
+        return play_error;
+      },
+      &error);
+  if (!play_error.empty()) LOG(QFATAL) << "libgme cannot play " << title << ": " << play_error;
+  if (!warning.empty()) LOG(WARNING) << "libgme, playing " << title << ": " << warning;
+  if (!written) LOG(QFATAL) << "Cannot write " << output_name(path) << ": " << error;
+  LOG(INFO) << "Wrote " << path << ": " << count << " samples, "
+            << static_cast<double>(count) / kSampleRate << " s";
 }
 
 // Writes the site of every song of rom into options.site, over original's songs when not
@@ -462,7 +471,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
     }
     const int64_t count = seconds == 0.0 ? frame_sample(events.length)
                                          : std::llround(seconds * kSampleRate);
-    write_samples(options.wav, sound_code_samples(nsf, title, count, options.wav));
+    write_sound_code_wav(options.wav, nsf, title, count);
     written.push_back(name_of(options.wav));
   } else if (!options.wav.empty()) {
     Progress progress(options.wav, frame_seconds(events.length));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ostinato/image/file_io.h"
 #include "tools/common/output.h"
 
 namespace ostinato {
@@ -201,6 +202,167 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
                std::string* error) {
   std::string bytes;
   return wav_bytes(samples, &bytes, error) && write_output(path, bytes, error);
+}
+
+namespace {
+
+// libsndfile's virtual I/O for a WAV file that goes out as it is written. libsndfile
+// writes the header first, with sizes that are not known yet, then the samples in order,
+// and at the end seeks back to write the header again with its sizes. The sizes are known
+// here from the start (count samples): the first header goes out with them, the samples
+// follow in blocks, and the header written at the end must be the one that went out.
+class StreamedWav {
+ public:
+  StreamedWav(int64_t count, PutPiece put)
+      : data_bytes_(2 * static_cast<uint64_t>(std::max<int64_t>(count, 0))), put_(put) {}
+
+  // After sf_open_virtual: the header written so far gets its sizes and goes out.
+  bool send_header() {
+    header_ = std::move(pending_);
+    pending_.clear();
+    rewritten_ = header_;
+    const size_t size = header_.size();
+    if (size < 44 || header_.compare(0, 4, "RIFF") != 0 || header_.compare(8, 4, "WAVE") != 0 ||
+        header_.compare(size - 8, 4, "data") != 0) {
+      return fail("libsndfile began the file otherwise than with a WAV header");
+    }
+    put_le32(4, static_cast<uint64_t>(size) + data_bytes_ - 8);
+    put_le32(size - 4, data_bytes_);
+    return put(header_);
+  }
+
+  // After sf_close: the bytes not sent yet go out; false unless the file came out whole,
+  // as its header says.
+  bool finish() {
+    if (!put(pending_)) return false;
+    pending_.clear();
+    if (static_cast<uint64_t>(sent_) != header_.size() + data_bytes_) {
+      return fail("the samples came out otherwise than counted");
+    }
+    if (rewritten_ != header_) {
+      return fail("libsndfile ended the file with another WAV header than the one that went out");
+    }
+    return problem_.empty();
+  }
+
+  bool put_failed() const { return put_failed_; }
+  const std::string& problem() const { return problem_; }
+
+  // The virtual I/O, with the object as its user data.
+  static sf_count_t length(void* user) { return self(user)->end(); }
+  static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+    StreamedWav* file = self(user);
+    const sf_count_t base = whence == SEEK_CUR   ? file->position_
+                            : whence == SEEK_END ? file->end()
+                                                 : 0;
+    if (base + offset < 0) return -1;
+    file->position_ = base + offset;
+    return file->position_;
+  }
+  static sf_count_t read(void* /*destination*/, sf_count_t /*count*/, void* /*user*/) {
+    return 0;  // nothing that went out can be read back
+  }
+  static sf_count_t write(const void* source, sf_count_t count, void* user) {
+    return self(user)->take(static_cast<const char*>(source), count) ? count : 0;
+  }
+  static sf_count_t tell(void* user) { return self(user)->position_; }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 16;  // bytes per piece put
+  static StreamedWav* self(void* user) { return static_cast<StreamedWav*>(user); }
+
+  sf_count_t end() const { return sent_ + static_cast<sf_count_t>(pending_.size()); }
+
+  // Bytes at position_: the next ones of the file, or a change of the header.
+  bool take(const char* bytes, sf_count_t count) {
+    const size_t n = static_cast<size_t>(count);
+    if (position_ == end()) {
+      pending_.append(bytes, n);
+      position_ += count;
+      if (sent_ > 0 && pending_.size() >= kBlock) {
+        if (!put(pending_)) return false;
+        pending_.clear();
+      }
+      return true;
+    }
+    // Anything else rewrites the header: the one written last must be the one that went
+    // out (finish compares them).
+    const size_t at = static_cast<size_t>(position_);
+    std::string& header = sent_ == 0 ? pending_ : rewritten_;
+    if (at + n > header.size()) {
+      return fail("libsndfile wrote into the samples that went out already");
+    }
+    header.replace(at, n, bytes, n);
+    position_ += count;
+    return true;
+  }
+
+  void put_le32(size_t at, uint64_t value) {
+    for (size_t i = 0; i < 4; ++i) {
+      header_[at + i] = static_cast<char>(static_cast<uint8_t>(value >> (8 * i)));
+    }
+  }
+
+  bool put(const std::string& bytes) {
+    if (put_failed_) return false;
+    if (bytes.empty()) return true;
+    if (!put_(bytes)) put_failed_ = true;
+    sent_ += static_cast<sf_count_t>(bytes.size());
+    return !put_failed_;
+  }
+
+  bool fail(const char* problem) {
+    if (problem_.empty()) problem_ = problem;
+    return false;
+  }
+
+  const uint64_t data_bytes_;
+  PutPiece put_;
+  std::string header_;   // the header as it went out
+  std::string rewritten_;  // the header as libsndfile wrote it last
+  std::string pending_;  // the bytes after sent_, not sent yet
+  sf_count_t sent_ = 0;  // bytes that went out
+  sf_count_t position_ = 0;
+  bool put_failed_ = false;
+  std::string problem_;
+};
+
+// Makes the WAV file of count samples from blocks into put; the reason when it fails,
+// "" when it was made or when put failed (the save then gives the system's reason).
+std::string stream_wav(int64_t count, SampleBlocks blocks, PutPiece put) {
+  StreamedWav stream(count, put);
+  SF_VIRTUAL_IO io = {StreamedWav::length, StreamedWav::seek, StreamedWav::read,
+                      StreamedWav::write, StreamedWav::tell};
+  SF_INFO info = {};
+  info.samplerate = kSampleRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &stream);
+  if (file == nullptr) return sf_strerror(nullptr);
+  std::string problem;
+  if (!stream.send_header()) {
+    problem = stream.problem();
+  } else {
+    std::string write_problem;  // libsndfile's, or the stream's
+    problem = blocks([&](const int16_t* samples, size_t n) {
+      const sf_count_t want = static_cast<sf_count_t>(n);
+      if (sf_write_short(file, samples, want) == want) return true;
+      write_problem = stream.problem().empty() ? sf_strerror(file) : stream.problem();
+      return false;
+    });
+    if (problem.empty()) problem = write_problem;
+  }
+  if (sf_close(file) != 0 && problem.empty()) problem = "cannot finish the file";
+  if (problem.empty() && !stream.finish()) problem = stream.problem();
+  return stream.put_failed() ? "" : problem;
+}
+
+}  // namespace
+
+bool write_wav_blocks(const std::string& path, int64_t count, SampleBlocks blocks,
+                      std::string* error) {
+  return write_output_pieces(
+      path, [&](PutPiece put) { return stream_wav(count, blocks, put); }, error);
 }
 
 }  // namespace ostinato

@@ -1,6 +1,6 @@
 // A song's events as sound: the console's four voices synthesized at 44100 samples a
 // second, mixed, and written as a 16-bit PCM mono WAV file through libsndfile (made in
-// memory, so that it can go to a pipe).
+// memory, or written block by block as it is made; either can go to a pipe).
 //
 // The voices, each note starting its wave afresh:
 //   pulse     a square wave of 50 % duty at 1789773 / (16 (t + 1)) hertz, its edges
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "absl/functional/function_ref.h"
 #include "ostinato/music/pitch.h"
 #include "tools/soundcheck/progress.h"
 #include "tools/soundcheck/song_events.h"
@@ -54,6 +55,20 @@ bool wav_bytes(const std::vector<int16_t>& samples, std::string* bytes, std::str
 // when that fails.
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples,
                std::string* error);
+
+// The blocks of a WAV file's samples: blocks(put) gives the samples to put in turn, and
+// returns "" when it gave them all, else why not; put returns false when the file could
+// not take them, and the blocks then stop.
+using PutSamples = absl::FunctionRef<bool(const int16_t* samples, size_t count)>;
+using SampleBlocks = absl::FunctionRef<std::string(PutSamples put)>;
+
+// The same WAV file of count samples, written as blocks gives them, so that its bytes are
+// never held whole: its header, with the sizes that count makes, goes out first (libsndfile
+// writes a header again at the end, which must come out the same), then the samples in
+// blocks. Fails, with blocks' reason in *error, when blocks does, and when it gives
+// another number of samples than count.
+bool write_wav_blocks(const std::string& path, int64_t count, SampleBlocks blocks,
+                      std::string* error);
 
 }  // namespace ostinato
 

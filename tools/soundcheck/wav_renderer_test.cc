@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -110,6 +111,67 @@ TEST(WavRendererTest, WritesSixteenBitMonoWav) {
   EXPECT_EQ(test::read_file(path).size(), 44u + 10u);
 }
 
+// Gives samples to put in blocks of block samples; "" when put took them all.
+std::string in_blocks(const std::vector<int16_t>& samples, size_t block, PutSamples put) {
+  for (size_t i = 0; i < samples.size(); i += block) {
+    if (!put(samples.data() + i, std::min(block, samples.size() - i))) return "stopped";
+  }
+  return "";
+}
+
+TEST(WavRendererTest, BlocksMakeTheSameFileAsTheWholeSamples) {
+  // Past the 64 KiB that the stream holds back, in blocks that do not divide it.
+  std::vector<int16_t> samples(70000);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(static_cast<int>(i * 7919 % 65536) - 32768);
+  }
+  test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(write_wav(dir.file("whole.wav"), samples, &error)) << error;
+  const std::string whole = test::read_file(dir.file("whole.wav"));
+  struct Case {
+    size_t count;  // samples written
+    size_t block;
+  };
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{5, 2}, Case{70000, 1}, Case{70000, 4096},
+                        Case{70000, 70000}}) {
+    SCOPED_TRACE(testing::Message() << c.count << " samples in blocks of " << c.block);
+    const std::vector<int16_t> part(samples.begin(), samples.begin() + c.count);
+    std::string expected = whole;
+    if (c.count != samples.size()) {
+      ASSERT_TRUE(write_wav(dir.file("part.wav"), part, &error)) << error;
+      expected = test::read_file(dir.file("part.wav"));
+    }
+    const std::string path = dir.file("blocks.wav");
+    ASSERT_TRUE(write_wav_blocks(
+        path, static_cast<int64_t>(c.count),
+        [&](PutSamples put) { return in_blocks(part, c.block, put); }, &error))
+        << error;
+    EXPECT_EQ(test::read_file(path), expected);
+  }
+}
+
+TEST(WavRendererTest, BlocksRefuseAnotherCountAndKeepTheOldFile) {
+  test::TempDir dir;
+  const std::string path = dir.file("a.wav");
+  std::string error;
+  ASSERT_TRUE(write_wav(path, {1, 2, 3}, &error)) << error;
+  const std::string before = test::read_file(path);
+  const std::vector<int16_t> samples(100000, 5);
+  for (const int64_t count : {int64_t{99999}, int64_t{100001}}) {
+    SCOPED_TRACE(count);
+    EXPECT_FALSE(write_wav_blocks(
+        path, count, [&](PutSamples put) { return in_blocks(samples, 1000, put); }, &error));
+    EXPECT_EQ(error, "the samples came out otherwise than counted");
+    EXPECT_EQ(test::read_file(path), before);
+  }
+  // The blocks' own reason stops the save.
+  EXPECT_FALSE(write_wav_blocks(
+      path, 3, [](PutSamples) { return std::string("no sound"); }, &error));
+  EXPECT_EQ(error, "no sound");
+  EXPECT_EQ(test::read_file(path), before);
+}
+
 TEST(WavRendererTest, UnwritablePathGivesTheSystemsReason) {
   test::TempDir dir;
   std::string error;
@@ -117,6 +179,11 @@ TEST(WavRendererTest, UnwritablePathGivesTheSystemsReason) {
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_FALSE(write_wav(dir.path(), {0}, &error));
   EXPECT_EQ(error, "Is a directory");
+  const auto one = [](PutSamples put) { return in_blocks({0}, 1, put); };
+  EXPECT_FALSE(write_wav_blocks(dir.file("missing/a.wav"), 1, one, &error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_FALSE(write_wav_blocks("/dev/full", 1, one, &error));
+  EXPECT_EQ(error, "No space left on device");
 }
 
 }  // namespace
