@@ -115,7 +115,9 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
 
 std::string read_back_problem(const Rom& rom) {
   QuietLog quiet;
-  const Rom again = Rom::from_file_bytes(rom.file_bytes(), rom.options());
+  const absl::StatusOr<Rom> reread = Rom::from_file_bytes(rom.file_bytes(), rom.options());
+  if (!reread.ok()) return "the image is refused: " + std::string(reread.status().message());
+  const Rom& again = *reread;
   static const Song kEmpty;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const Song& meant = rom.has_song(info.title) ? rom.song(info.title) : kEmpty;

@@ -52,9 +52,11 @@ constexpr uint32_t kMusicBankBase = 0x10000;
 constexpr Region kMusicBank{Address(0x18000), Address(0x20000)};
 // The slots of the pitch table that a note byte's pitch field reaches.
 constexpr size_t kPitchSlots = 32;
-// The most distinct pitches, rests included, that a rebuilt pitch table holds: a note
-// byte's pitch field reaches 32 slots, and the first two hold rests.
-constexpr size_t kMaxPitches = 30;
+// The slots at the start of a rebuilt pitch table that hold rests.
+constexpr size_t kRestSlots = 2;
+// The most distinct pitches, rests included, that a rebuilt pitch table holds: the slots
+// that a note byte's pitch field reaches, less the rest slots.
+constexpr size_t kMaxPitches = kPitchSlots - kRestSlots;
 
 // The songs of a Rom, by title.
 using SongMap = std::unordered_map<SongTitle, Song>;

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 
 namespace ostinato {
@@ -54,7 +55,7 @@ RomBuilder base_image() {
   return b;
 }
 
-Rom load(const RomBuilder& b) { return Rom::from_file_bytes(b.file_bytes()); }
+Rom load(const RomBuilder& b) { return test::from_bytes(b.file_bytes()); }
 
 // The four tables: worlds, request bytes ($EA, $EB), requests 1 << slot and entry pages,
 // in title order (the title screen's 5 songs, then the overworld's 4, the town's 4, the

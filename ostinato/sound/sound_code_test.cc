@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/stand_in_engines.h"
 
@@ -92,7 +93,7 @@ TEST(SoundCodeProblemTest, FirstInstructionsAtBothEntries) {
     b.standard_loaders();
     b.bytes(0x18000, c.title_screen);
     b.bytes(0x19000, c.main);
-    const Rom rom = Rom::from_file_bytes(b.file_bytes());
+    const Rom rom = test::from_bytes(b.file_bytes());
     EXPECT_EQ(sound_code_problem(rom), c.problem) << c.what;
   }
 }

@@ -15,6 +15,7 @@
 #include "ostinato/patch/bps.h"
 #include "ostinato/patch/ips.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -32,7 +33,7 @@ using ::testing::Not;
 TEST(CheckLoadedTest, ReportsTheReason) {
   test::TempDir dir;
   const std::string path = dir.file("missing.nes");
-  const Rom rom(path);
+  const Rom rom = test::load_file(path);
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
                        "Cannot read ROM image " + path + ": No such file or directory"));
@@ -44,7 +45,7 @@ TEST(CheckLoadedTest, ReportsTheReason) {
 TEST(CheckLoadedTest, SilentWhenLoaded) {
   test::TempDir dir;
   test::RomBuilder().standard_loaders().write(dir.file("good.nes"));
-  const Rom rom(dir.file("good.nes"));
+  const Rom rom = test::load_file(dir.file("good.nes"));
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   log.StartCapturingLogs();
   EXPECT_TRUE(check_loaded(rom, dir.file("good.nes")));

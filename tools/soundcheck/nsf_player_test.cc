@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/stand_in_engines.h"
 #include "tools/soundcheck/wav_renderer.h"
@@ -30,7 +31,7 @@ Rom stand_in_rom(bool free_run) {
   b.standard_loaders();
   test::put_stand_in_engines(b);
   if (free_run) b.fill(0x1d000, 0x200, 0xff);
-  return Rom::from_file_bytes(b.file_bytes());
+  return test::from_bytes(b.file_bytes());
 }
 
 // The root mean square of samples from kSettle on.

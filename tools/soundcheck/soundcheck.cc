@@ -15,6 +15,7 @@
 #include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
 #include "ostinato/sound/sound_code.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"
@@ -243,7 +244,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   NsfLayout layout;
   if (sound_code_wav || !options.nsf.empty()) {
     MemoryStage stage("building the NSF file");
-    if (!options.music.empty()) rom.commit();
+    if (!options.music.empty()) exit_if_error(rom.commit());
     nsf = checked_nsf(rom, options, sound_code_wav, &layout);
   }
   SongEvents events;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "testing/loaded_rom.h"
 #include "testing/music_builder.h"
 
 namespace ostinato {
@@ -37,7 +38,7 @@ RomBuilder one_note_image() {
 Rom load_rom(const RomBuilder& b, const TempDir& dir) {
   const std::string path = dir.file("engine.nes");
   b.write(path);
-  return Rom(path);
+  return test::load_file(path);
 }
 
 }  // namespace test
