@@ -39,59 +39,80 @@ constexpr double kMaxSeconds = 3600.0;
 // not read their lengths.
 constexpr double kTitleScreenSeconds = 30.0;
 
-// Refuses an output path (of flag) that is the file of an input (the image, the music
-// text: a path, or "-" for standard input), whatever the names: links are followed, and
-// files are compared by identity, standard input and output included.
-void check_not_input(const char* flag, const std::string& path, const std::string& input,
-                     const char* what, const char* short_name) {
-  if (!writes_input(path, input)) return;
-  LOG(QFATAL) << flag << " names the " << what << " "
-              << (is_standard_output(path) ? "- (standard output)" : path)
-              << (is_standard_input(input) ? " (read from standard input)" : "")
-              << ": soundcheck never writes the " << short_name;
+// Whether a run of options reads the image as the game's own, and renders its WAV by
+// running the image's sound code.
+bool reads_game_engine(const SoundcheckOptions& options) {
+  return options.game_engine || !options.nsf.empty();
+}
+bool renders_sound_code_wav(const SoundcheckOptions& options) {
+  return reads_game_engine(options) && !options.synth && !options.wav.empty();
 }
 
-// Refuses outputs that name an input or each other, and standard output when it is a
-// terminal or named twice.
-void check_outputs(const SoundcheckOptions& options) {
+// The refusal of an output path (of flag) that is the file of an input (the image, the
+// music text: a path, or "-" for standard input), whatever the names: links are followed,
+// and files are compared by identity, standard input and output included.
+absl::Status check_not_input(const char* flag, const std::string& path,
+                             const std::string& input, const char* what,
+                             const char* short_name) {
+  if (!writes_input(path, input)) return absl::OkStatus();
+  std::ostringstream text;
+  text << flag << " names the " << what << " "
+       << (is_standard_output(path) ? "- (standard output)" : path)
+       << (is_standard_input(input) ? " (read from standard input)" : "")
+       << ": soundcheck never writes the " << short_name;
+  return absl::InvalidArgumentError(text.str());
+}
+
+// The refusal of outputs that name an input or each other, and of standard output when it
+// is a terminal or named twice.
+absl::Status check_outputs(const SoundcheckOptions& options) {
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--midi", &options.midi}, {"--wav", &options.wav}, {"--nsf", &options.nsf}};
   for (size_t i = 0; i < 3; ++i) {
     const std::string& path = *outputs[i].second;
     for (size_t j = i + 1; j < 3; ++j) {
       if (is_standard_output(path) && is_standard_output(*outputs[j].second)) {
-        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
-                    << " cannot both write to standard output";
+        return absl::InvalidArgumentError(absl::StrCat(
+            outputs[i].first, " and ", outputs[j].first, " cannot both write to standard output"));
       }
     }
-    if (writes_to_terminal(path)) LOG(QFATAL) << kTerminalOutputRefusal;
+    if (writes_to_terminal(path)) return absl::InvalidArgumentError(kTerminalOutputRefusal);
   }
   for (size_t i = 0; i < 3; ++i) {
     const std::string& path = *outputs[i].second;
-    check_not_input(outputs[i].first, path, options.rom, "ROM image", "image");
-    check_not_input(outputs[i].first, path, options.music, "music text", "music text");
-    check_not_input(outputs[i].first, path, patch_to_apply(), "patch to apply", "patch");
+    for (const absl::Status& status :
+         {check_not_input(outputs[i].first, path, options.rom, "ROM image", "image"),
+          check_not_input(outputs[i].first, path, options.music, "music text", "music text"),
+          check_not_input(outputs[i].first, path, patch_to_apply(), "patch to apply",
+                          "patch")}) {
+      if (!status.ok()) return status;
+    }
     for (size_t j = i + 1; j < 3 && !path.empty() && !is_standard_output(path); ++j) {
       const std::string& other = *outputs[j].second;
       if (path == other || same_target(path, other)) {
-        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
-                    << " name the same file " << path;
+        return absl::InvalidArgumentError(absl::StrCat(
+            outputs[i].first, " and ", outputs[j].first, " name the same file ", path));
       }
     }
   }
+  return absl::OkStatus();
 }
 
-// Refuses --seconds where it means nothing or is out of range.
-void check_seconds(const SoundcheckOptions& options, bool sound_code_wav) {
-  if (options.seconds == 0.0) return;
-  if (!sound_code_wav) {
-    LOG(QFATAL) << "--seconds sets the length of a WAV that the image's sound code "
-                << "renders: give it with --game_engine and --wav, without --synth";
+// The refusal of --seconds where it means nothing or is out of range.
+absl::Status check_seconds(const SoundcheckOptions& options) {
+  if (options.seconds == 0.0) return absl::OkStatus();
+  if (!renders_sound_code_wav(options)) {
+    return absl::InvalidArgumentError(
+        "--seconds sets the length of a WAV that the image's sound code renders: give it "
+        "with --game_engine and --wav, without --synth");
   }
   if (!(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
-    LOG(QFATAL) << "--seconds must be more than 0 and at most " << kMaxSeconds << ": got "
-                << options.seconds;
+    std::ostringstream text;
+    text << "--seconds must be more than 0 and at most " << kMaxSeconds << ": got "
+         << options.seconds;
+    return absl::InvalidArgumentError(text.str());
   }
+  return absl::OkStatus();
 }
 
 // Applies the music text at path ("-": standard input) to rom.
@@ -202,33 +223,43 @@ std::vector<int16_t> sound_code_samples(const std::string& nsf, Rom::SongTitle t
 
 }  // namespace
 
-int run_soundcheck(const SoundcheckOptions& options) {
+absl::Status check_soundcheck_options(const SoundcheckOptions& options) {
   if (options.rom.empty()) {
-    LOG(QFATAL) << "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument";
+    return absl::InvalidArgumentError(
+        "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument");
   }
   if (options.midi.empty() && options.wav.empty() && options.nsf.empty()) {
-    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several";
+    return absl::InvalidArgumentError(
+        "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE or several");
   }
   const bool one_song = !options.midi.empty() || !options.wav.empty();
   if (one_song && options.song.empty()) {
-    LOG(QFATAL) << "--song is required: the name of one of the 25 songs, such as TownTheme";
+    return absl::InvalidArgumentError(
+        "--song is required: the name of one of the 25 songs, such as TownTheme");
   }
-  const Rom::SongTitle title = Rom::title_by_name(options.song);
-  if (!options.song.empty() && title == Rom::SongTitle::kNone) {
-    LOG(QFATAL) << "Unknown song name " << printable(options.song)
-                << nearest_titles_hint(options.song);
+  if (!options.song.empty() && Rom::title_by_name(options.song) == Rom::SongTitle::kNone) {
+    return absl::InvalidArgumentError(absl::StrCat(
+        "Unknown song name ", printable(options.song), nearest_titles_hint(options.song)));
   }
-  const bool game_engine = options.game_engine || !options.nsf.empty();
-  const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
-  check_seconds(options, sound_code_wav);
-  check_outputs(options);
+  absl::Status status = check_seconds(options);
+  if (status.ok()) status = check_outputs(options);
+  if (!status.ok()) return status;
   if (options.rom == "-" && is_standard_input(options.music)) {
-    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+    return absl::InvalidArgumentError(
+        "The ROM image and the music text cannot both come from standard input");
   }
   if (patch_to_apply() == "-" && is_standard_input(options.music)) {
-    LOG(QFATAL) << "The patch to apply and the music text cannot both come from standard "
-                << "input";
+    return absl::InvalidArgumentError(
+        "The patch to apply and the music text cannot both come from standard input");
   }
+  return absl::OkStatus();
+}
+
+int run_soundcheck(const SoundcheckOptions& options) {
+  const bool one_song = !options.midi.empty() || !options.wav.empty();
+  const Rom::SongTitle title = Rom::title_by_name(options.song);
+  const bool game_engine = reads_game_engine(options);
+  const bool sound_code_wav = renders_sound_code_wav(options);
 
   MemoryStage run_stage("rendering the song");
   Rom::Options rom_options;
