@@ -26,7 +26,7 @@ const std::string& stand_in_nsf() {
     test::RomBuilder b = test::game_like_rom();
     Rom::Options options;
     options.game_engine = true;
-    return new std::string(nsf_file(test::from_bytes(b.file_bytes(), options), "bench"));
+    return new std::string(nsf_file(test::from_bytes(b.file_bytes(), options).image(), "bench"));
   }();
   return *nsf;
 }
@@ -36,7 +36,7 @@ void BM_NsfFile(benchmark::State& state) {
   Rom::Options options;
   options.game_engine = true;
   const Rom rom = test::from_bytes(b.file_bytes(), options);
-  for (auto _ : state) benchmark::DoNotOptimize(nsf_file(rom, "bench"));
+  for (auto _ : state) benchmark::DoNotOptimize(nsf_file(rom.image(), "bench"));
 }
 BENCHMARK(BM_NsfFile)->Unit(benchmark::kMicrosecond);
 

@@ -31,7 +31,7 @@ namespace {
 // Builds the NSF of rom and checks its program against the image.
 void check_nsf(const Rom& rom) {
   NsfLayout layout;
-  const std::string nsf = nsf_file(rom, "fuzz.nes", &layout);
+  const std::string nsf = nsf_file(rom.image(), "fuzz.nes", &layout);
   fuzz::check(nsf.compare(0, 5, "NESM\x1a") == 0, "the NSF has no NSF header");
   std::string banks(kSoundBankBytes, '\0');
   rom.image().read(reinterpret_cast<Byte*>(&banks[0]), kSoundBankStart, kSoundBankBytes);

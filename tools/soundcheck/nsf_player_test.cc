@@ -79,7 +79,7 @@ class NsfPlayerTest : public ::testing::TestWithParam<Layout> {};
 TEST_P(NsfPlayerTest, EveryTrackPlaysItsSongsToneOnItsVoiceAlone) {
   const Rom rom = stand_in_rom(GetParam().free_run);
   NsfLayout layout;
-  const std::string nsf = nsf_file(rom, "stand-in.nes", &layout);
+  const std::string nsf = nsf_file(rom.image(), "stand-in.nes", &layout);
   ASSERT_EQ(layout.bank_switched, !GetParam().free_run);
   constexpr int kAll = kSquare1 | kSquare2 | kTriangle | kNoise | kDmc;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, NsfPlayerTest,
                          });
 
 TEST(NsfPlayerLengthTest, GivesExactlyTheSamplesAskedFor) {
-  const std::string nsf = nsf_file(stand_in_rom(true), "stand-in.nes");
+  const std::string nsf = nsf_file(stand_in_rom(true).image(), "stand-in.nes");
   for (int64_t count : {int64_t{0}, int64_t{1}, int64_t{4095}, int64_t{4097}, int64_t{12345}}) {
     const NsfPlayback playback = play_nsf(nsf, 0, count);
     EXPECT_EQ(playback.error, "");

@@ -163,12 +163,12 @@ std::string image_name(const std::string& path) {
 // The NSF of rom as it stands; refuses an image without the sound code.
 std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
                         bool sound_code_wav, NsfLayout* layout) {
-  const std::string problem = sound_code_problem(rom);
+  const std::string problem = sound_code_problem(rom.image());
   if (!problem.empty()) {
     LOG(QFATAL) << options.rom << " holds no sound code to run: " << problem
                 << (sound_code_wav ? "; --synth renders the song without it" : "");
   }
-  return nsf_file(rom, image_name(options.rom), layout);
+  return nsf_file(rom.image(), image_name(options.rom), layout);
 }
 
 // The events of the song of title, refusing a song with nothing to play or too long. A
