@@ -174,12 +174,12 @@ class Rom {
   // (check_commit's error), or a layout that the game could not read back or that
   // overwrites other data it knows of, is refused before any byte is written, the other
   // problems logged (log_problems) and the last refusal returned as the error; a table
-  // that outgrows its footprint is written with a WARNING. With
-  // game_engine the credits stay as loaded, the pitch table keeps its slots, a table none
-  // of whose songs changed is not written, a table that changed keeps every piece its
-  // songs still use where it was and frees (0xff) the bytes it stops using, and a table
-  // that does not fit so moves to free room, with an INFO line; the Rom then stands as if
-  // the image had been loaded anew: footprints, free space and songs_at_load.
+  // that outgrows its footprint is written with a WARNING. With game_engine the credits
+  // stay as loaded, the pitch table keeps its slots, a table none of whose songs changed
+  // is not written, a table that changed keeps every piece its songs still use where it
+  // was and frees (0xff) the bytes it stops using, and a table that does not fit so moves
+  // to free room, with an INFO line; the Rom then stands as if the image had been loaded
+  // anew: footprints, free space and songs_at_load.
   absl::Status commit();
 
   // The song of title, inserting an empty one when there is none.
