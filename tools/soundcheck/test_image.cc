@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ostinato/formats/note_length_table.h"
 #include "testing/loaded_rom.h"
 #include "testing/music_builder.h"
 
@@ -10,7 +11,8 @@ namespace ostinato {
 namespace test {
 
 void put_length_row(RomBuilder& b, uint8_t tempo, const std::array<uint8_t, 8>& frames) {
-  b.bytes(0x1914d + tempo, std::vector<uint8_t>(frames.begin(), frames.end()));
+  b.bytes(kNoteLengthTableAddress.value() + tempo,
+          std::vector<uint8_t>(frames.begin(), frames.end()));
 }
 
 RomBuilder engine_image() {
