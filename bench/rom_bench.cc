@@ -16,7 +16,7 @@ void BM_DecodeFromMemory(benchmark::State& state) {
   const std::string& bytes = sample_file_bytes();
   ScopedLogMode mode(log_mode(state.range(0)));
   for (auto _ : state) {
-    Rom rom = Rom::from_file_bytes(bytes);
+    absl::StatusOr<Rom> rom = Rom::from_file_bytes(bytes);
     benchmark::DoNotOptimize(rom);
   }
   state.SetLabel(log_mode_name(log_mode(state.range(0))));
@@ -30,7 +30,7 @@ void BM_DecodeFromFile(benchmark::State& state) {
   const std::string& path = sample_path();
   ScopedLogMode mode(log_mode(state.range(0)));
   for (auto _ : state) {
-    Rom rom(path);
+    absl::StatusOr<Rom> rom = Rom::load(path);
     benchmark::DoNotOptimize(rom);
   }
   state.SetLabel(log_mode_name(log_mode(state.range(0))));
@@ -46,7 +46,7 @@ void BM_Commit(benchmark::State& state) {
   Rom rom = sample_rom();
   ScopedLogMode mode(log_mode(state.range(0)));
   for (auto _ : state) {
-    rom.commit();
+    benchmark::DoNotOptimize(rom.commit());
     benchmark::ClobberMemory();
   }
   state.SetLabel(log_mode_name(log_mode(state.range(0))));

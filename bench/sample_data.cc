@@ -9,6 +9,7 @@
 
 #include "absl/log/globals.h"
 #include "bench/bench_logging.h"
+#include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
 #include "testing/temp_dir.h"
 #include "tools/scorelist/music_listing.h"
@@ -44,7 +45,7 @@ const std::string& sample_path() {
 const Rom& sample_rom() {
   static const Rom* rom = [] {
     ScopedLogMode quiet(LogMode::kQuiet);
-    return new Rom(Rom::from_file_bytes(sample_file_bytes()));
+    return new Rom(test::from_bytes(sample_file_bytes()));
   }();
   return *rom;
 }

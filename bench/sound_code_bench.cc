@@ -12,6 +12,7 @@
 #include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
 #include "testing/game_like_rom.h"
+#include "testing/loaded_rom.h"
 #include "tools/soundcheck/nsf_player.h"
 #include "tools/soundcheck/wav_renderer.h"
 
@@ -25,7 +26,7 @@ const std::string& stand_in_nsf() {
     test::RomBuilder b = test::game_like_rom();
     Rom::Options options;
     options.game_engine = true;
-    return new std::string(nsf_file(Rom::from_file_bytes(b.file_bytes(), options), "bench"));
+    return new std::string(nsf_file(test::from_bytes(b.file_bytes(), options).image(), "bench"));
   }();
   return *nsf;
 }
@@ -34,8 +35,8 @@ void BM_NsfFile(benchmark::State& state) {
   test::RomBuilder b = test::game_like_rom();
   Rom::Options options;
   options.game_engine = true;
-  const Rom rom = Rom::from_file_bytes(b.file_bytes(), options);
-  for (auto _ : state) benchmark::DoNotOptimize(nsf_file(rom, "bench"));
+  const Rom rom = test::from_bytes(b.file_bytes(), options);
+  for (auto _ : state) benchmark::DoNotOptimize(nsf_file(rom.image(), "bench"));
 }
 BENCHMARK(BM_NsfFile)->Unit(benchmark::kMicrosecond);
 

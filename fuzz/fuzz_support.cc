@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "absl/base/log_severity.h"
 #include "absl/log/globals.h"
@@ -41,10 +42,8 @@ void install_fatal_trap() {
 }
 
 bool save_would_be_fatal(Rom& rom) {
-  // The pitch limit stops a save before its layout is checked, but for the game's own
-  // image, where it is one of the layout's refusals.
-  if (!rom.dialect().keeps_pitch_slots() && rom.pitch_count() > Rom::kMaxPitches) return true;
-  return check_commit(rom).refused();
+  const absl::StatusOr<LayoutCheck> check = check_commit(rom);
+  return !check.ok() || check->refused();
 }
 
 bool make_savable(Rom& rom) {
@@ -56,8 +55,15 @@ bool make_savable(Rom& rom) {
 }
 
 std::string saved_file_bytes(Rom& rom) {
-  rom.commit();
+  const absl::Status committed = rom.commit();
+  check(committed.ok(), "the save was refused: " + std::string(committed.message()));
   return rom.file_bytes();
+}
+
+Rom decoded(absl::StatusOr<Rom> rom, const std::string& what) {
+  check(rom.ok(), "cannot decode " + what + ": " + std::string(rom.status().message()));
+  check(rom->loaded(), "cannot decode " + what);
+  return *std::move(rom);
 }
 
 void tally(Stage stage) {

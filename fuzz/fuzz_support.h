@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "absl/status/statusor.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {
@@ -23,11 +24,8 @@ namespace fuzz {
 // printing it. Call once, from LLVMFuzzerInitialize or the first input.
 void install_fatal_trap();
 
-// Whether saving rom would stop with a FATAL message: without game_engine, more than 30
-// distinct sounding pitches in all songs (rebuilding the pitch table refuses them), or a
-// layout that the save's layout check refuses (a sequence entry that names no pattern, a
-// note without a duration code, offsets beyond a byte, a table past the music bank or over
-// other data, and with game_engine more pitches than the kept table has slots for).
+// Whether saving rom would be refused (check_commit): a pitch table that cannot be
+// rebuilt, or a layout that the save's layout check refuses.
 bool save_would_be_fatal(Rom& rom);
 
 // For a rom whose save would be fatal: empties the songs of its song tables one table at a
@@ -38,7 +36,12 @@ bool save_would_be_fatal(Rom& rom);
 bool make_savable(Rom& rom);
 
 // What Rom::save writes for rom, made in memory: commits rom, then its header and image.
+// A refused commit aborts.
 std::string saved_file_bytes(Rom& rom);
+
+// The Rom of a load that must give a loaded image; else aborts with "cannot decode <what>"
+// and the reason.
+Rom decoded(absl::StatusOr<Rom> rom, const std::string& what);
 
 // How far an input got, for tally: begun; saved with all of its songs; saved after
 // make_savable emptied some.

@@ -13,6 +13,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
 #include "tools/modder/modfile.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 // The sample image, decoded once.
 const Rom& sample() {
-  static const Rom* const rom = new Rom(Rom::from_file_bytes(test::sample_rom().file_bytes()));
+  static const Rom* const rom = new Rom(test::from_bytes(test::sample_rom().file_bytes()));
   return *rom;
 }
 
@@ -37,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!apply_music_text(rom, input, kStdinName).empty()) return 0;
   if (fuzz::save_would_be_fatal(rom)) return 0;
 
-  const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
-  fuzz::check(saved.loaded(), "cannot decode the saved image");
+  fuzz::decoded(Rom::from_file_bytes(fuzz::saved_file_bytes(rom)), "the saved image");
   return 0;
 }

@@ -31,7 +31,7 @@ namespace {
 // Builds the NSF of rom and checks its program against the image.
 void check_nsf(const Rom& rom) {
   NsfLayout layout;
-  const std::string nsf = nsf_file(rom, "fuzz.nes", &layout);
+  const std::string nsf = nsf_file(rom.image(), "fuzz.nes", &layout);
   fuzz::check(nsf.compare(0, 5, "NESM\x1a") == 0, "the NSF has no NSF header");
   std::string banks(kSoundBankBytes, '\0');
   rom.image().read(reinterpret_cast<Byte*>(&banks[0]), kSoundBankStart, kSoundBankBytes);
@@ -56,18 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::install_fatal_trap();
   fuzz::tally(fuzz::kStarted);
   const std::string& file = *fuzz::rom_input(data, size).file;
-  Rom rom = Rom::from_file_bytes(file);
-  fuzz::check(rom.loaded(), "cannot decode the input");
+  Rom rom = fuzz::decoded(Rom::from_file_bytes(file), "the input");
   fuzz::print_all(rom);
   check_nsf(rom);
   // Read as the game's own image too: the title-screen table in the title engine's format.
-  fuzz::print_all(Rom::from_file_bytes(file, Rom::Options{true}));
+  fuzz::print_all(fuzz::decoded(Rom::from_file_bytes(file, Rom::Options{true}), "the input"));
   const bool whole = !fuzz::save_would_be_fatal(rom);
   if (!whole && !fuzz::make_savable(rom)) return 0;
   fuzz::tally(whole ? fuzz::kSavedWhole : fuzz::kSavedEmptied);
 
-  const Rom saved = Rom::from_file_bytes(fuzz::saved_file_bytes(rom));
-  fuzz::check(saved.loaded(), "cannot decode the saved image");
+  const Rom saved =
+      fuzz::decoded(Rom::from_file_bytes(fuzz::saved_file_bytes(rom)), "the saved image");
   fuzz::print_all(saved);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "testing/credits_builder.h"
 #include "ostinato/music_text/title_note_text.h"
 #include "testing/game_like_rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
@@ -63,7 +64,7 @@ class GameLikeTest : public ::testing::Test {
 };
 
 TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
-  const Rom rom(path_, kGameEngine);
+  const Rom rom = test::load_file(path_, kGameEngine);
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
     EXPECT_TRUE(rom.has_song(info.title)) << info.name;
@@ -83,7 +84,7 @@ TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
 }
 
 TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
-  const Rom rom(path_);
+  const Rom rom = test::load_file(path_);
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     EXPECT_TRUE(rom.has_song(info.title)) << info.name;
     EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
@@ -91,13 +92,13 @@ TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
   EXPECT_EQ(rom.pitch_count(), static_cast<size_t>(test::kGameLikePlainPitches));
   // Without the title screen, channel 3's C7 (slot 0) as rests and its hits as one.
   EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
-  EXPECT_EXIT(Rom(path_).commit(), ::testing::ExitedWithCode(1),
-              "There are only slots for 30 unique pitches.");
+  EXPECT_EQ(test::load_file(path_).commit().message(),
+            "There are only slots for 30 unique pitches.");
 }
 
 TEST_F(GameLikeTest, ChannelThreeReadsRestsAndOneNoiseHit) {
-  const Rom game(path_, kGameEngine);
-  const Rom plain(path_);
+  const Rom game = test::load_file(path_, kGameEngine);
+  const Rom plain = test::load_file(path_);
   // OverworldIntro's one pattern: channel 3 holds 0x80 (offset 0), a hit of code 0x80 at
   // G#3's slot, 0x40, a hit of code 0x00 at that slot, then its end byte. (Hits at slots
   // that hold other pitches: NoiseNoteTest.)
@@ -115,7 +116,7 @@ TEST_F(GameLikeTest, ChannelThreeReadsRestsAndOneNoiseHit) {
 TEST(NoiseNoteTest, DecodesAndEncodesByTheEngineRule) {
   TempDir dir;
   RomBuilder().standard_loaders().pitch_table({1280, 253, 0, 427}).write(dir.file("a.nes"));
-  const Rom rom(dir.file("a.nes"), kGameEngine);
+  const Rom rom = test::load_file(dir.file("a.nes"), kGameEngine);
   struct Case {
     uint8_t byte;
     const char* note;
@@ -141,8 +142,8 @@ TEST(NoiseNoteTest, DecodesAndEncodesByTheEngineRule) {
 TEST(StoredPitchTest, MovesSilentPeriodsOnlyForTheGameEngine) {
   TempDir dir;
   RomBuilder().standard_loaders().write(dir.file("a.nes"));
-  const Rom plain(dir.file("a.nes"));
-  const Rom game(dir.file("a.nes"), kGameEngine);
+  const Rom plain = test::load_file(dir.file("a.nes"));
+  const Rom game = test::load_file(dir.file("a.nes"), kGameEngine);
   struct Case {
     uint16_t value;
     uint16_t plain;
@@ -163,9 +164,9 @@ TEST(StoredPitchTest, MovesSilentPeriodsOnlyForTheGameEngine) {
 }
 
 TEST_F(GameLikeTest, CommitKeepsTheTitleScreenAndFillsEachTableExactly) {
-  Rom rom(path_, kGameEngine);
+  Rom rom = test::load_file(path_, kGameEngine);
   const Rom loaded = rom;
-  rom.commit();
+  EXPECT_TRUE(rom.commit().ok());
   const uint32_t title_size = layout_.title_room_end - layout_.title_noise;
   EXPECT_EQ(image_bytes(rom, layout_.title_noise, title_size),
             builder_bytes(builder_, layout_.title_noise, title_size));
@@ -179,8 +180,8 @@ TEST_F(GameLikeTest, CommitKeepsTheTitleScreenAndFillsEachTableExactly) {
   EXPECT_EQ(rom.getc(Address(layout_.ends[3])).value(), 0xff);
 
   const std::string saved = dir_.file("saved.nes");
-  ASSERT_TRUE(rom.save(saved));
-  const Rom again(saved, kGameEngine);
+  ASSERT_TRUE(rom.save(saved).ok());
+  const Rom again = test::load_file(saved, kGameEngine);
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     if (!loaded.has_song(info.title)) continue;
     EXPECT_EQ(again.song(info.title), loaded.song(info.title)) << info.name;
@@ -188,7 +189,7 @@ TEST_F(GameLikeTest, CommitKeepsTheTitleScreenAndFillsEachTableExactly) {
 }
 
 TEST_F(GameLikeTest, RebuiltTableHoldsNoSilentPeriod) {
-  Rom rom(path_, kGameEngine);
+  Rom rom = test::load_file(path_, kGameEngine);
   // F2 from the note text is 0x0500, which the game would play as silence.
   Song& song = rom.song(SongTitle::kTownIntro);
   song.clear();
@@ -196,7 +197,7 @@ TEST_F(GameLikeTest, RebuiltTableHoldsNoSilentPeriod) {
                            Pattern::parse_notes("F2.4"), Pattern::parse_notes("r.2 x")));
   song.append_sequence(Byte(0));
   ASSERT_EQ(song.patterns()[0].notes(Pattern::kChannel2)[0].pitch(), Pitch(0x0500));
-  rom.commit();
+  EXPECT_TRUE(rom.commit().ok());
   for (const Pitch& pitch : rom.pitch_lut().entries()) {
     EXPECT_TRUE(pitch.is_rest() || (pitch.value() & 0xff) != 0) << pitch.value();
   }
@@ -204,8 +205,8 @@ TEST_F(GameLikeTest, RebuiltTableHoldsNoSilentPeriod) {
   EXPECT_FALSE(rom.pitch_lut().has_pitch(Pitch(0x0500)));
 
   const std::string saved = dir_.file("saved.nes");
-  ASSERT_TRUE(rom.save(saved));
-  const Rom again(saved, kGameEngine);
+  ASSERT_TRUE(rom.save(saved).ok());
+  const Rom again = test::load_file(saved, kGameEngine);
   const Pattern& p = again.song(SongTitle::kTownIntro).patterns()[0];
   EXPECT_EQ(p.dump_notes(Pattern::kChannel2), "F2.4");
   EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "r.2 G#3");
@@ -216,21 +217,21 @@ TEST_F(GameLikeTest, RebuiltTableHoldsNoSilentPeriod) {
 }
 
 TEST_F(GameLikeTest, ChannelThreeRestOfOneUnitIsRefused) {
-  Rom rom(path_, kGameEngine);
+  Rom rom = test::load_file(path_, kGameEngine);
   Song& song = rom.song(SongTitle::kBossTheme);
   song.clear();
   song.add_pattern(Pattern(Byte(0x18), Pattern::parse_notes("C4.4"), {}, {},
                            Pattern::parse_notes("x.2 r.1")));
   song.append_sequence(Byte(0));
-  EXPECT_EXIT(rom.commit(), ::testing::ExitedWithCode(1),
-              "Cannot write song BossTheme: pattern 1, channel 3: note 2 \\(r.1\\) of channel 3 "
-              "is a rest of one unit, which the noise channel cannot store: it keeps its rests "
-              "at pitch offset 0, and with the duration 1 that is the byte 0x00, which ends the "
-              "channel\n");
+  EXPECT_EQ(rom.commit().message(),
+            "Cannot write song BossTheme: pattern 1, channel 3: note 2 (r.1) of channel 3 "
+            "is a rest of one unit, which the noise channel cannot store: it keeps its rests "
+            "at pitch offset 0, and with the duration 1 that is the byte 0x00, which ends the "
+            "channel");
 }
 
 TEST_F(GameLikeTest, TitleScreenSongsAreNotCountedAndAreWrittenInTheirFormat) {
-  Rom rom(path_, kGameEngine);
+  Rom rom = test::load_file(path_, kGameEngine);
   // Sixteen title-table notes that the pitch table does not hold neither count nor enlarge
   // it; the title table grows into the 0xff bytes behind it.
   Song& intro = rom.song(SongTitle::kTitleIntro);
@@ -241,7 +242,7 @@ TEST_F(GameLikeTest, TitleScreenSongsAreNotCountedAndAreWrittenInTheirFormat) {
   intro.add_pattern(Pattern(Byte(0x00), Byte(0x18), notes.notes, {}, {}, {}));
   intro.append_sequence(Byte(1));
   EXPECT_EQ(rom.pitch_count(), 30u);
-  rom.commit();
+  EXPECT_TRUE(rom.commit().ok());
   EXPECT_EQ(rom.pitch_lut().size(), 32u);
   // 1 sequence byte, 8 of the record and 16 + 2 of note data more.
   const uint32_t end = layout_.title_end + 27;
@@ -252,7 +253,7 @@ TEST_F(GameLikeTest, TitleScreenSongsAreNotCountedAndAreWrittenInTheirFormat) {
   const uint32_t code_size = layout_.title_table - layout_.title_noise;
   EXPECT_EQ(image_bytes(rom, layout_.title_noise, code_size),
             builder_bytes(builder_, layout_.title_noise, code_size));
-  const Rom again = Rom::from_file_bytes(rom.file_bytes(), kGameEngine);
+  const Rom again = test::from_bytes(rom.file_bytes(), kGameEngine);
   EXPECT_EQ(again.song(SongTitle::kTitleIntro), intro);
   EXPECT_EQ(again.song(SongTitle::kTitleThemeMain), rom.song(SongTitle::kTitleThemeMain));
 }
@@ -263,11 +264,11 @@ TEST_F(GameLikeTest, TitleScreenSongsAreNotCountedAndAreWrittenInTheirFormat) {
 TEST_F(GameLikeTest, CommitLeavesTheCreditsAsLoaded) {
   const uint32_t begin = test::kCreditsTable;
   const uint32_t size = layout_.credits_end + 32 - begin;
-  Rom game(path_, kGameEngine);
-  game.commit();
+  Rom game = test::load_file(path_, kGameEngine);
+  EXPECT_TRUE(game.commit().ok());
   EXPECT_EQ(image_bytes(game, begin, size), builder_bytes(builder_, begin, size));
 
-  Rom plain(path_);
+  Rom plain = test::load_file(path_);
   plain.commit_credits(Rom::kCreditsTableAddress);
   const std::vector<uint8_t> written = image_bytes(plain, begin, size);
   const std::vector<uint8_t> loaded = builder_bytes(builder_, begin, size);
@@ -275,7 +276,7 @@ TEST_F(GameLikeTest, CommitLeavesTheCreditsAsLoaded) {
   for (size_t i = 0; i < size; ++i) changed += written[i] != loaded[i];
   std::cout << "credits written anew: " << changed << " of " << size << " bytes change\n";
   EXPECT_GT(changed, 0u);
-  EXPECT_EQ(Rom::from_file_bytes(plain.file_bytes()).credits(), plain.credits());
+  EXPECT_EQ(test::from_bytes(plain.file_bytes()).credits(), plain.credits());
 }
 
 // A pitch kept at slot 0 whose note of code 0x00 cannot be stored there takes a second
@@ -288,7 +289,7 @@ TEST(StablePitchLimitTest, ASecondSlotThatIsNotFreeIsRefused) {
   }
   RomBuilder().standard_loaders().jumps_after_loaders().pitch_table(periods).write(
       dir.file("a.nes"));
-  Rom rom(dir.file("a.nes"), kGameEngine);
+  Rom rom = test::load_file(dir.file("a.nes"), kGameEngine);
   std::vector<Note> notes;
   for (int i = 0; i < 32; ++i) {
     if (i != 1) notes.emplace_back(Pitch(periods[i]), i == 0 ? Note::kOne : Note::kFour);
@@ -297,7 +298,9 @@ TEST(StablePitchLimitTest, ASecondSlotThatIsNotFreeIsRefused) {
   song.clear();
   song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
   song.append_sequence(Byte(0));
-  const LayoutCheck check = check_commit(rom);
+  const absl::StatusOr<LayoutCheck> check_or = check_commit(rom);
+  ASSERT_TRUE(check_or.ok()) << check_or.status();
+  const LayoutCheck& check = *check_or;
   ASSERT_FALSE(check.problems.empty());
   EXPECT_TRUE(check.problems[0].refuses);
   EXPECT_EQ(check.problems[0].message,
@@ -310,7 +313,9 @@ TEST(StablePitchLimitTest, ASecondSlotThatIsNotFreeIsRefused) {
   song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
   song.append_sequence(Byte(0));
   // (The tables of this all-zero image do not fit; the pitches do.)
-  const LayoutCheck fits = check_commit(rom);
+  const absl::StatusOr<LayoutCheck> fits_or = check_commit(rom);
+  ASSERT_TRUE(fits_or.ok()) << fits_or.status();
+  const LayoutCheck& fits = *fits_or;
   for (const LayoutProblem& problem : fits.problems) {
     EXPECT_EQ(problem.message.find("Found "), std::string::npos) << problem.message;
   }

@@ -6,6 +6,8 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
+#include "testing/log_capture.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -13,8 +15,8 @@ namespace ostinato {
 namespace {
 
 using ::testing::_;
-using ::testing::AllOf;
 using ::testing::AnyNumber;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::InSequence;
 using ::testing::Not;
@@ -32,11 +34,16 @@ test::RomBuilder image() {
   return b;
 }
 
-// Loads the file contents from a temporary file.
-std::unique_ptr<Rom> load_file(const std::string& contents) {
+// Loads the file contents from a temporary file, refused or not.
+absl::StatusOr<Rom> try_load_file(const std::string& contents) {
   test::TempDir dir;
   test::write_file(dir.file("test.nes"), contents);
-  return std::make_unique<Rom>(dir.file("test.nes"));
+  return Rom::load(dir.file("test.nes"));
+}
+
+// The same, for contents that load.
+std::unique_ptr<Rom> load_file(const std::string& contents) {
+  return std::make_unique<Rom>(test::loaded(try_load_file(contents)));
 }
 
 std::unique_ptr<Rom> load(const test::RomBuilder& b) { return load_file(b.file_bytes()); }
@@ -99,12 +106,12 @@ TEST(LoaderTest, OperandPlusBankBase) {
   EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
                        "Got address 0x01ffff, from LSA $ffff,y at 0x012020"));
   log.StartCapturingLogs();
-  EXPECT_EQ(rom->get_song_table_address(Address(0x12000)), Address(0x1a000));
-  EXPECT_EQ(rom->get_song_table_address(Address(0x12010)), Address(0x10000));
-  EXPECT_EQ(rom->get_song_table_address(Address(0x12020)), Address(0x1ffff));
+  EXPECT_EQ(rom->get_song_table_address(Address(0x12000)).value_or(Address(0)), Address(0x1a000));
+  EXPECT_EQ(rom->get_song_table_address(Address(0x12010)).value_or(Address(0)), Address(0x10000));
+  EXPECT_EQ(rom->get_song_table_address(Address(0x12020)).value_or(Address(0)), Address(0x1ffff));
 }
 
-TEST(LoaderDeathTest, ImageWithoutALoaderIsRefusedBeforeAnySong) {
+TEST(LoaderTest, ImageWithoutALoaderIsRefusedBeforeAnySong) {
   const struct {
     uint32_t loader;
     const char* message;
@@ -125,18 +132,19 @@ TEST(LoaderDeathTest, ImageWithoutALoaderIsRefusedBeforeAnySong) {
     test::RomBuilder b = image();
     b.byte(c.loader, 0xad);  // LDA absolute, without the Y
     // The pitch table is read after the loaders and before the songs.
-    EXPECT_EXIT(load(b), ::testing::ExitedWithCode(1),
-                AllOf(HasSubstr(std::string("] ") + c.message + "\n"),
-                      Not(HasSubstr("Reading pitch data"))));
+    absl::StatusOr<Rom> rom;
+    EXPECT_THAT(test::logged([&] { rom = try_load_file(b.file_bytes()); }),
+                Not(Contains(HasSubstr("Reading pitch data"))));
+    EXPECT_EQ(rom.status().code(), absl::StatusCode::kInvalidArgument);
+    EXPECT_EQ(rom.status().message(), c.message);
   }
 }
 
-TEST(LoaderDeathTest, FileCutBeforeTheLoadersIsRefused) {
+TEST(LoaderTest, FileCutBeforeTheLoadersIsRefused) {
   const std::string file = image().file_bytes().substr(0, 16 + 0x18000);
-  EXPECT_EXIT(load_file(file), ::testing::ExitedWithCode(1),
-              HasSubstr("] The title screen loader at 0x0182fd holds 0x00 where LDA "
-                        "absolute,Y (0xb9) should be: the file does not look like a ROM "
-                        "image of Zelda 2\n"));
+  EXPECT_EQ(try_load_file(file).status().message(),
+            "The title screen loader at 0x0182fd holds 0x00 where LDA absolute,Y (0xb9) "
+            "should be: the file does not look like a ROM image of Zelda 2");
 }
 
 TEST(LoaderTest, FileCutAfterTheLoadersLoadsEmptySongs) {
@@ -155,7 +163,7 @@ TEST(LoaderTest, MissingFileLoadsNothingAndLogsNothing) {
   EXPECT_CALL(log, Log(_, _, _)).Times(0);
   log.StartCapturingLogs();
   test::TempDir dir;
-  const Rom rom(dir.file("missing.nes"));
+  const Rom rom = test::load_file(dir.file("missing.nes"));
   EXPECT_FALSE(rom.loaded());
   EXPECT_FALSE(rom.has_song(Rom::SongTitle::kTitleIntro));
   EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1a000));

@@ -127,7 +127,9 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
 
 std::string read_back_problem(const Rom& rom) {
   QuietLog quiet;
-  const Rom again = Rom::from_saved_image(rom.image(), rom.options());
+  const absl::StatusOr<Rom> reread = Rom::from_saved_image(rom.image(), rom.options());
+  if (!reread.ok()) return "the image is refused: " + std::string(reread.status().message());
+  const Rom& again = *reread;
   static const Song kEmpty;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const Song& meant = rom.has_song(info.title) ? rom.song(info.title) : kEmpty;

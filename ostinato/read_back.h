@@ -2,7 +2,7 @@
 // the saved file will decode it, must give back what was committed.
 //
 // Example:
-//   rom.commit();
+//   if (!rom.commit().ok()) ...                      // refused: nothing written
 //   const std::string problem = read_back_problem(rom);
 //   if (!problem.empty()) LOG(ERROR) << "Internal error: " << problem;  // save nothing
 #ifndef OSTINATO_READ_BACK_H_

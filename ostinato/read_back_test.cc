@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
 
 namespace ostinato {
@@ -16,9 +17,9 @@ using SongTitle = Rom::SongTitle;
 
 // The sample image, with TownTheme replaced by song and committed.
 Rom committed_with(const Song& song) {
-  Rom rom = Rom::from_file_bytes(test::sample_rom().file_bytes());
+  Rom rom = test::from_bytes(test::sample_rom().file_bytes());
   rom.song(SongTitle::kTownTheme) = song;
-  rom.commit();
+  EXPECT_TRUE(rom.commit().ok());
   return rom;
 }
 
@@ -31,8 +32,8 @@ Song song_of(const std::string& notes) {
 }
 
 TEST(ReadBackTest, ACommittedImageReadsBack) {
-  Rom rom = Rom::from_file_bytes(test::sample_rom().file_bytes());
-  rom.commit();
+  Rom rom = test::from_bytes(test::sample_rom().file_bytes());
+  EXPECT_TRUE(rom.commit().ok());
   EXPECT_EQ(read_back_problem(rom), "");
   // Patterns that the sequence never plays are not read back, and that is no difference.
   Song unplayed = song_of("C4.4 E4 G4 C5");

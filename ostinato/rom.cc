@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "absl/log/check.h"
 #include "absl/log/log.h"
 #include "ostinato/layout/layout.h"
 #include "ostinato/image/logging.h"
@@ -15,47 +16,60 @@ Rom::Rom(Options options) : options_(options) {
   for (int i = 0; i < kSongTableCount; ++i) tables_[i] = kSongTables[i].initial_address;
 }
 
-Rom::Rom(const std::string& filename) : Rom(filename, Options()) {}
-
-Rom::Rom(const std::string& filename, Options options) : Rom(options) {
-  load_error_ = image_.load(filename);
-  if (loaded()) decode();
+absl::StatusOr<Rom> Rom::load(const std::string& filename) {
+  return load(filename, Options());
 }
 
-Rom Rom::from_descriptor(int fd, const std::string& name, Options options) {
+absl::StatusOr<Rom> Rom::load(const std::string& filename, Options options) {
   Rom rom(options);
-  rom.load_error_ = rom.image_.load(fd, name);
-  if (rom.loaded()) rom.decode();
+  rom.load_error_ = rom.image_.load(filename);
+  if (rom.loaded()) {
+    const absl::Status decoded = rom.decode();
+    if (!decoded.ok()) return decoded;
+  }
   return rom;
 }
 
-Rom Rom::from_file_bytes(const std::string& file_bytes) {
+absl::StatusOr<Rom> Rom::from_descriptor(int fd, const std::string& name, Options options) {
+  Rom rom(options);
+  rom.load_error_ = rom.image_.load(fd, name);
+  if (rom.loaded()) {
+    const absl::Status decoded = rom.decode();
+    if (!decoded.ok()) return decoded;
+  }
+  return rom;
+}
+
+absl::StatusOr<Rom> Rom::from_file_bytes(const std::string& file_bytes) {
   return from_file_bytes(file_bytes, Options());
 }
 
-Rom Rom::from_file_bytes(const std::string& file_bytes, Options options) {
+absl::StatusOr<Rom> Rom::from_file_bytes(const std::string& file_bytes, Options options) {
   Rom rom(options);
   rom.image_ = Image::from_file_bytes(file_bytes);
-  rom.decode();
+  const absl::Status decoded = rom.decode();
+  if (!decoded.ok()) return decoded;
   return rom;
 }
 
-Rom Rom::from_saved_image(const Image& image, Options options) {
+absl::StatusOr<Rom> Rom::from_saved_image(const Image& image, Options options) {
   Rom rom(options);
   rom.image_ = image.as_saved();
-  rom.decode();
+  if (absl::Status status = rom.decode(); !status.ok()) return status;
   return rom;
 }
 
 Rom::~Rom() = default;
 
-void Rom::decode() {
+absl::Status Rom::decode() {
   // Only the game's own image keeps its free space in mind (its tables may grow into it).
   if (dialect().grows_into_free_space_only()) image_.keep_free_space();
 
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (int i = 0; i < kSongTableCount; ++i) {
-    tables_[i] = get_song_table_address(kSongTables[i].loader);
+    const absl::StatusOr<Address> table = get_song_table_address(kSongTables[i].loader);
+    if (!table.ok()) return table.status();
+    tables_[i] = *table;
   }
   pitch_lut_ = read_pitch_lut(kPitchLUTAddress);
   title_tables_ = TitleTables::read(image_);
@@ -69,6 +83,7 @@ void Rom::decode() {
 
   credits_ = read_credits(kCreditsTableAddress);
   credits_room_ = ostinato::credits_room(image_, kCreditsTableAddress);
+  return absl::OkStatus();
 }
 
 void Rom::reread_layout() {
@@ -81,30 +96,49 @@ void Rom::reread_layout() {
   placed_by_user_ = {};
 }
 
-bool Rom::save(const std::string& filename) {
-  commit();
-  return image_.save(filename);
+absl::Status Rom::save(const std::string& filename) {
+  const absl::Status committed = commit();
+  if (!committed.ok()) return committed;
+  if (!image_.save(filename)) return absl::DataLossError("Cannot write " + filename);
+  return absl::OkStatus();
 }
 
-bool Rom::commit() {
-  // The whole layout is planned and checked before any of it is written; a refusal stops
-  // the program here.
-  const LayoutCheck check = check_commit(*this);
-  log_problems(check.problems, /*fatal=*/true);
+absl::Status Rom::commit() {
+  // The whole layout is planned and checked before any of it is written; a refusal leaves
+  // the image as it is.
+  absl::StatusOr<LayoutCheck> checked = check_commit(*this);
+  if (!checked.ok()) return checked.status();
+  const LayoutCheck check = *std::move(checked);
+  const absl::Status refusal = log_problems(check.problems);
+  if (!refusal.ok()) return refusal;
   pitch_lut_ = check.pitch_table;
   // A table that the room rule moves is relocated as a loader line would, but stays free
   // to move again.
   for (const TableMove& move : check.moves) {
     LOG_IF(INFO, info_logged()) << move.message();
     tables_[move.owner - kSongTables.data()] = move.to;
-    patch_loader_code(image_, move.owner->loader, move.to - kMusicBankBase);
+    // The check planned the move only for a loader code that the walk may patch.
+    const absl::Status patched =
+        patch_loader_code(image_, move.owner->loader, move.to - kMusicBankBase);
+    CHECK(patched.ok()) << patched.message();
   }
   for (const std::string& move : check.piece_moves) LOG_IF(INFO, info_logged()) << move;
   write_music(image_, check.layout);
   if (!dialect().keeps_credits()) commit_credits(kCreditsTableAddress);
   commit_pitch_lut(kPitchLUTAddress);
   reread_layout();
-  return true;
+  return absl::OkStatus();
+}
+
+absl::Status Rom::rebuild_pitch_lut() {
+  if (dialect().keeps_pitch_slots()) {
+    pitch_lut_ = rebuild_stable_pitch_table(songs_, dialect(), pitch_lut_).lut;
+    return absl::OkStatus();
+  }
+  absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(songs_, dialect());
+  if (!rebuilt.ok()) return rebuilt.status();
+  pitch_lut_ = *std::move(rebuilt);
+  return absl::OkStatus();
 }
 
 void Rom::commit(Address table, std::vector<SongTitle> titles) {
@@ -160,15 +194,18 @@ Pitch Rom::tuned(Pitch pitch) const {
   return dialect().keeps_pitch_slots() ? pitch_lut_.first_named(pitch, kPitchSlots) : pitch;
 }
 
-void Rom::move_song_table(Address loader_address, Address new_address) {
+absl::Status Rom::move_song_table(Address loader_address, Address new_address) {
   const int i = song_table_index(loader_address);
+  if (i < 0) {
+    LOG(ERROR) << "Unsure what loader is at " << loader_address << ", need manual update";
+  }
+  const absl::Status patched = patch_loader_code(image_, loader_address, new_address);
+  if (!patched.ok()) return patched;
   if (i >= 0) {
     tables_[i] = new_address + kMusicBankBase;
     placed_by_user_[i] = true;
-  } else {
-    LOG(ERROR) << "Unsure what loader is at " << loader_address << ", need manual update";
   }
-  patch_loader_code(image_, loader_address, new_address);
+  return absl::OkStatus();
 }
 
 }  // namespace ostinato

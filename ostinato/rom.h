@@ -8,10 +8,11 @@
 // with pitch_table, relocation and credits_codec beside them. Its members forward to them.
 //
 // Example:
-//   Rom rom("zelda2.nes");
-//   if (!rom.loaded()) ...                       // rom.load_error() says why
-//   const Song& s = rom.song(Rom::SongTitle::kTownTheme);
-//   rom.save("out.nes");                         // re-encodes everything first
+//   absl::StatusOr<Rom> rom = Rom::load("zelda2.nes");
+//   if (!rom.ok()) ...                           // no image of the game: status() says why
+//   if (!rom->loaded()) ...                      // rom->load_error() says why
+//   const Song& s = rom->song(Rom::SongTitle::kTownTheme);
+//   absl::Status saved = rom->save("out.nes");   // re-encodes everything first
 #ifndef OSTINATO_ROM_H_
 #define OSTINATO_ROM_H_
 
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
 #include "ostinato/music/credits.h"
 #include "ostinato/formats/credits_codec.h"
 #include "ostinato/image/image.h"
@@ -92,24 +95,25 @@ class Rom {
   };
 
   // Loads filename: header and image, the song table addresses from the loaders, the
-  // pitch table, the 25 songs and the credits. A file that does not open or read leaves
-  // an empty Rom (no songs, empty credits and pitch table) and says so through loaded();
+  // pitch table, the 25 songs and the credits. A file that does not open or read gives
+  // an empty Rom (no songs, empty credits and pitch table) that says so through loaded();
   // nothing is logged for that. A file that is not kHeaderSize + kImageSize bytes long
   // gets a WARNING first (Image::load). An image whose loaders are not LDA absolute,Y is
-  // refused with a FATAL message.
-  explicit Rom(const std::string& filename);
+  // refused: the error of loader_table_address (relocation.h), and no Rom.
+  static absl::StatusOr<Rom> load(const std::string& filename);
   // The same, reading and writing as options say.
-  Rom(const std::string& filename, Options options);
+  static absl::StatusOr<Rom> load(const std::string& filename, Options options);
   // The same from the open descriptor fd, read to its end (standard input is 0); name
   // stands for the file in messages.
-  static Rom from_descriptor(int fd, const std::string& name, Options options);
-  // Loads a ROM file's contents from memory, as the constructor does from a file: header
-  // and image (a short input leaves the rest zero), then everything decoded from them.
-  static Rom from_file_bytes(const std::string& file_bytes);
-  static Rom from_file_bytes(const std::string& file_bytes, Options options);
-  // Loads the file that saving image would write, as the constructor does, without
-  // copying its bytes (Image::as_saved).
-  static Rom from_saved_image(const Image& image, Options options);
+  static absl::StatusOr<Rom> from_descriptor(int fd, const std::string& name, Options options);
+  // Loads a ROM file's contents from memory, as load does from a file: header and image
+  // (a short input leaves the rest zero), then everything decoded from them; refused as
+  // load refuses.
+  static absl::StatusOr<Rom> from_file_bytes(const std::string& file_bytes);
+  static absl::StatusOr<Rom> from_file_bytes(const std::string& file_bytes, Options options);
+  // Loads the file that saving image would write, as load does, without copying its bytes
+  // (Image::as_saved); refused as load refuses.
+  static absl::StatusOr<Rom> from_saved_image(const Image& image, Options options);
   // The ROM file's contents as save writes them, without committing first.
   std::string file_bytes() const { return image_.file_bytes(); }
   ~Rom();
@@ -164,19 +168,22 @@ class Rom {
   const std::array<uint8_t, kHeaderSize>& header() const { return image_.header(); }
 
   // Commits everything into the image and writes header and image to filename (see
-  // Image::save: a device, FIFO or socket is written into, never replaced); false, with an
-  // ERROR logged, when the file cannot be written.
-  bool save(const std::string& filename);
-  // Encodes the songs, the credits and the rebuilt pitch table into the image. True. The
-  // whole layout is planned and checked first (layout.h): a layout that the game could
-  // not read back, or that overwrites other data it knows of, is FATAL before any byte is
-  // written; a table that outgrows its footprint is written with a WARNING. With
-  // game_engine the credits stay as loaded, the pitch table keeps its slots, a table none
-  // of whose songs changed is not written, a table that changed keeps every piece its
-  // songs still use where it was and frees (0xff) the bytes it stops using, and a table
-  // that does not fit so moves to free room, with an INFO line; the Rom then stands as if
-  // the image had been loaded anew: footprints, free space and songs_at_load.
-  bool commit();
+  // Image::save: a device, FIFO or socket is written into, never replaced). The refusal of
+  // commit, with nothing written; a DataLoss error naming filename, after the ERROR that
+  // Image::save logs, when the file cannot be written.
+  absl::Status save(const std::string& filename);
+  // Encodes the songs, the credits and the rebuilt pitch table into the image. The whole
+  // layout is planned and checked first (layout.h): a pitch table that cannot be rebuilt
+  // (check_commit's error), or a layout that the game could not read back or that
+  // overwrites other data it knows of, is refused before any byte is written, the other
+  // problems logged (log_problems) and the last refusal returned as the error; a table
+  // that outgrows its footprint is written with a WARNING. With game_engine the credits
+  // stay as loaded, the pitch table keeps its slots, a table none of whose songs changed
+  // is not written, a table that changed keeps every piece its songs still use where it
+  // was and frees (0xff) the bytes it stops using, and a table that does not fit so moves
+  // to free room, with an INFO line; the Rom then stands as if the image had been loaded
+  // anew: footprints, free space and songs_at_load.
+  absl::Status commit();
 
   // The song of title, inserting an empty one when there is none.
   Song& song(SongTitle title) { return songs_[title]; }
@@ -203,14 +210,11 @@ class Rom {
   // Writes the pitch table's entries at base, high byte first.
   void commit_pitch_lut(Address base) { write_pitch_table(image_, pitch_lut_, base); }
   // Replaces the pitch table by two rests and the distinct pitches of all songs, lowest
-  // first; more than 30 such pitches is FATAL. With Dialect::keeps_pitch_slots, by the
-  // table that keeps the slots of the one it replaces (rebuild_stable_pitch_table); the
-  // pitches that find no slot are left out, which check_commit refuses.
-  void rebuild_pitch_lut() {
-    pitch_lut_ = dialect().keeps_pitch_slots()
-                     ? rebuild_stable_pitch_table(songs_, dialect(), pitch_lut_).lut
-                     : rebuild_pitch_table(songs_, dialect());
-  }
+  // first; more than kMaxPitches such pitches is rebuild_pitch_table's error, and the
+  // table stays. With Dialect::keeps_pitch_slots, by the table that keeps the slots of the
+  // one it replaces (rebuild_stable_pitch_table); the pitches that find no slot are left
+  // out, which check_commit refuses.
+  absl::Status rebuild_pitch_lut();
   // The period that the pitch table stores for pitch (Dialect::stored_pitch).
   Pitch stored_pitch(Pitch pitch) const { return dialect().stored_pitch(pitch); }
   // The number of distinct pitches, as stored_pitch gives them, that a rebuild of the pitch
@@ -224,8 +228,9 @@ class Rom {
   size_t game_engine_pitch_count() const;
 
   // Note bytes (music_format.h, relocation.h).
-  // The song table address that the loader at loader_address names. Logs it.
-  Address get_song_table_address(Address loader_address) const {
+  // The song table address that the loader at loader_address names. Logs it; a loader
+  // that is no LDA absolute,Y is loader_table_address's error.
+  absl::StatusOr<Address> get_song_table_address(Address loader_address) const {
     return loader_table_address(image_, loader_address);
   }
   // The note of a note byte through the pitch table.
@@ -279,8 +284,9 @@ class Rom {
   // Song table relocation (relocation.h). Records new_address (a CPU address of the
   // music bank) as the table of the loader at loader_address and rewrites the LDA
   // operands of the loader code to read from it. The table then stays where it is put:
-  // a save does not move it to free room by itself (layout.h).
-  void move_song_table(Address loader_address, Address new_address);
+  // a save does not move it to free room by itself (layout.h). A loader code that the
+  // move may not patch is patch_loader_code's error, with nothing changed.
+  absl::Status move_song_table(Address loader_address, Address new_address);
   // Whether move_song_table has placed the table of the loader at loader_address.
   bool placed_by_user(Address loader_address) const;
 
@@ -327,8 +333,8 @@ class Rom {
   // An all-zero header and image, with the song tables' initial addresses.
   explicit Rom(Options options);
   // Decodes the song table addresses, the pitch table, the songs and the credits from the
-  // image.
-  void decode();
+  // image; a loader that is no LDA absolute,Y is its error.
+  absl::Status decode();
   // With game_engine: the footprints, the free space and songs_at_load as the image holds
   // them, read again without a log line; the songs stay as they are.
   void reread_layout();

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
 #include "testing/temp_dir.h"
 
@@ -15,8 +16,8 @@ TEST(RomFileBytesTest, DecodesWhatTheFileConstructorDecodes) {
   const std::string bytes = test::sample_rom().file_bytes();
   test::TempDir dir;
   test::write_file(dir.file("sample.nes"), bytes);
-  const Rom from_file(dir.file("sample.nes"));
-  const Rom from_bytes = Rom::from_file_bytes(bytes);
+  const Rom from_file = test::load_file(dir.file("sample.nes"));
+  const Rom from_bytes = test::from_bytes(bytes);
 
   ASSERT_TRUE(from_bytes.loaded());
   EXPECT_EQ(from_bytes.header(), from_file.header());
@@ -35,10 +36,10 @@ TEST(RomFileBytesTest, DecodesWhatTheFileConstructorDecodes) {
 TEST(RomFileBytesTest, ShortAndLongInputs) {
   std::string bytes = test::sample_rom().file_bytes();
   bytes.replace(bytes.size() - 3, 3, "\x11\x22\x33");  // the image's last three bytes
-  const Rom longer = Rom::from_file_bytes(bytes + "\x44");
+  const Rom longer = test::from_bytes(bytes + "\x44");
   EXPECT_EQ(longer.getc(Address(Rom::kImageSize - 1)), Byte(0x33));
   bytes.resize(bytes.size() - 2);
-  const Rom shorter = Rom::from_file_bytes(bytes);
+  const Rom shorter = test::from_bytes(bytes);
   EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 3)), Byte(0x11));
   EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 2)), Byte(0));
   EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 1)), Byte(0));
@@ -49,9 +50,9 @@ TEST(RomFileBytesTest, ShortAndLongInputs) {
 TEST(RomFileBytesTest, FileBytesAreWhatSaveWrites) {
   std::string bytes = test::sample_rom().file_bytes();
   bytes[5] = '\x7e';
-  Rom rom = Rom::from_file_bytes(bytes);
+  Rom rom = test::from_bytes(bytes);
   test::TempDir dir;
-  ASSERT_TRUE(rom.save(dir.file("out.nes")));
+  ASSERT_TRUE(rom.save(dir.file("out.nes")).ok());
   std::ifstream in(dir.file("out.nes"), std::ios::binary);
   std::ostringstream written;
   written << in.rdbuf();

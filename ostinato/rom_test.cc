@@ -20,6 +20,7 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -74,7 +75,7 @@ class RomTest : public ::testing::Test {
   // Writes b to dir_/name and loads it.
   std::unique_ptr<Rom> load(const RomBuilder& b, const std::string& name = "in.nes") {
     b.write(dir_.file(name));
-    return std::make_unique<Rom>(dir_.file(name));
+    return std::make_unique<Rom>(test::load_file(dir_.file(name)));
   }
 
   TempDir dir_;
@@ -161,7 +162,7 @@ TEST_F(RomTest, ShortFileLeavesTheRestZero) {
   b.byte(0x30000, 0x5a);
   // Cut after the loaders and the pitch table, before the marks at 0x30000 and the end.
   write_file(dir_.file("short.nes"), b.file_bytes().substr(0, Rom::kHeaderSize + 0x20000));
-  Rom rom(dir_.file("short.nes"));
+  Rom rom = test::load_file(dir_.file("short.nes"));
   EXPECT_TRUE(rom.loaded());
   std::vector<uint8_t> expected = image_of(b.file_bytes());
   std::fill(expected.begin() + 0x20000, expected.end(), 0);
@@ -171,17 +172,17 @@ TEST_F(RomTest, ShortFileLeavesTheRestZero) {
 TEST_F(RomTest, LongFileIsReadAndSavedToTheImageSize) {
   const RomBuilder b = marked_image();
   write_file(dir_.file("long.nes"), b.file_bytes() + std::string(100, '\xee'));
-  Rom rom(dir_.file("long.nes"));
+  Rom rom = test::load_file(dir_.file("long.nes"));
   EXPECT_TRUE(rom.loaded());
   EXPECT_EQ(image_of(rom), image_of(b.file_bytes()));
-  ASSERT_TRUE(rom.save(dir_.file("out.nes")));
+  ASSERT_TRUE(rom.save(dir_.file("out.nes")).ok());
   EXPECT_EQ(read_file(dir_.file("out.nes")).size(), kFileSize);
 }
 
 TEST_F(RomTest, MissingFileGivesAnEmptyRomSilently) {
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   log.StartCapturingLogs();  // any log line fails the test
-  Rom rom(dir_.file("missing.nes"));
+  Rom rom = test::load_file(dir_.file("missing.nes"));
   log.StopCapturingLogs();
   EXPECT_FALSE(rom.loaded());
   EXPECT_EQ(rom.load_error(), "No such file or directory");
@@ -199,7 +200,7 @@ TEST_F(RomTest, MissingFileGivesAnEmptyRomSilently) {
 }
 
 TEST_F(RomTest, DirectoryIsNotLoaded) {
-  Rom rom(dir_.path());
+  Rom rom = test::load_file(dir_.path());
   EXPECT_FALSE(rom.loaded());
   EXPECT_EQ(rom.load_error(), "Is a directory");
 }
@@ -207,7 +208,7 @@ TEST_F(RomTest, DirectoryIsNotLoaded) {
 TEST_F(RomTest, SaveWritesHeaderAndImageAndNothingElse) {
   const RomBuilder b = marked_image();
   std::unique_ptr<Rom> rom = load(b);
-  ASSERT_TRUE(rom->save(dir_.file("out.nes")));
+  ASSERT_TRUE(rom->save(dir_.file("out.nes")).ok());
   const std::string out = read_file(dir_.file("out.nes"));
   ASSERT_EQ(out.size(), kFileSize);
   EXPECT_EQ(out.substr(0, Rom::kHeaderSize), b.file_bytes().substr(0, Rom::kHeaderSize));
@@ -218,7 +219,7 @@ TEST_F(RomTest, SaveWritesHeaderAndImageAndNothingElse) {
 TEST_F(RomTest, SaveOverTheLoadedFile) {
   std::unique_ptr<Rom> rom = load(marked_image());
   rom->putc(Address(0x1234), Byte(0x77));
-  ASSERT_TRUE(rom->save(dir_.file("in.nes")));
+  ASSERT_TRUE(rom->save(dir_.file("in.nes")).ok());
   const std::string out = read_file(dir_.file("in.nes"));
   ASSERT_EQ(out.size(), kFileSize);
   EXPECT_EQ(static_cast<uint8_t>(out[Rom::kHeaderSize + 0x1234]), 0x77);
@@ -235,7 +236,7 @@ TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
   write_file(dir_.file("real/target.nes"), "old");
   ASSERT_EQ(::chmod(dir_.file("real/target.nes").c_str(), 0640), 0);
   std::filesystem::create_symlink("real/target.nes", dir_.file("link.nes"));
-  ASSERT_TRUE(rom->save(dir_.file("link.nes")));
+  ASSERT_TRUE(rom->save(dir_.file("link.nes")).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("link.nes")));
   EXPECT_EQ(read_file(dir_.file("real/target.nes")).size(), kFileSize);
   struct stat st;
@@ -245,7 +246,7 @@ TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
 
   // A new file gets the usual mode under the umask.
   const mode_t old_mask = ::umask(022);
-  ASSERT_TRUE(rom->save(dir_.file("new.nes")));
+  ASSERT_TRUE(rom->save(dir_.file("new.nes")).ok());
   ::umask(old_mask);
   ASSERT_EQ(::stat(dir_.file("new.nes").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -257,9 +258,9 @@ TEST_F(RomTest, SaveAndLoadANameOutsideAscii) {
   std::unique_ptr<Rom> rom = load(marked_image());
   rom->putc(Address(0x1234), Byte(0x77));
   const std::string path = dir_.file("Übung – ✓ 音楽.nes");
-  ASSERT_TRUE(rom->save(path));
+  ASSERT_TRUE(rom->save(path).ok());
   EXPECT_TRUE(test::file_exists(path));
-  const Rom back(path);
+  const Rom back = test::load_file(path);
   ASSERT_TRUE(back.loaded()) << back.load_error();
   EXPECT_EQ(image_of(back), image_of(*rom));
   EXPECT_EQ(entries(dir_.path()).size(), 2u);  // in.nes and the new file, nothing else
@@ -285,7 +286,7 @@ TEST_F(RomTest, SaveOverAFileHeldOpenKeepsIt) {
   EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
                        "Cannot write " + target + ": Permission denied"));
   log.StartCapturingLogs();
-  EXPECT_FALSE(rom->save(target));
+  EXPECT_FALSE(rom->save(target).ok());
   log.StopCapturingLogs();
   CloseHandle(held);
   EXPECT_EQ(read_file(target), "old contents");
@@ -316,7 +317,7 @@ TEST_F(RomTest, SaveFailuresAreLoggedAndLeaveNothingBehind) {
     EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
                          "Cannot write " + c.target + ": " + c.reason));
     log.StartCapturingLogs();
-    EXPECT_FALSE(rom->save(c.target));
+    EXPECT_FALSE(rom->save(c.target).ok());
     log.StopCapturingLogs();
   }
   EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"folder", "in.nes", "plain"}));
@@ -334,7 +335,7 @@ void save_under_size_limit(Rom& rom, const std::string& target, const std::strin
   ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
   const rlimit limit = {100000, 100000};
   ::setrlimit(RLIMIT_FSIZE, &limit);
-  const bool saved = rom.save(target);
+  const bool saved = rom.save(target).ok();
   std::exit(!saved && read_file(target) == before && entries(folder) == names ? 0 : 2);
 }
 #endif

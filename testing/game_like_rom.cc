@@ -17,11 +17,13 @@ namespace ostinato {
 namespace test {
 namespace {
 
-constexpr std::array<uint32_t, 4> kMainLoaders = {0x19b90, 0x19bcf, 0x19c0e, 0x19c4b};
+constexpr std::array<uint32_t, 4> kMainLoaders = {
+    RomBuilder::kLoaders[1], RomBuilder::kLoaders[2], RomBuilder::kLoaders[3],
+    RomBuilder::kLoaders[4]};
 constexpr uint16_t kMusicResetCode = 0x9c74;
 constexpr uint32_t kMusicStart = 0x18000;
 constexpr uint32_t kBankEnd = 0x1c000;
-constexpr uint32_t kFirstTable = 0x1a000;
+constexpr uint32_t kFirstTable = RomBuilder::kOverworldTable;
 
 // MIDI notes of the 29 pitches that the main-engine songs play: bass (channel 2), middle
 // (channel 1, with G#3, the noise hit's pitch) and high (channel 0).
@@ -191,8 +193,8 @@ void give_game_traits(size_t t, TableBytes& bytes) {
 // ---------------------------------------------------------------------------------------
 // The title screen: its own sound engine's tables, its loader code and its five songs.
 
-constexpr uint32_t kTitleLoader = 0x182fd;
-constexpr uint32_t kTitleTable = 0x184da;
+constexpr uint32_t kTitleLoader = RomBuilder::kLoaders[0];
+constexpr uint32_t kTitleTable = RomBuilder::kTitleScreenTable;
 constexpr uint32_t kTitleNoise = 0x1805d;    // three register values at + 2 + 4k
 constexpr uint32_t kTitleLengths = 0x18084;  // 11 lengths in frames
 constexpr uint32_t kTitlePeriods = 0x18093;  // 62 periods high byte first, C2 to C#7

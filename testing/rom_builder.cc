@@ -54,15 +54,15 @@ RomBuilder& RomBuilder::loader(uint32_t loader_address, uint32_t table_address) 
 }
 
 RomBuilder& RomBuilder::standard_loaders() {
-  loader(0x182fd, kTitleScreenTable);
-  loader(0x19b90, kOverworldTable);
-  loader(0x19bcf, kTownTable);
-  loader(0x19c0e, kPalaceTable);
-  return loader(0x19c4b, kGreatPalaceTable);
+  loader(kLoaders[0], kTitleScreenTable);
+  loader(kLoaders[1], kOverworldTable);
+  loader(kLoaders[2], kTownTable);
+  loader(kLoaders[3], kPalaceTable);
+  return loader(kLoaders[4], kGreatPalaceTable);
 }
 
 RomBuilder& RomBuilder::jumps_after_loaders() {
-  for (uint32_t loader : {0x182fd, 0x19b90, 0x19bcf, 0x19c0e, 0x19c4b}) {
+  for (uint32_t loader : kLoaders) {
     byte(loader + 3, 0x4c);  // JMP absolute
     word_le(loader + 4, 0x9c74);
   }

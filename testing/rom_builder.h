@@ -16,18 +16,26 @@
 #include <string>
 #include <vector>
 
+#include "ostinato/formats/song_tables.h"
+
 namespace ostinato {
 namespace test {
 
 class RomBuilder {
  public:
   static constexpr uint32_t kImageSize = 0x40000;
-  // The song table addresses that standard_loaders() points at.
-  static constexpr uint32_t kTitleScreenTable = 0x184da;
-  static constexpr uint32_t kOverworldTable = 0x1a000;
-  static constexpr uint32_t kTownTable = 0x1a3ca;
-  static constexpr uint32_t kPalaceTable = 0x1a62f;
-  static constexpr uint32_t kGreatPalaceTable = 0x1a936;
+  // The image addresses of the five loaders in table order: title screen, overworld,
+  // town, palace, great palace (song_tables.h).
+  static constexpr std::array<uint32_t, kSongTableCount> kLoaders = {
+      kSongTables[0].loader.value(), kSongTables[1].loader.value(),
+      kSongTables[2].loader.value(), kSongTables[3].loader.value(),
+      kSongTables[4].loader.value()};
+  // The song table addresses that standard_loaders() points at: where the game keeps them.
+  static constexpr uint32_t kTitleScreenTable = kSongTables[0].initial_address.value();
+  static constexpr uint32_t kOverworldTable = kSongTables[1].initial_address.value();
+  static constexpr uint32_t kTownTable = kSongTables[2].initial_address.value();
+  static constexpr uint32_t kPalaceTable = kSongTables[3].initial_address.value();
+  static constexpr uint32_t kGreatPalaceTable = kSongTables[4].initial_address.value();
 
   // An all-zero image with the header "NES", 0x1a, then 12 bytes 0x01 ... 0x0c.
   RomBuilder();

@@ -27,7 +27,7 @@ namespace test {
 namespace {
 
 // The loaders and where the music reset code that their JMPs lead to begins (CPU).
-constexpr std::array<uint32_t, 5> kLoaders = {0x182fd, 0x19b90, 0x19bcf, 0x19c0e, 0x19c4b};
+constexpr std::array<uint32_t, 5> kLoaders = RomBuilder::kLoaders;
 constexpr uint16_t kMusicResetCode = 0x9c74;
 // The MIDI note numbers of the pitch table's slots 2 to 31 (slots 0 and 1 are rests, as
 // in a table the library rebuilds); slots 32 to 60 go on chromatically.

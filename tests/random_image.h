@@ -12,7 +12,7 @@
 //
 // Example:
 //   const RandomImage image = random_image(17, /*names_only=*/true);
-//   Rom rom = Rom::from_file_bytes(image.file_bytes);
+//   Rom rom = test::from_bytes(image.file_bytes);
 #ifndef TESTS_RANDOM_IMAGE_H_
 #define TESTS_RANDOM_IMAGE_H_
 

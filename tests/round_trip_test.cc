@@ -21,6 +21,7 @@
 #include "ostinato/music/pattern.h"
 #include "ostinato/rom.h"
 #include "tests/random_image.h"
+#include "testing/loaded_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
 #include "tools/modder/modfile.h"
@@ -76,7 +77,7 @@ std::string pitch_text(const PitchLUT& lut) {
 }
 // The bytes that saving rom writes (Rom::file_bytes after the commit of a save).
 std::string saved(Rom rom) {
-  rom.commit();
+  EXPECT_TRUE(rom.commit().ok());
   return rom.file_bytes();
 }
 // Whether every pitch in the songs' music text reads back as itself. Only octaves 1 to 8
@@ -98,15 +99,15 @@ bool pitches_are_names(const Rom& rom) {
 // Property 1 for the image of seed.
 void check_save_round_trip(uint32_t seed) {
   const test::RandomImage image = test::random_image(seed, names_only(seed));
-  const Rom rom = Rom::from_file_bytes(image.file_bytes);
+  const Rom rom = test::from_bytes(image.file_bytes);
   ASSERT_TRUE(rom.loaded());
   for (int k = 0; k < Credits::kEntries; ++k) {
     ASSERT_EQ(rom.credits().texts[k].line1, image.credits.texts[k].line1) << k;
   }
 
   Rom committed = rom;
-  committed.commit();
-  const Rom again = Rom::from_file_bytes(committed.file_bytes());
+  EXPECT_TRUE(committed.commit().ok());
+  const Rom again = test::from_bytes(committed.file_bytes());
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     EXPECT_TRUE(again.song(info.title) == rom.song(info.title)) << info.name;
   }
@@ -135,7 +136,7 @@ bool is_playing_warning(const std::string& message) {
 // which scorelist prints as its song line and an empty sequence line (the last song as its
 // song line alone), and about nothing else but the playing warnings.
 bool check_text_round_trip(uint32_t seed, std::vector<std::string>* messages) {
-  const Rom rom = Rom::from_file_bytes(test::random_image(seed, names_only(seed)).file_bytes);
+  const Rom rom = test::from_bytes(test::random_image(seed, names_only(seed)).file_bytes);
   if (!pitches_are_names(rom)) return false;
   const std::string text = music_text(rom);
   Rom modded = rom;
@@ -158,7 +159,7 @@ bool check_text_round_trip(uint32_t seed, std::vector<std::string>* messages) {
   }
   EXPECT_EQ(found, expected);
   messages->clear();
-  EXPECT_EQ(music_text(Rom::from_file_bytes(saved(modded))), text);
+  EXPECT_EQ(music_text(test::from_bytes(saved(modded))), text);
   return true;
 }
 
@@ -191,7 +192,7 @@ TEST_F(RoundTripTest, ThroughThePrograms) {
     test::TempDir dir;
     const test::RandomImage image = test::random_image(seed, names_only(seed));
     test::write_file(dir.file("in.nes"), image.file_bytes);
-    const Rom rom = Rom::from_file_bytes(image.file_bytes);
+    const Rom rom = test::from_bytes(image.file_bytes);
 
     const test::RunResult listed = test::run({SCORELIST_PATH, "--rom", dir.file("in.nes")});
     ASSERT_EQ(listed.exit_code, 0) << listed.err.substr(0, 2000);

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
 #include "testing/credits_builder.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -39,7 +40,7 @@ RomBuilder base_image() {
 Rom load(const RomBuilder& b) {
   TempDir dir;
   b.write(dir.file("credits.nes"));
-  return Rom(dir.file("credits.nes"));
+  return test::load_file(dir.file("credits.nes"));
 }
 
 // Where rom's image first differs from b's, as a text; empty when they are the same.
@@ -372,7 +373,7 @@ TEST(CreditsRoomTest, CommitWritesOnlyWhenTheCreditsFit) {
 
 TEST(CreditsRoomTest, UnloadedRomHasNoRoomAndWritesNothing) {
   TempDir dir;
-  Rom rom(dir.file("missing.nes"));
+  Rom rom = test::load_file(dir.file("missing.nes"));
   EXPECT_EQ(rom.credits(), Credits());
   EXPECT_EQ(rom.credits_room_end(), Rom::kCreditsTableAddress);
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);

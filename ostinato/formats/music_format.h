@@ -50,11 +50,19 @@ constexpr uint32_t kMusicBankBase = 0x10000;
 // The music bank as the loaders' operands and the note-data pointers reach it: CPU
 // 0x8000-0xffff.
 constexpr Region kMusicBank{Address(0x18000), Address(0x20000)};
+// The most entries a sequence holds: its positions are counted in one byte.
+constexpr int kMaxSequenceEntries = 255;
+// The most note bytes a channel holds, in this format and the title engine's: the sound
+// code reaches them through a one-byte index. This also bounds what an image of runaway
+// data can cost to decode.
+constexpr uint32_t kMaxChannelBytes = 256;
 // The slots of the pitch table that a note byte's pitch field reaches.
 constexpr size_t kPitchSlots = 32;
-// The most distinct pitches, rests included, that a rebuilt pitch table holds: a note
-// byte's pitch field reaches 32 slots, and the first two hold rests.
-constexpr size_t kMaxPitches = 30;
+// The slots at the start of a rebuilt pitch table that hold rests.
+constexpr size_t kRestSlots = 2;
+// The most distinct pitches, rests included, that a rebuilt pitch table holds: the slots
+// that a note byte's pitch field reaches, less the rest slots.
+constexpr size_t kMaxPitches = kPitchSlots - kRestSlots;
 
 // The songs of a Rom, by title.
 using SongMap = std::unordered_map<SongTitle, Song>;
@@ -182,6 +190,10 @@ std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& patter
                                    const NoteClock& clock,
                                    std::array<uint64_t, 4>* channel_bytes);
 
+// The size of a metadata record of tempo: 6 bytes, or 8 when the tempo is 0 and the two
+// voicing bytes follow.
+constexpr int metadata_size(Byte tempo) { return tempo.value() == 0 ? 8 : 6; }
+
 // A pattern's metadata record.
 struct Metadata {
   // The channels whose offsets bytes 3, 4 and 5 hold, in that order.
@@ -196,8 +208,8 @@ struct Metadata {
   Byte voicing1;  // stored only when tempo is 0
   Byte voicing2;
 
-  // The record's size: 6 bytes, or 8 when the tempo is 0.
-  int size() const { return tempo.value() == 0 ? 8 : 6; }
+  // The record's size (metadata_size).
+  int size() const { return metadata_size(tempo); }
   friend bool operator==(const Metadata& a, const Metadata& b);
 };
 // The metadata record at address.

@@ -11,12 +11,6 @@
 namespace ostinato {
 namespace {
 
-// The most entries a sequence holds: its positions are counted in one byte.
-constexpr int kMaxSequenceEntries = 255;
-// The most note bytes a channel holds: the sound code reaches them through a one-byte
-// index. This also bounds what an image of runaway data can cost to decode.
-constexpr uint32_t kMaxChannelBytes = 256;
-
 // Adds the count bytes from a on to *touched, when there is one.
 void touch(ByteSet* touched, Address a, uint64_t count = 1) {
   if (touched != nullptr) touched->add(a, count);

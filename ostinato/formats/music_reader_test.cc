@@ -10,6 +10,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
@@ -56,7 +57,7 @@ class MusicReadTest : public ::testing::Test {
   const Rom& rom() {
     test::TempDir dir;
     b_.write(dir.file("test.nes"));
-    rom_ = std::make_unique<Rom>(dir.file("test.nes"));
+    rom_ = std::make_unique<Rom>(test::load_file(dir.file("test.nes")));
     return *rom_;
   }
 

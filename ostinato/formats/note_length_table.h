@@ -31,6 +31,8 @@ namespace ostinato {
 constexpr Address kNoteLengthTableAddress{0x1914d};
 constexpr int kNoteLengthTableRows = 6;
 constexpr int kNoteLengthRowSize = 8;
+// The tempo byte of the last row in the game's image: 0x28.
+constexpr int kLastNoteLengthRow = (kNoteLengthTableRows - 1) * kNoteLengthRowSize;
 
 // The index of a duration code in a row: 4·b0 + 2·b7 + b6 of the code's bits. A note
 // without a code counts as its note byte would store it, 0xc1.

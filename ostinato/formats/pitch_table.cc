@@ -9,6 +9,7 @@
 
 #include "absl/log/log.h"
 #include "absl/numeric/bits.h"
+#include "absl/strings/str_cat.h"
 #include "ostinato/image/logging.h"
 
 namespace ostinato {
@@ -96,19 +97,19 @@ SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut) {
   return read;
 }
 
-PitchLUT rebuild_pitch_table(const SongMap& songs, Dialect dialect) {
+absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Dialect dialect) {
   LOG_IF(INFO, info_logged()) << "Rebuilding pitch LUT";
   const std::set<Pitch> used = stored_pitches(songs, dialect, /*log_notes=*/true);
 
   LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
   if (used.size() > kMaxPitches) {
-    LOG(QFATAL) << "There are only slots for 30 unique pitches.";
+    return absl::ResourceExhaustedError(
+        absl::StrCat("There are only slots for ", kMaxPitches, " unique pitches."));
   }
 
   LOG_IF(INFO, info_logged()) << "Saving rests in first two slots.";
   PitchLUT lut;
-  lut.add_pitch(Pitch());
-  lut.add_pitch(Pitch());
+  for (size_t i = 0; i < kRestSlots; ++i) lut.add_pitch(Pitch());
   for (const Pitch& pitch : used) {
     const Byte offset = lut.add_pitch(pitch);
     LOG_IF(INFO, info_logged()) << "Saving pitch " << pitch << " at index " << offset;

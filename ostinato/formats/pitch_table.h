@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "absl/status/statusor.h"
 #include "ostinato/image/image.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/music/pitch.h"
@@ -38,8 +39,9 @@ std::set<Pitch> stored_pitches(const SongMap& songs, Dialect dialect, bool log_n
 // prints as the pitch in slot 0 of lut) or the noise hit.
 SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut);
 // Two rests, then stored_pitches(songs, dialect) lowest first; logs what it does. More
-// than kMaxPitches such pitches is FATAL.
-PitchLUT rebuild_pitch_table(const SongMap& songs, Dialect dialect);
+// than kMaxPitches such pitches is a ResourceExhausted error ("There are only slots for
+// 30 unique pitches.").
+absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Dialect dialect);
 
 // The pitch table of a save that keeps the slots of the table as it stands
 // (Dialect::keeps_pitch_slots), and the pitches that did not fit it.

@@ -5,6 +5,7 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/loaded_rom.h"
 #include "testing/log_capture.h"
 #include "ostinato/rom.h"
 #include "testing/rom_builder.h"
@@ -20,7 +21,7 @@ using SongTitle = Rom::SongTitle;
 
 // The log lines of rebuild_pitch_lut, without the "Found note" lines of the patterns.
 std::vector<std::string> rebuild_logged(Rom& rom) {
-  return test::logged_without_notes([&] { rom.rebuild_pitch_lut(); });
+  return test::logged_without_notes([&] { EXPECT_TRUE(rom.rebuild_pitch_lut().ok()); });
 }
 
 // A song of one unsequenced pattern whose channel 0 plays the periods given, as quarters.
@@ -35,7 +36,7 @@ Song song_of_periods(const std::vector<uint16_t>& periods) {
 class PitchRebuildTest : public ::testing::Test {
  protected:
   test::TempDir dir_;
-  Rom rom_{dir_.file("no such file.nes")};  // no songs, empty pitch table
+  Rom rom_ = test::load_file(dir_.file("no such file.nes"));  // no songs, empty pitch table
 };
 
 TEST_F(PitchRebuildTest, NoSongsLeavesTwoRests) {
@@ -84,7 +85,7 @@ TEST_F(PitchRebuildTest, ThirtyPitchesFillEveryNoteSlot) {
   EXPECT_THAT(rom_.pitch_lut().entries(), ElementsAreArray(expected));
 }
 
-TEST_F(PitchRebuildTest, ThirtyOnePitchesAreFatal) {
+TEST_F(PitchRebuildTest, ThirtyOnePitchesAreRefused) {
   std::vector<uint16_t> sounding;
   for (uint16_t p = 200; p < 231; ++p) sounding.push_back(p);
   std::vector<uint16_t> with_rest(sounding.begin(), sounding.end() - 1);
@@ -92,8 +93,12 @@ TEST_F(PitchRebuildTest, ThirtyOnePitchesAreFatal) {
   const std::string out = dir_.file("out.nes");
   for (const std::vector<uint16_t>& periods : {sounding, with_rest}) {
     rom_.song(SongTitle::kFinalBossTheme) = song_of_periods(periods);
-    EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
-                "There are only slots for 30 unique pitches\\.\n");
+    const absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom_.songs(), rom_.dialect());
+    EXPECT_EQ(rebuilt.status().code(), absl::StatusCode::kResourceExhausted);
+    EXPECT_EQ(rebuilt.status().message(), "There are only slots for 30 unique pitches.");
+    EXPECT_EQ(rom_.rebuild_pitch_lut(), rebuilt.status());
+    EXPECT_TRUE(rom_.pitch_lut().entries().empty());  // the table stays as it was
+    EXPECT_EQ(rom_.save(out), rebuilt.status());
     EXPECT_FALSE(test::file_exists(out));  // the rebuild comes before the file
   }
 }
@@ -107,11 +112,11 @@ TEST(PitchRebuildImageTest, ReplacesTheLoadedTableAndLeavesTheWordsBehindIt) {
   b.pitch_table(periods);
   b.write(dir.file("in.nes"));
 
-  Rom rom(dir.file("in.nes"));
+  Rom rom = test::load_file(dir.file("in.nes"));
   ASSERT_EQ(rom.pitch_lut().size(), 61u);
   for (const Rom::TitleInfo& info : Rom::kTitles) rom.song(info.title).clear();
   rom.song(SongTitle::kZeldaTheme) = song_of_periods({253, 427});
-  rom.rebuild_pitch_lut();
+  ASSERT_TRUE(rom.rebuild_pitch_lut().ok());
   EXPECT_THAT(rom.pitch_lut().entries(), ElementsAre(Pitch(0), Pitch(0), Pitch(427), Pitch(253)));
 
   rom.commit_pitch_lut(Rom::kPitchLUTAddress);

@@ -28,13 +28,15 @@ std::string hex4(LittleEndianWord word) {
 
 }  // namespace
 
-Address loader_table_address(const Image& image, Address loader) {
+absl::StatusOr<Address> loader_table_address(const Image& image, Address loader) {
   const Byte opcode = image.getc(loader);
   if (opcode.value() != kLdaAbsoluteY) {
     const SongTable* table = song_table_at(loader);
-    LOG(QFATAL) << "The " << (table != nullptr ? table->loader_text : "loader") << " at "
-                << loader << " holds " << opcode << " where LDA absolute,Y (0xb9) should be:"
-                << " the file does not look like a ROM image of Zelda 2";
+    std::ostringstream text;
+    text << "The " << (table != nullptr ? table->loader_text : "loader") << " at " << loader
+         << " holds " << opcode << " where LDA absolute,Y (0xb9) should be:"
+         << " the file does not look like a ROM image of Zelda 2";
+    return absl::InvalidArgumentError(text.str());
   }
   const LittleEndianWord operand = image.getw(loader + 1);
   const Address table = Address(operand.value()) + kMusicBankBase;
@@ -88,13 +90,13 @@ std::string walk_problem(const Image& image, Address loader) {
   return text.str();
 }
 
-void patch_loader_code(Image& image, Address loader, Address new_address) {
+absl::Status patch_loader_code(Image& image, Address loader, Address new_address) {
   // Patching an operand changes no byte that the walk reads afterwards, so the walk can
   // be made first and the operands patched after it.
   const uint16_t base = image.getw(loader + 1).value();
   const LoaderWalk walk = walk_loader_code(image, loader);
   const std::string problem = walk_problem(image, loader);
-  if (!problem.empty()) LOG(QFATAL) << problem;
+  if (!problem.empty()) return absl::FailedPreconditionError(problem);
   for (Address operand : walk.lda_operands) {
     const LittleEndianWord found = image.getw(operand);
     const LittleEndianWord replacement(
@@ -107,6 +109,7 @@ void patch_loader_code(Image& image, Address loader, Address new_address) {
   } else {
     LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
   }
+  return absl::OkStatus();
 }
 
 }  // namespace ostinato

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
 #include "ostinato/image/image.h"
 #include "ostinato/image/region.h"
 #include "ostinato/image/util.h"
@@ -25,9 +27,10 @@ namespace ostinato {
 constexpr uint8_t kLdaAbsoluteY = 0xb9;
 constexpr uint8_t kJmpAbsolute = 0x4c;
 
-// The song table address that the loader at loader names: its operand + 0x10000. Logs it;
-// a loader that is not an LDA absolute,Y refuses the image with a FATAL message.
-Address loader_table_address(const Image& image, Address loader);
+// The song table address that the loader at loader names: its operand + 0x10000. Logs it.
+// A loader that is not an LDA absolute,Y refuses the image: an InvalidArgument error that
+// names the loader, the byte it holds and says the file is no image of the game.
+absl::StatusOr<Address> loader_table_address(const Image& image, Address loader);
 
 // What the relocation walk meets around a loader.
 struct LoaderWalk {
@@ -46,9 +49,9 @@ LoaderWalk walk_loader_code(const Image& image, Address loader);
 // that table stays where it is.
 std::string walk_problem(const Image& image, Address loader);
 // Rewrites the LDA operands that the walk from loader meets to read from new_address, a
-// CPU address of the music bank; logs each. A walk with a walk_problem is refused with a
-// FATAL message, before any byte changes.
-void patch_loader_code(Image& image, Address loader, Address new_address);
+// CPU address of the music bank; logs each. A walk with a walk_problem is refused before
+// any byte changes: a FailedPrecondition error whose message is that problem.
+absl::Status patch_loader_code(Image& image, Address loader, Address new_address);
 
 }  // namespace ostinato
 

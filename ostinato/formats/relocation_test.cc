@@ -7,6 +7,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -138,7 +139,7 @@ TEST(RelocateTest, WalksTheLoaderCode) {
     b.bytes(c.code, c.before);
     b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});  // see the bound case
     b.write(dir.file("in.nes"));
-    Rom rom(dir.file("in.nes"));
+    Rom rom = test::load_file(dir.file("in.nes"));
     const std::vector<Address> tables_before = tables(rom);
 
     std::vector<std::string> lines;
@@ -149,7 +150,7 @@ TEST(RelocateTest, WalksTheLoaderCode) {
             lines.push_back(std::string(1, absl::LogSeverityName(s)[0]) + " " + m);
           });
       log.StartCapturingLogs();
-      rom.move_song_table(Address(c.loader), Address(c.new_address));
+      EXPECT_TRUE(rom.move_song_table(Address(c.loader), Address(c.new_address)).ok());
     }
     EXPECT_THAT(lines, ElementsAreArray(c.log));
 
@@ -174,8 +175,8 @@ TEST(RelocateTest, TheBoundStopsAfterTheLastLoaderByte) {
   b.standard_loaders();
   b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});
   b.write(dir.file("in.nes"));
-  Rom rom(dir.file("in.nes"));
-  rom.move_song_table(Rom::kGreatPalaceLoader, Address(0xa000));
+  Rom rom = test::load_file(dir.file("in.nes"));
+  EXPECT_TRUE(rom.move_song_table(Rom::kGreatPalaceLoader, Address(0xa000)).ok());
   // The LDA at 0x19c74 moved with the table; the one behind the 0 at 0x19c77 did not.
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 7; ++i) bytes.push_back(rom.getc(Address(0x19c74 + i)).value());
@@ -188,9 +189,9 @@ TEST(RelocateTest, ASecondMoveStartsFromTheFirst) {
   b.standard_loaders();
   b.bytes(kOverworld - 11, kOverworldCode);
   b.write(dir.file("in.nes"));
-  Rom rom(dir.file("in.nes"));
-  rom.move_song_table(Rom::kOverworldLoader, Address(0xa100));
-  rom.move_song_table(Rom::kOverworldLoader, Address(0xb000));
+  Rom rom = test::load_file(dir.file("in.nes"));
+  EXPECT_TRUE(rom.move_song_table(Rom::kOverworldLoader, Address(0xa100)).ok());
+  EXPECT_TRUE(rom.move_song_table(Rom::kOverworldLoader, Address(0xb000)).ok());
   std::vector<uint8_t> code;
   for (size_t i = 0; i < kOverworldCode.size(); ++i) {
     code.push_back(rom.getc(Address(kOverworld - 11) + static_cast<int64_t>(i)).value());
@@ -205,7 +206,7 @@ TEST(RelocateTest, ASecondMoveStartsFromTheFirst) {
 TEST(RelocateTest, AWalkThatReachesAnotherLoaderIsRefused) {
   test::RomBuilder packed;
   packed.standard_loaders();
-  Rom rom = Rom::from_file_bytes(packed.file_bytes());
+  Rom rom = test::from_bytes(packed.file_bytes());
   const std::string problem =
       "Cannot move the song table of the palace loader at 0x019c0e: its loader code "
       "reaches, with no JMP before it, the great palace loader at 0x019c4b, whose operand "
@@ -215,12 +216,17 @@ TEST(RelocateTest, AWalkThatReachesAnotherLoaderIsRefused) {
             Rom::kGreatPalaceLoader);
   // The last loader reaches no other.
   EXPECT_EQ(walk_problem(rom.image(), Rom::kGreatPalaceLoader), "");
-  EXPECT_EXIT(rom.move_song_table(Rom::kPalaceLoader, Address(0xb000)),
-              ::testing::ExitedWithCode(1), problem);
+  const std::string before = rom.file_bytes();
+  const absl::Status refused = rom.move_song_table(Rom::kPalaceLoader, Address(0xb000));
+  EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
+  EXPECT_EQ(refused.message(), problem);
+  EXPECT_EQ(rom.file_bytes(), before);
+  EXPECT_FALSE(rom.placed_by_user(Rom::kPalaceLoader));
+  EXPECT_EQ(rom.song_table(Rom::kPalaceLoader), Address(0x1a62f));
 
   test::RomBuilder jumps;
   jumps.standard_loaders().jumps_after_loaders();
-  const Rom apart = Rom::from_file_bytes(jumps.file_bytes());
+  const Rom apart = test::from_bytes(jumps.file_bytes());
   for (Address loader : Rom::kLoaders) {
     SCOPED_TRACE(loader.value());
     EXPECT_EQ(walk_problem(apart.image(), loader), "");

@@ -8,9 +8,6 @@
 namespace ostinato {
 namespace {
 
-// The most note bytes of a channel: the engine reaches them through a one-byte index.
-constexpr uint32_t kMaxChannelBytes = 256;
-
 bool is_pulse_or_triangle(Pattern::Channel channel) {
   return channel == Pattern::kChannel1 || channel == Pattern::kChannel2;
 }

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/image/image.h"
 #include "ostinato/music_text/title_note_text.h"
 #include "ostinato/formats/title_reader.h"
 #include "testing/game_like_rom.h"
+#include "testing/log_capture.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
 #include "testing/title_notes.h"
@@ -18,6 +20,7 @@
 namespace ostinato {
 namespace {
 
+using ::testing::ElementsAre;
 using test::frames_text;
 
 constexpr uint32_t kNotes = 0x18600;
@@ -137,6 +140,38 @@ TEST(TitleFormatTest, GameLikeSongsEncodeToTheirOwnBytes) {
     }
   }
   EXPECT_EQ(records, 7);  // six patterns, one played twice
+}
+
+// A channel is at most 256 bytes long, for the engine reaches its bytes through a one-byte
+// index: notes that run on past them, with no end byte there and not yet lasting channel
+// 0's frames, end after the 256th byte, with a WARNING. The bytes behind are not read.
+TEST(TitleFormatTest, AChannelEndsAfterItsFirst256Bytes) {
+  std::vector<uint8_t> bytes = {0x83};  // 32 frames a note
+  bytes.resize(300, 0x30);              // C4, with no end byte in the first 256 bytes
+  bytes.push_back(0x00);                // the end byte of channel 0 and the noise channel
+  const Image image = image_with(bytes);
+  const TitleTables tables = TitleTables::read(image);
+  for (Pattern::Channel channel :
+       {Pattern::kChannel0, Pattern::kChannel1, Pattern::kChannel3}) {
+    SCOPED_TRACE(channel);
+    // Frames that 255 notes of 32 frames do not reach, for the channels after the first.
+    const uint64_t frames = channel == Pattern::kChannel0 ? 0 : 300 * 32;
+    int length = 0;
+    ByteSet touched;
+    TitleChannel read;
+    EXPECT_THAT(test::logged([&] {
+                  read = TitleChannelReader(image, tables)
+                             .read(Address(kNotes), channel, frames, &length, &touched);
+                }),
+                ElementsAre("W The title-screen notes at 0x018600 end within 256 bytes neither "
+                            "with an end byte nor after " + std::to_string(frames) +
+                            " frames; they end there"));
+    EXPECT_EQ(read.notes.size(), 255u);
+    EXPECT_EQ(read.frames, 255u * 32);
+    ASSERT_EQ(touched.runs().size(), 1u);  // the first 256 bytes, and no byte behind them
+    EXPECT_EQ(touched.runs()[0].begin, Address(kNotes));
+    EXPECT_EQ(touched.runs()[0].end, Address(kNotes + 256));
+  }
 }
 
 // A channel's length holds from one pattern to the next in playing order.

@@ -356,7 +356,7 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
 
 }  // namespace
 
-LayoutCheck check_commit(const Rom& rom) {
+absl::StatusOr<LayoutCheck> check_commit(const Rom& rom) {
   LayoutCheck check;
   const MusicState as_is = music_state(rom);
   std::string pitch_refusal;
@@ -366,7 +366,9 @@ LayoutCheck check_commit(const Rom& rom) {
     check.pitch_table = stable.lut;
     pitch_refusal = pitch_limit_refusal(as_is, stable);
   } else {
-    check.pitch_table = rebuild_pitch_table(rom.songs(), rom.dialect());
+    absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom.songs(), rom.dialect());
+    if (!rebuilt.ok()) return rebuilt.status();
+    check.pitch_table = *std::move(rebuilt);
   }
   // The same state, through the rebuilt pitch table.
   MusicState state{as_is.image,        as_is.songs,          as_is.tables,
@@ -391,13 +393,11 @@ LayoutCheck check_commit(const Rom& rom) {
   return check;
 }
 
-void log_problems(const std::vector<LayoutProblem>& problems, bool fatal) {
-  // When fatal, the last refusal waits until everything else has been logged.
+absl::Status log_problems(const std::vector<LayoutProblem>& problems) {
+  // The last refusal is what the caller reports, after everything else has been logged.
   size_t last_refusal = problems.size();
-  if (fatal) {
-    for (size_t i = 0; i < problems.size(); ++i) {
-      if (problems[i].refuses) last_refusal = i;
-    }
+  for (size_t i = 0; i < problems.size(); ++i) {
+    if (problems[i].refuses) last_refusal = i;
   }
   for (size_t i = 0; i < problems.size(); ++i) {
     if (i == last_refusal) continue;
@@ -407,7 +407,8 @@ void log_problems(const std::vector<LayoutProblem>& problems, bool fatal) {
       LOG(WARNING) << problems[i].message;
     }
   }
-  if (last_refusal < problems.size()) LOG(QFATAL) << problems[last_refusal].message;
+  if (last_refusal == problems.size()) return absl::OkStatus();
+  return absl::FailedPreconditionError(problems[last_refusal].message);
 }
 
 }  // namespace ostinato

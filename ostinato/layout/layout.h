@@ -8,9 +8,9 @@
 // anything is written; a warning lets it go on.
 //
 // Example:
-//   LayoutCheck check = check_commit(rom);   // through the rebuilt pitch table; changes nothing
-//   for (const LayoutProblem& p : check.problems) std::cout << p.message << "\n";
-//   if (!check.refused()) rom.save(path);
+//   absl::StatusOr<LayoutCheck> check = check_commit(rom);  // through the rebuilt pitch table
+//   for (const LayoutProblem& p : check->problems) std::cout << p.message << "\n";
+//   if (!check->refused()) rom.save(path);
 #ifndef OSTINATO_LAYOUT_LAYOUT_H_
 #define OSTINATO_LAYOUT_LAYOUT_H_
 
@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
 #include "ostinato/image/byte_set.h"
 #include "ostinato/image/image.h"
 #include "ostinato/formats/music_format.h"
@@ -225,8 +227,8 @@ std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout);
 // that does not fit where it is and that no loader line placed is planned in the smallest
 // free run that holds it (the lowest among equals), and the pitch table keeps its slots:
 // more pitches than it has slots for is a refusal. Otherwise more than kMaxPitches pitches
-// is FATAL.
-LayoutCheck check_commit(const Rom& rom);
+// leave no pitch table to plan through: rebuild_pitch_table's error, and nothing planned.
+absl::StatusOr<LayoutCheck> check_commit(const Rom& rom);
 // The refusal of a stable pitch table (pitch_table.h) without a slot for every pitch: the
 // count, the slots, and each pitch that the table did not hold with the first song,
 // pattern and music text line that uses it. Empty when every pitch found a slot.
@@ -239,9 +241,10 @@ std::string range_text(const Region& region);
 std::string table_text(const SongTable& owner, Address table);
 // "1 byte", "2 bytes".
 std::string bytes_text(uint64_t count);
-// Logs the problems, warnings at WARNING and refusals at ERROR; when fatal, the last
-// refusal is logged at FATAL instead, which stops the program.
-void log_problems(const std::vector<LayoutProblem>& problems, bool fatal);
+// Logs the problems, warnings at WARNING and refusals at ERROR, but the last refusal,
+// which comes back unlogged as a FailedPrecondition error with its message; OK when no
+// problem refuses.
+absl::Status log_problems(const std::vector<LayoutProblem>& problems);
 
 }  // namespace ostinato
 

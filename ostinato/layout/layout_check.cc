@@ -26,9 +26,10 @@ namespace {
 using Problems = std::vector<LayoutProblem>;
 
 // The most bytes from the table address that one-byte offsets reach for the slots,
-// sequences and metadata; the most entries of a sequence; the largest channel offset.
+// sequences and metadata; the most entries of a sequence (music_format.h); the largest
+// channel offset.
 constexpr uint64_t kHeadLimit = 255;
-constexpr uint64_t kSequenceLimit = 255;
+constexpr uint64_t kSequenceLimit = kMaxSequenceEntries;
 constexpr uint64_t kChannelOffsetLimit = 255;
 
 // "Song table Town at 0x01a3ca".

@@ -14,6 +14,8 @@
 #include "ostinato/music/credits.h"
 #include "ostinato/rom.h"
 #include "testing/credits_builder.h"
+#include "testing/loaded_rom.h"
+#include "testing/log_capture.h"
 #include "testing/pitches.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
@@ -23,6 +25,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using SongTitle = Rom::SongTitle;
 
 using test::kC4;
@@ -58,7 +62,7 @@ class LayoutTest : public ::testing::Test {
   std::unique_ptr<Rom> load(const test::RomBuilder& image) {
     image.write(dir_.file("in.nes"));
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-    auto rom = std::make_unique<Rom>(dir_.file("in.nes"));
+    auto rom = std::make_unique<Rom>(test::load_file(dir_.file("in.nes")));
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
     return rom;
   }
@@ -66,9 +70,14 @@ class LayoutTest : public ::testing::Test {
   // The messages of the problems that check_commit finds, refusals or warnings.
   static std::vector<std::string> problems(Rom& rom, bool refusals) {
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-    const LayoutCheck check = check_commit(rom);
+    const absl::StatusOr<LayoutCheck> check_or = check_commit(rom);
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
     std::vector<std::string> messages;
+    if (!check_or.ok()) {
+      ADD_FAILURE() << check_or.status();
+      return messages;
+    }
+    const LayoutCheck& check = *check_or;
     for (const LayoutProblem& problem : check.problems) {
       if (problem.refuses == refusals) messages.push_back(problem.message);
     }
@@ -88,7 +97,7 @@ struct Case {
 // Moves the table of loader to the CPU address, quietly.
 void move(Rom& rom, Address loader, uint32_t address) {
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-  rom.move_song_table(loader, Address(address));
+  EXPECT_TRUE(rom.move_song_table(loader, Address(address)).ok());
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
 }
 
@@ -263,29 +272,40 @@ TEST_F(LayoutTest, EachLimitMetAndCrossed) {
   }
 }
 
-// A refused save ends the program before the image or the file is written: a new file is
-// not made, and an existing one keeps its bytes.
+// A refused save is stopped before the image or the file is written: a new file is not
+// made, an existing one keeps its bytes, and so does the image.
 TEST_F(LayoutTest, ARefusedSaveWritesNothing) {
   std::unique_ptr<Rom> rom = load(blank_image());
   move(*rom, Rom::kTownLoader, 0xa000);
+  const std::string before = rom->file_bytes();
   const std::string out = dir_.file("out.nes");
-  EXPECT_EXIT(rom->save(out), ::testing::ExitedWithCode(1),
-              "Song table Overworld at 0x01a000 runs into song table Town");
+  const absl::Status refused = rom->save(out);
+  EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
+  EXPECT_THAT(std::string(refused.message()),
+              HasSubstr("Song table Overworld at 0x01a000 runs into song table Town"));
   EXPECT_FALSE(test::file_exists(out));
   test::write_file(out, "earlier output");
-  EXPECT_EXIT(rom->save(out), ::testing::ExitedWithCode(1), "runs into song table Town");
+  EXPECT_THAT(std::string(rom->save(out).message()), HasSubstr("runs into song table Town"));
   EXPECT_EQ(test::read_file(out), "earlier output");
+  EXPECT_EQ(rom->file_bytes(), before);
 }
 
-// Several refusals: all but the last at ERROR, the last at FATAL, after the warnings.
-TEST_F(LayoutTest, EveryRefusalIsLoggedTheLastOneFatal) {
+// Several refusals: all but the last at ERROR, after the warnings; the last is the error.
+TEST_F(LayoutTest, EveryRefusalIsLoggedTheLastOneReturned) {
   std::unique_ptr<Rom> rom = load(blank_image());
   move(*rom, Rom::kTownLoader, 0xa000);
   move(*rom, Rom::kPalaceLoader, 0xa000);
-  EXPECT_EXIT(rom->save(dir_.file("out.nes")), ::testing::ExitedWithCode(1),
-              "\nE[^\n]*Overworld at 0x01a000 runs into song table Town .*"
-              "\nE[^\n]*Overworld at 0x01a000 runs into song table Palace .*"
-              "\nF[^\n]*Town at 0x01a000 runs into song table Palace ");
+  absl::Status refused;
+  std::vector<std::string> errors;
+  for (const std::string& line : test::logged([&] { refused = rom->save(dir_.file("o.nes")); })) {
+    if (line.rfind("E ", 0) == 0) errors.push_back(line);
+  }
+  EXPECT_THAT(errors,
+              ElementsAre(StartsWith("E Song table Overworld at 0x01a000 runs into song table Town "),
+                          StartsWith("E Song table Overworld at 0x01a000 runs into song table "
+                                     "Palace ")));
+  EXPECT_THAT(std::string(refused.message()),
+              StartsWith("Song table Town at 0x01a000 runs into song table Palace "));
 }
 
 // Checking writes nothing into the image; the pitch table is rebuilt.
@@ -296,7 +316,9 @@ TEST_F(LayoutTest, CheckingChangesNothing) {
   rom->read(before.data(), Address(0), before.size());
   const PitchLUT loaded = rom->pitch_lut();
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-  const LayoutCheck check = check_commit(*rom);
+  const absl::StatusOr<LayoutCheck> check_or = check_commit(*rom);
+  ASSERT_TRUE(check_or.ok()) << check_or.status();
+  const LayoutCheck& check = *check_or;
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   EXPECT_FALSE(check.refused());
   std::vector<Byte> after(Rom::kImageSize);
@@ -315,11 +337,11 @@ TEST_F(LayoutTest, AGrowingTableIsWrittenWithAWarning) {
     std::unique_ptr<Rom> rom = load(blank_image());
     rom->song(SongTitle::kTownTheme) = make_song({notes_pattern(3)}, {0});
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-    ASSERT_TRUE(rom->save(dir_.file("saved.nes")));
+    ASSERT_TRUE(rom->save(dir_.file("saved.nes")).ok());
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   }
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-  Rom rom(dir_.file("saved.nes"));
+  Rom rom = test::load_file(dir_.file("saved.nes"));
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   // Town: 8 slots, 5 sequence bytes, the empty sequence, one record, 4 note bytes.
   EXPECT_EQ(rom.footprint(Rom::kTownLoader).table, Address(0x1a3ca));

@@ -8,6 +8,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/log_capture.h"
 #include "testing/music_builder.h"
 #include "testing/pitches.h"
@@ -57,12 +58,12 @@ class WriteTest : public ::testing::Test {
   WriteTest() {
     rom_.song(SongTitle::kTownTheme) =
         make_song({one_note(Note(kC4, 24)), one_note(Note(kA4, 24))}, {});
-    rom_.rebuild_pitch_lut();
+    EXPECT_TRUE(rom_.rebuild_pitch_lut().ok());
     rom_.song(SongTitle::kTownTheme).clear();
   }
 
   test::TempDir dir_;
-  Rom rom_{dir_.file("absent.nes")};
+  Rom rom_ = test::load_file(dir_.file("absent.nes"));
 };
 
 TEST_F(WriteTest, EncodesNoteBytes) {
@@ -224,7 +225,7 @@ TEST_F(WriteTest, WritesTheTwelveByteNoteData) {
 
 TEST_F(WriteTest, SlotMapIsThatOfTheFirstTableAtTheAddress) {
   // The palace table moves onto the title screen's: the title screen's slot map wins.
-  logged([&] { rom_.move_song_table(Rom::kPalaceLoader, Address(0x84da)); });
+  logged([&] { EXPECT_TRUE(rom_.move_song_table(Rom::kPalaceLoader, Address(0x84da)).ok()); });
   const Address table(0x184da);
   rom_.commit(table, {SongTitle::kPalaceIntro, SongTitle::kPalaceTheme, SongTitle::kBossTheme,
                       SongTitle::kPalaceItemFanfare, SongTitle::kCrystalFanfare});
@@ -232,7 +233,7 @@ TEST_F(WriteTest, SlotMapIsThatOfTheFirstTableAtTheAddress) {
               ElementsAreArray({0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0d, 0x0d, 0, 0, 0, 0, 0, 0}));
 
   // The palace map, where the table is the palace's alone.
-  logged([&] { rom_.move_song_table(Rom::kPalaceLoader, Address(0xa62f)); });
+  logged([&] { EXPECT_TRUE(rom_.move_song_table(Rom::kPalaceLoader, Address(0xa62f)).ok()); });
   rom_.commit(Address(0x1a62f),
               {SongTitle::kPalaceIntro, SongTitle::kPalaceTheme, SongTitle::kBossTheme,
                SongTitle::kPalaceItemFanfare, SongTitle::kCrystalFanfare});
@@ -250,9 +251,9 @@ TEST_F(WriteTest, AnAddressThatIsNoTableWritesNothing) {
 TEST_F(WriteTest, RefusesASequenceEntryThatNamesNoPattern) {
   rom_.song(SongTitle::kTownTheme) = make_song({one_note(Note(kC4, 96))}, {0, 3});
   const std::string out = dir_.file("out.nes");
-  EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
-              "Cannot write song TownTheme: sequence entry 2 names pattern 4, but the song "
-              "has 1 pattern\n");
+  EXPECT_EQ(rom_.save(out).message(),
+            "Cannot write song TownTheme: sequence entry 2 names pattern 4, but the song "
+            "has 1 pattern");
   EXPECT_FALSE(test::file_exists(out));
 }
 
@@ -261,10 +262,10 @@ TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
       {one_note(Note(kC4, 96)), Pattern(Byte(0x18), {Note(kC4, 96)}, {Note(kC4, 120)}, {}, {})},
       {0});
   const std::string out = dir_.file("out.nes");
-  EXPECT_EXIT(rom_.save(out), ::testing::ExitedWithCode(1),
-              "Cannot write song BossTheme: pattern 2, channel 1: note 1 \\(C4\\.\\?\\?\\) has a "
-              "duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 "
-              "and t4\n");
+  EXPECT_EQ(rom_.save(out).message(),
+            "Cannot write song BossTheme: pattern 2, channel 1: note 1 (C4.?\?) has a "
+            "duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 "
+            "and t4");
   EXPECT_FALSE(test::file_exists(out));
 }
 
@@ -311,7 +312,7 @@ test::RomBuilder music_image() {
 TEST(WriteReadTest, EverySongReadsBackEqual) {
   test::TempDir dir;
   music_image().write(dir.file("in.nes"));
-  Rom rom(dir.file("in.nes"));
+  Rom rom = test::load_file(dir.file("in.nes"));
   ASSERT_EQ(rom.song(SongTitle::kOverworldIntro).pattern_count(), 2u);
   ASSERT_EQ(rom.song(SongTitle::kFinalBossTheme), rom.song(SongTitle::kGreatPalaceIntro));
   // An edited song with pitches the loaded table lacks, opening with a rest of code 0x00.
@@ -321,8 +322,8 @@ TEST(WriteReadTest, EverySongReadsBackEqual) {
   edited.set_sequence({Byte(0), Byte(0)});
   rom.song(SongTitle::kHouseTheme) = edited;
 
-  ASSERT_TRUE(rom.save(dir.file("out.nes")));
-  Rom back(dir.file("out.nes"));
+  ASSERT_TRUE(rom.save(dir.file("out.nes")).ok());
+  Rom back = test::load_file(dir.file("out.nes"));
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     EXPECT_EQ(back.song(info.title), rom.song(info.title)) << info.name;
   }
@@ -333,11 +334,11 @@ TEST(WriteReadTest, AMovedTableIsWrittenAndReadAtItsNewPlace) {
   test::RomBuilder b = music_image();
   b.byte(0x19b93, 0x4c);  // a JMP right behind the overworld loader ends the walk there
   b.write(dir.file("in.nes"));
-  Rom rom(dir.file("in.nes"));
-  rom.move_song_table(Rom::kOverworldLoader, Address(0xb000));
-  ASSERT_TRUE(rom.save(dir.file("out.nes")));
+  Rom rom = test::load_file(dir.file("in.nes"));
+  EXPECT_TRUE(rom.move_song_table(Rom::kOverworldLoader, Address(0xb000)).ok());
+  ASSERT_TRUE(rom.save(dir.file("out.nes")).ok());
 
-  Rom back(dir.file("out.nes"));
+  Rom back = test::load_file(dir.file("out.nes"));
   EXPECT_EQ(back.song_table(Rom::kOverworldLoader), Address(0x1b000));
   EXPECT_EQ(back.song_table(Rom::kTownLoader), Address(0x1a3ca));
   for (const Rom::TitleInfo& info : Rom::kTitles) {
@@ -349,9 +350,9 @@ TEST(WriteReadTest, AMovedTableIsWrittenAndReadAtItsNewPlace) {
 TEST(WriteReadTest, CommittingTwiceWritesTheSameBytes) {
   test::TempDir dir;
   music_image().write(dir.file("in.nes"));
-  Rom rom(dir.file("in.nes"));
-  ASSERT_TRUE(rom.save(dir.file("first.nes")));
-  ASSERT_TRUE(rom.save(dir.file("second.nes")));
+  Rom rom = test::load_file(dir.file("in.nes"));
+  ASSERT_TRUE(rom.save(dir.file("first.nes")).ok());
+  ASSERT_TRUE(rom.save(dir.file("second.nes")).ok());
   const std::string first = test::read_file(dir.file("first.nes"));
   EXPECT_EQ(first.size(), 262160u);
   EXPECT_EQ(first, test::read_file(dir.file("second.nes")));

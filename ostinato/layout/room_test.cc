@@ -9,6 +9,7 @@
 #include "ostinato/rom.h"
 #include "ostinato/layout/room.h"
 #include "testing/game_like_rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/temp_dir.h"
 
 namespace ostinato {
@@ -18,7 +19,7 @@ TEST(RoomTest, GrowsOnlyIntoFreeBytesThatNothingUses) {
   test::TempDir dir;
   test::GameLikeLayout l;
   test::game_like_rom(&l).write(dir.file("game.nes"));
-  const Rom rom(dir.file("game.nes"), Rom::Options{true});
+  const Rom rom = test::load_file(dir.file("game.nes"), Rom::Options{true});
   ASSERT_EQ(l.tables[0], 0x1a000u);
   const std::vector<UsedBytes> none;
   const std::vector<UsedBytes> data = {
@@ -96,7 +97,7 @@ TEST(RoomTest, OnlyTheBytesOfAFootprintAreATablesOwn) {
   test::TempDir dir;
   test::GameLikeLayout l;
   test::game_like_rom(&l).write(dir.file("game.nes"));
-  const Rom rom(dir.file("game.nes"), Rom::Options{true});
+  const Rom rom = test::load_file(dir.file("game.nes"), Rom::Options{true});
   ByteSet footprint;
   footprint.add(Address(l.tables[0]), 16);
   footprint.add(Address(l.tables[0] + 32), 16);
@@ -125,7 +126,7 @@ TEST(RoomTest, FreeRunsOfTheMusicBank) {
   test::TempDir dir;
   test::GameLikeLayout l;
   test::game_like_rom(&l).write(dir.file("game.nes"));
-  const Rom rom(dir.file("game.nes"), Rom::Options{true});
+  const Rom rom = test::load_file(dir.file("game.nes"), Rom::Options{true});
   const auto a = [](uint32_t value) { return Address(value); };
   const std::vector<UsedBytes> used = {
       {a(l.room_begin + 0x200), a(l.room_begin + 0x210), "the test's data"}};
@@ -159,7 +160,7 @@ TEST(RoomTest, FreeRunsOfTheMusicBank) {
 }
 
 TEST(RoomTest, NothingIsFreeWhenTheFileDidNotLoad) {
-  const Rom rom("/nonexistent/game.nes");
+  const Rom rom = test::load_file("/nonexistent/game.nes");
   EXPECT_FALSE(rom.was_free(Address(0x1b000)));
   EXPECT_EQ(room_refusal(rom.image(), "Song table Town at 0x01b000",
                          Region{Address(0x1b000), Address(0x1b001)}, ByteSet(), {}),

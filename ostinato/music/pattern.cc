@@ -64,6 +64,8 @@ void Pattern::add_pitches_used(std::set<Pitch>* pitches) const {
   }
 }
 
+int Pattern::meta_data_size() const { return metadata_size(tempo_); }
+
 std::vector<Byte> Pattern::meta_data(Address note_data) const {
   return encode_metadata(metadata_of(*this, note_data));
 }

@@ -74,8 +74,8 @@ class Pattern {
   // Layout in the image (music_format.h).
   // The metadata record for note data at note_data: 6 bytes, or 8 when the tempo is 0.
   std::vector<Byte> meta_data(Address note_data) const;
-  // The size of the metadata record: 6, or 8 when the tempo byte is 0.
-  int meta_data_size() const { return tempo_.value() == 0 ? 8 : 6; }
+  // The size of the metadata record (metadata_size in music_format.h).
+  int meta_data_size() const;
   // The bytes the channel takes in the note data: one per note, plus the end byte of
   // channel 0, plus the end byte of channel 3 when pad_note_data(kChannel3).
   uint64_t note_data_length(Channel channel) const;

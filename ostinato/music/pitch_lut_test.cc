@@ -11,6 +11,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
@@ -124,7 +125,7 @@ class PitchTableInImageTest : public ::testing::Test {
 
   std::unique_ptr<Rom> load() {
     builder_.write(dir_.file("in.nes"));
-    return std::make_unique<Rom>(dir_.file("in.nes"));
+    return std::make_unique<Rom>(test::load_file(dir_.file("in.nes")));
   }
 
   // The image bytes of rom.

@@ -39,7 +39,7 @@ uint8_t hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 
 // The code bytes without the tables, whose CPU address is tables.
 std::vector<uint8_t> routines(uint16_t tables, bool bank_switched) {
-  const int n = Rom::kSongCount;
+  const int n = kSongCount;
   const uint16_t worlds = tables;
   const uint16_t request_ram = static_cast<uint16_t>(tables + n);
   const uint16_t requests = static_cast<uint16_t>(tables + 2 * n);
@@ -80,11 +80,11 @@ std::vector<uint8_t> routines(uint16_t tables, bool bank_switched) {
 size_t code_size(bool bank_switched) { return nsf_code(0, bank_switched).bytes.size(); }
 
 // The longest run of 0xff bytes in the bank at bank: its start and length.
-std::pair<Address, size_t> longest_free_run(const Rom& rom, Address bank) {
+std::pair<Address, size_t> longest_free_run(const Image& image, Address bank) {
   std::pair<Address, size_t> best = {bank, 0};
   size_t run = 0;
   for (size_t i = 0; i < kBankBytes; ++i) {
-    run = rom.getc(bank + static_cast<int64_t>(i)).value() == 0xff ? run + 1 : 0;
+    run = image.getc(bank + static_cast<int64_t>(i)).value() == 0xff ? run + 1 : 0;
     if (run > best.second) best = {bank + static_cast<int64_t>(i + 1 - run), run};
   }
   return best;
@@ -117,7 +117,7 @@ std::string metadata(const std::string& image_name) {
     auth += s + '\0';
   }
   std::string labels;
-  for (const Rom::TitleInfo& info : Rom::kTitles) labels += std::string(info.name) + '\0';
+  for (const TitleInfo& info : kTitles) labels += std::string(info.name) + '\0';
   return chunk("auth", auth) + chunk("tlbl", labels) + chunk("NEND", "");
 }
 
@@ -130,7 +130,7 @@ NsfCode nsf_code(uint16_t base, bool bank_switched) {
   code.init = base;
   code.play = bank_switched ? kJumpRam : static_cast<uint16_t>(base + length - 3);
   std::vector<uint8_t> worlds, request_ram, requests, pages;
-  for (const Rom::TitleInfo& info : Rom::kTitles) {
+  for (const TitleInfo& info : kTitles) {
     const SongStart start = song_start(info.title);
     worlds.push_back(start.world);
     request_ram.push_back(start.engine == SoundEngine::kMain ? kMainRequestRam
@@ -144,23 +144,24 @@ NsfCode nsf_code(uint16_t base, bool bank_switched) {
   return code;
 }
 
-NsfLayout nsf_layout(const Rom& rom) {
+NsfLayout nsf_layout(const Image& image) {
   const size_t needed = code_size(false) + 2 * kRunMargin;
   for (Address bank : {kBank7, kBank6}) {
-    const std::pair<Address, size_t> run = longest_free_run(rom, bank);
+    const std::pair<Address, size_t> run = longest_free_run(image, bank);
     if (run.second >= needed) return {false, run.first + static_cast<int64_t>(kRunMargin)};
   }
   return {true, Address()};
 }
 
-int nsf_track(Rom::SongTitle title) { return static_cast<int>(title) - 1; }
+int nsf_track(SongTitle title) { return static_cast<int>(title) - 1; }
 
-std::string nsf_file(const Rom& rom, const std::string& image_name, NsfLayout* layout_out) {
-  const NsfLayout layout = nsf_layout(rom);
+std::string nsf_file(const Image& image, const std::string& image_name,
+                     NsfLayout* layout_out) {
+  const NsfLayout layout = nsf_layout(image);
   if (layout_out != nullptr) *layout_out = layout;
 
   std::vector<Byte> banks(kSoundBankBytes);
-  rom.read(banks.data(), kSoundBankStart, banks.size());
+  image.read(banks.data(), kSoundBankStart, banks.size());
   std::string program;
   for (Byte b : banks) program.push_back(static_cast<char>(b.value()));
   NsfCode code;
@@ -178,7 +179,7 @@ std::string nsf_file(const Rom& rom, const std::string& image_name, NsfLayout* l
   std::string header(kNsfHeaderSize, '\0');
   header.replace(0, 5, "NESM\x1a");
   header[5] = static_cast<char>(kNsfVersion);
-  header[6] = static_cast<char>(Rom::kSongCount);
+  header[6] = static_cast<char>(kSongCount);
   header[7] = 1;  // the first track starts
   put_word(header, 0x08, kSoundBankCpuStart);
   put_word(header, 0x0a, code.init);

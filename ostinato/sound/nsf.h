@@ -26,7 +26,7 @@
 // song names, and "NEND".
 //
 // Example:
-//   std::string bytes = nsf_file(rom, "game-new.nes");   // commit an edited rom first
+//   std::string bytes = nsf_file(rom.image(), "game-new.nes");   // commit an edited rom first
 #ifndef OSTINATO_SOUND_NSF_H_
 #define OSTINATO_SOUND_NSF_H_
 
@@ -34,7 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "ostinato/rom.h"
+#include "ostinato/formats/song_tables.h"
+#include "ostinato/image/image.h"
 #include "ostinato/image/util.h"
 
 namespace ostinato {
@@ -51,8 +52,8 @@ struct NsfLayout {
   Address code;  // free run: the image address of the code; unused when bank_switched
 };
 
-// The layout for rom's image as it stands (see the file comment).
-NsfLayout nsf_layout(const Rom& rom);
+// The layout for image as it stands (see the file comment).
+NsfLayout nsf_layout(const Image& image);
 
 // The init and play code with its tables for the code placed at CPU address base, and the
 // CPU addresses of the init and play routines in the NSF.
@@ -64,11 +65,11 @@ struct NsfCode {
 NsfCode nsf_code(uint16_t base, bool bank_switched);
 
 // The NSF track (from 0) of title: its place in title order.
-int nsf_track(Rom::SongTitle title);
+int nsf_track(SongTitle title);
 
-// The whole NSF file of rom's image as it stands, named image_name in the header and the
+// The whole NSF file of image as it stands, named image_name in the header and the
 // metadata. Fills *layout when given.
-std::string nsf_file(const Rom& rom, const std::string& image_name,
+std::string nsf_file(const Image& image, const std::string& image_name,
                      NsfLayout* layout = nullptr);
 
 }  // namespace ostinato

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
+#include "ostinato/image/image.h"
 #include "testing/rom_builder.h"
 
 namespace ostinato {
@@ -54,7 +54,7 @@ RomBuilder base_image() {
   return b;
 }
 
-Rom load(const RomBuilder& b) { return Rom::from_file_bytes(b.file_bytes()); }
+Image load(const RomBuilder& b) { return Image::from_file_bytes(b.file_bytes()); }
 
 // The four tables: worlds, request bytes ($EA, $EB), requests 1 << slot and entry pages,
 // in title order (the title screen's 5 songs, then the overworld's 4, the town's 4, the
@@ -108,9 +108,9 @@ TEST(NsfFileTest, FreeRunHeaderProgramAndTrackList) {
   RomBuilder b = base_image();
   b.fill(0x1d000, 0x200, 0xff);
   for (uint32_t a = 0x18100; a < 0x18200; ++a) b.byte(a, static_cast<uint8_t>(a));
-  const Rom rom = load(b);
+  const Image image = load(b);
   NsfLayout layout;
-  const std::string nsf = nsf_file(rom, "game.nes", &layout);
+  const std::string nsf = nsf_file(image, "game.nes", &layout);
   ASSERT_FALSE(layout.bank_switched);
   EXPECT_EQ(layout.code, Address(0x1d010));
 
@@ -144,9 +144,9 @@ TEST(NsfFileTest, FreeRunHeaderProgramAndTrackList) {
 }
 
 TEST(NsfFileTest, NinthPageWhenNoRunFits) {
-  const Rom rom = load(base_image());
+  const Image image = load(base_image());
   NsfLayout layout;
-  const std::string nsf = nsf_file(rom, "game.nes", &layout);
+  const std::string nsf = nsf_file(image, "game.nes", &layout);
   ASSERT_TRUE(layout.bank_switched);
   // Init $F000, play $7FF0; pages 0 to 6, then the ninth page at $F000; 0x9000 bytes.
   EXPECT_EQ(hex(nsf.substr(0x0a, 4)), hex(unhex("00 f0 f0 7f")));
@@ -199,7 +199,7 @@ TEST(NsfLayoutTest, LongestRunOfBankSevenFirstThenBankSix) {
 }
 
 TEST(NsfFileTest, LongImageNamesAreCutWholeCharactersFirst) {
-  const Rom rom = load(base_image());
+  const Image image = load(base_image());
   struct Case {
     std::string name;
     std::string title;
@@ -210,7 +210,7 @@ TEST(NsfFileTest, LongImageNamesAreCutWholeCharactersFirst) {
       {"twenty-letters-long-é.nes", "ostinato: twenty-letters-long-"},
   };
   for (const Case& c : cases) {
-    const std::string nsf = nsf_file(rom, c.name);
+    const std::string nsf = nsf_file(image, c.name);
     EXPECT_EQ(nsf.substr(0x0e, 32), field(c.title.substr(0, 31))) << c.name;
     // The metadata keeps the whole name.
     EXPECT_NE(nsf.find(c.name + '\0'), std::string::npos) << c.name;
@@ -218,9 +218,9 @@ TEST(NsfFileTest, LongImageNamesAreCutWholeCharactersFirst) {
 }
 
 TEST(NsfTrackTest, TracksFollowTitleOrder) {
-  EXPECT_EQ(nsf_track(Rom::SongTitle::kTitleIntro), 0);
-  EXPECT_EQ(nsf_track(Rom::SongTitle::kOverworldIntro), 5);
-  EXPECT_EQ(nsf_track(Rom::SongTitle::kFinalBossTheme), 24);
+  EXPECT_EQ(nsf_track(SongTitle::kTitleIntro), 0);
+  EXPECT_EQ(nsf_track(SongTitle::kOverworldIntro), 5);
+  EXPECT_EQ(nsf_track(SongTitle::kFinalBossTheme), 24);
 }
 
 }  // namespace

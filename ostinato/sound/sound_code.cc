@@ -54,11 +54,11 @@ const char* engine_name(SoundEngine engine) {
 }
 
 // The check of one entry point: "" or why it fails.
-std::string entry_problem(const Rom& rom, SoundEngine engine) {
+std::string entry_problem(const Image& image, SoundEngine engine) {
   const uint16_t entry = engine_entry(engine);
   Address a = cpu_to_image(entry);
   for (int i = 0; i < kInstructionsChecked; ++i) {
-    const uint8_t opcode = rom.getc(a).value();
+    const uint8_t opcode = image.getc(a).value();
     if (opcode == kBrk || instruction_length(opcode) == 0) {
       std::ostringstream out;
       out << "the " << engine_name(engine) << "'s entry at CPU $" << std::hex
@@ -84,15 +84,15 @@ uint16_t engine_entry(SoundEngine engine) {
   return engine == SoundEngine::kMain ? 0x9000 : 0x8000;
 }
 
-SongStart song_start(Rom::SongTitle title) {
+SongStart song_start(SongTitle title) {
   const SongTable& table = song_table_of(title);
-  const uint8_t request = static_cast<uint8_t>(1u << Rom::title_info(title).slot);
+  const uint8_t request = static_cast<uint8_t>(1u << title_info(title).slot);
   return {table.engine, table.world, request};
 }
 
-std::string sound_code_problem(const Rom& rom) {
+std::string sound_code_problem(const Image& image) {
   for (SoundEngine engine : {SoundEngine::kTitleScreen, SoundEngine::kMain}) {
-    std::string problem = entry_problem(rom, engine);
+    std::string problem = entry_problem(image, engine);
     if (!problem.empty()) return problem;
   }
   return "";

@@ -13,15 +13,16 @@
 // Request bytes are one-shot: the engines clear them each frame.
 //
 // Example:
-//   song_start(Rom::SongTitle::kTownTheme)   // {kMain, world 1, request 0x02}
-//   sound_code_problem(rom)                  // "" when both entries start with code
+//   song_start(SongTitle::kTownTheme)        // {kMain, world 1, request 0x02}
+//   sound_code_problem(rom.image())          // "" when both entries start with code
 #ifndef OSTINATO_SOUND_SOUND_CODE_H_
 #define OSTINATO_SOUND_SOUND_CODE_H_
 
 #include <cstdint>
 #include <string>
 
-#include "ostinato/rom.h"
+#include "ostinato/formats/song_tables.h"
+#include "ostinato/image/image.h"
 #include "ostinato/image/util.h"
 
 namespace ostinato {
@@ -48,14 +49,14 @@ struct SongStart {
   uint8_t world;
   uint8_t request;
 };
-SongStart song_start(Rom::SongTitle title);
+SongStart song_start(SongTitle title);
 
-// Why rom's image does not hold the sound code, or "" when it does. The test is cheap: at
+// Why image does not hold the sound code, or "" when it does. The test is cheap: at
 // each entry point the first instructions, up to eight or to the first JMP, JSR, RTS or
 // RTI, must be documented 6502 instructions other than BRK. Bytes that were never code
 // fail it at once: the zeros of a synthetic image are BRK and free space 0xff is no
 // instruction. The reason names the engine, its entry and the first bad byte.
-std::string sound_code_problem(const Rom& rom);
+std::string sound_code_problem(const Image& image);
 
 // The length in bytes of the documented 6502 instruction that starts with opcode, or 0
 // when there is none.

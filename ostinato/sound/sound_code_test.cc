@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
+#include "ostinato/image/image.h"
 #include "testing/rom_builder.h"
 #include "testing/stand_in_engines.h"
 
 namespace ostinato {
 namespace {
 
-using SongTitle = Rom::SongTitle;
 
 TEST(SongStartTest, EngineWorldAndRequestOfSongs) {
   struct Case {
@@ -92,8 +91,7 @@ TEST(SoundCodeProblemTest, FirstInstructionsAtBothEntries) {
     b.standard_loaders();
     b.bytes(0x18000, c.title_screen);
     b.bytes(0x19000, c.main);
-    const Rom rom = Rom::from_file_bytes(b.file_bytes());
-    EXPECT_EQ(sound_code_problem(rom), c.problem) << c.what;
+    EXPECT_EQ(sound_code_problem(Image::from_file_bytes(b.file_bytes())), c.problem) << c.what;
   }
 }
 

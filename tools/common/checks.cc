@@ -112,4 +112,8 @@ int finish_tool(int status) {
   return 1;
 }
 
+void exit_if_error(const absl::Status& status) {
+  if (!status.ok()) LOG(QFATAL) << status.message();
+}
+
 }  // namespace ostinato

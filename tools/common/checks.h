@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
 
 namespace ostinato {
 
@@ -35,6 +39,16 @@ bool check_required(const std::vector<char*>& args, bool missing, const std::str
 // returns status, or 1 after logging "Cannot write standard output: <reason>" at ERROR
 // when anything written to it did not go out.
 int finish_tool(int status);
+
+// Ends the program as a refused run ends when status is an error: its message as a FATAL
+// line, exit status 1. Nothing when status is OK.
+void exit_if_error(const absl::Status& status);
+// The value that value holds; an error ends the program as exit_if_error does.
+template <typename T>
+T value_or_exit(absl::StatusOr<T> value) {
+  exit_if_error(value.status());
+  return *std::move(value);
+}
 
 }  // namespace ostinato
 

@@ -246,7 +246,7 @@ Rom load_whole(const std::string& path, const std::string& patch_path, Rom::Opti
     image = *std::move(patched);
   }
   if (file_bytes != nullptr) *file_bytes = std::move(original);
-  return Rom::from_file_bytes(image, options);
+  return value_or_exit(Rom::from_file_bytes(image, options));
 }
 
 }  // namespace
@@ -268,12 +268,12 @@ Rom load_rom(const std::string& path, Rom::Options options, std::string* file_by
   if (!patch_path.empty() || file_bytes != nullptr) {
     return load_whole(path, patch_path, options, file_bytes);
   }
-  if (path != "-") return Rom(path, options);
+  if (path != "-") return value_or_exit(Rom::load(path, options));
   if (is_terminal(0)) {
     LOG(QFATAL) << "Cannot read ROM image -: standard input is a terminal; redirect it from "
                 << "the image";
   }
-  return path == "-" ? Rom::from_descriptor(0, "-", options) : Rom(path, options);
+  return value_or_exit(Rom::from_descriptor(0, "-", options));
 }
 
 bool check_loaded(const Rom& rom, const std::string& path) {

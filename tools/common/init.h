@@ -36,7 +36,8 @@ std::string program_name(const char* argv0);
 // it is a terminal. FATAL too when standard output is the image's file, which anything
 // written there would destroy. With --apply, the image is read with that IPS or BPS patch
 // applied (the file itself is never changed): a patch that cannot be read, is malformed,
-// or was made for another image is FATAL, with the patch's and the image's names.
+// or was made for another image is FATAL, with the patch's and the image's names. An
+// image that Rom::load refuses is FATAL with the reason.
 Rom load_rom(const std::string& path, Rom::Options options = Rom::Options());
 // The same, and the ROM file's bytes as read, before --apply, into *file_bytes: what a
 // patch of the saved image is made against. A file that cannot be read is FATAL here.

@@ -1,5 +1,5 @@
 // Tests of the tools' shared start-up: the report of an image that did not load, and the
-// quiet end of a FATAL message after start-up.
+// quiet end of a FATAL message after start-up, also of a problem returned as a value.
 #include "tools/common/init.h"
 
 #include <cstdio>
@@ -8,6 +8,8 @@
 
 #include "absl/log/log.h"
 #include "absl/log/scoped_mock_log.h"
+#include "absl/status/status.h"
+#include "absl/status/statusor.h"
 #include "absl/flags/declare.h"
 #include "absl/flags/flag.h"
 #include "gmock/gmock.h"
@@ -15,8 +17,10 @@
 #include "ostinato/patch/bps.h"
 #include "ostinato/patch/ips.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
+#include "tools/common/checks.h"
 
 ABSL_DECLARE_FLAG(std::string, apply);
 
@@ -32,7 +36,7 @@ using ::testing::Not;
 TEST(CheckLoadedTest, ReportsTheReason) {
   test::TempDir dir;
   const std::string path = dir.file("missing.nes");
-  const Rom rom(path);
+  const Rom rom = test::load_file(path);
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   EXPECT_CALL(log, Log(absl::LogSeverity::kError, _,
                        "Cannot read ROM image " + path + ": No such file or directory"));
@@ -44,7 +48,7 @@ TEST(CheckLoadedTest, ReportsTheReason) {
 TEST(CheckLoadedTest, SilentWhenLoaded) {
   test::TempDir dir;
   test::RomBuilder().standard_loaders().write(dir.file("good.nes"));
-  const Rom rom(dir.file("good.nes"));
+  const Rom rom = test::load_file(dir.file("good.nes"));
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   log.StartCapturingLogs();
   EXPECT_TRUE(check_loaded(rom, dir.file("good.nes")));
@@ -68,6 +72,27 @@ TEST(InitToolTest, QuietFatalExitsWithOneAndNoStackTrace) {
 // What the test above rules out: a plain FATAL aborts with a stack trace.
 TEST(InitToolTest, PlainFatalAbortsWithAStackTrace) {
   EXPECT_DEATH(LOG(FATAL) << "Cannot go on", "Check failure stack trace");
+}
+
+// A problem returned as a value ends the tool as a FATAL line of its message does.
+TEST(ExitIfErrorTest, AnErrorEndsAsAQuietFatalOfItsMessage) {
+  exit_if_error(absl::OkStatus());  // returns
+  EXPECT_EQ(value_or_exit(absl::StatusOr<std::string>("kept")), "kept");
+  EXPECT_EXIT(exit_if_error(absl::FailedPreconditionError("Cannot go on")),
+              ::testing::ExitedWithCode(1),
+              AllOf(ContainsRegex("\\] Cannot go on\n"), Not(HasSubstr("stack trace"))));
+  EXPECT_EXIT(value_or_exit(absl::StatusOr<int>(absl::InvalidArgumentError("No int"))),
+              ::testing::ExitedWithCode(1), ContainsRegex("\\] No int\n"));
+}
+
+// An image that the library refuses to load ends load_rom with its reason.
+TEST(LoadRomTest, AnImageThatIsNoGameIsFatal) {
+  test::TempDir dir;
+  test::RomBuilder().write(dir.file("zeros.nes"));  // no loader
+  EXPECT_EXIT(load_rom(dir.file("zeros.nes")), ::testing::ExitedWithCode(1),
+              HasSubstr("] The title screen loader at 0x0182fd holds 0x00 where LDA "
+                        "absolute,Y (0xb9) should be: the file does not look like a ROM "
+                        "image of Zelda 2\n"));
 }
 
 // Sets --apply to patch, as a command line would.

@@ -6,6 +6,7 @@
 #include "absl/log/log.h"
 #include "ostinato/image/file_io.h"
 #include "ostinato/read_back.h"
+#include "tools/common/checks.h"
 #include "tools/common/out_of_memory.h"
 
 namespace ostinato {
@@ -39,7 +40,7 @@ bool write_output_pieces(const std::string& path, PieceContents contents, std::s
 }
 
 bool commit_and_check(Rom& rom) {
-  rom.commit();
+  exit_if_error(rom.commit());
   // What the next load of the file would read is checked before a byte of it is written.
   const std::string problem = read_back_problem(rom);
   if (problem.empty()) return true;

@@ -42,7 +42,7 @@ bool write_output_pieces(const std::string& path, PieceContents contents, std::s
 std::string output_name(const std::string& path);
 
 // Commits rom and checks that the new image reads back as committed (read_back_problem).
-// Logs an ERROR ("Internal error: ...") and returns false when it does not: then nothing
+// A commit that Rom::commit refuses is FATAL with its reason (exit_if_error). Logs an ERROR ("Internal error: ...") and returns false when it does not: then nothing
 // may be written.
 bool commit_and_check(Rom& rom);
 

@@ -6,6 +6,7 @@
 #include "absl/log/globals.h"
 #include "absl/log/log.h"
 #include "ostinato/image/logging.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"
@@ -44,7 +45,7 @@ std::string dry_run_summary(const ImageBefore& before, const Rom& rom) {
   Rom copy = rom;
   const absl::LogSeverityAtLeast level = absl::MinLogLevel();
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfinity);
-  copy.commit();
+  exit_if_error(copy.commit());
   absl::SetMinLogLevel(level);
   return change_summary(before, copy);
 }

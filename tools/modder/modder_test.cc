@@ -9,6 +9,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
 #include "testing/sample_rom.h"
@@ -51,7 +52,7 @@ std::vector<std::string> between(const std::vector<std::string>& messages,
 // A Rom loaded without its loading messages.
 std::unique_ptr<Rom> load(const std::string& path) {
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
-  auto rom = std::make_unique<Rom>(path);
+  auto rom = std::make_unique<Rom>(test::load_file(path));
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   return rom;
 }

@@ -21,6 +21,7 @@
 #include "ostinato/music/pattern.h"
 #include "ostinato/formats/title_format.h"
 #include "ostinato/music_text/title_note_text.h"
+#include "tools/common/checks.h"
 #include "tools/common/song_names.h"
 #include "tools/modder/play_checks.h"
 #include "tools/modder/text_encoding.h"
@@ -216,7 +217,7 @@ bool Parser::loader(std::istream& words) {
   const Address address(static_cast<uint32_t>(value));
   const Address loader = get_loader_by_name(rom_, name);
   if (loader == Address(0)) return refuse(where, "Unknown loader name: " + printable(name));
-  rom_.move_song_table(loader, address);
+  exit_if_error(rom_.move_song_table(loader, address));
   LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
   return true;
 }

@@ -11,6 +11,7 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 #include "tools/modder/text_encoding.h"
@@ -42,7 +43,7 @@ class ModfileTest : public ::testing::Test {
   // Loads the image again, without its loading messages.
   void load() {
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
-    rom_ = std::make_unique<Rom>(dir_.file("in.nes"));
+    rom_ = std::make_unique<Rom>(test::load_file(dir_.file("in.nes")));
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   }
 

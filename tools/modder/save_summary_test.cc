@@ -7,6 +7,7 @@
 #include "absl/log/globals.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
 #include "tools/modder/modfile.h"
 
@@ -22,7 +23,7 @@ using ::testing::StartsWith;
 // The sample image, loaded without its messages.
 Rom sample() {
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
-  Rom rom = Rom::from_file_bytes(test::sample_rom().file_bytes());
+  Rom rom = test::from_bytes(test::sample_rom().file_bytes());
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   return rom;
 }
@@ -32,7 +33,7 @@ void apply(Rom& rom, const std::string& text) {
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
   std::istringstream input(text);
   EXPECT_EQ(apply_music_text(rom, input, kStdinName), "");
-  rom.commit();
+  EXPECT_TRUE(rom.commit().ok());
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
 }
 

@@ -98,5 +98,6 @@ int main(int argc, char** argv) {
     }
     options.music = args[music_at];
   }
+  ostinato::exit_if_error(ostinato::check_soundcheck_options(options));
   return ostinato::finish_tool(ostinato::run_soundcheck(options));
 }

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
 #include "testing/stand_in_engines.h"
 #include "tools/soundcheck/wav_renderer.h"
@@ -30,7 +31,7 @@ Rom stand_in_rom(bool free_run) {
   b.standard_loaders();
   test::put_stand_in_engines(b);
   if (free_run) b.fill(0x1d000, 0x200, 0xff);
-  return Rom::from_file_bytes(b.file_bytes());
+  return test::from_bytes(b.file_bytes());
 }
 
 // The root mean square of samples from kSettle on.
@@ -78,7 +79,7 @@ class NsfPlayerTest : public ::testing::TestWithParam<Layout> {};
 TEST_P(NsfPlayerTest, EveryTrackPlaysItsSongsToneOnItsVoiceAlone) {
   const Rom rom = stand_in_rom(GetParam().free_run);
   NsfLayout layout;
-  const std::string nsf = nsf_file(rom, "stand-in.nes", &layout);
+  const std::string nsf = nsf_file(rom.image(), "stand-in.nes", &layout);
   ASSERT_EQ(layout.bank_switched, !GetParam().free_run);
   constexpr int kAll = kSquare1 | kSquare2 | kTriangle | kNoise | kDmc;
   for (const Rom::TitleInfo& info : Rom::kTitles) {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, NsfPlayerTest,
                          });
 
 TEST(NsfPlayerLengthTest, GivesExactlyTheSamplesAskedFor) {
-  const std::string nsf = nsf_file(stand_in_rom(true), "stand-in.nes");
+  const std::string nsf = nsf_file(stand_in_rom(true).image(), "stand-in.nes");
   for (int64_t count : {int64_t{0}, int64_t{1}, int64_t{4095}, int64_t{4097}, int64_t{12345}}) {
     const NsfPlayback playback = play_nsf(nsf, 0, count);
     EXPECT_EQ(playback.error, "");

@@ -17,6 +17,7 @@
 #include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
 #include "ostinato/sound/sound_code.h"
+#include "tools/common/checks.h"
 #include "tools/common/init.h"
 #include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"
@@ -44,21 +45,33 @@ constexpr double kMaxSeconds = 3600.0;
 // not read their lengths.
 constexpr double kTitleScreenSeconds = 30.0;
 
-// Refuses an output path (of flag) that is the file of an input (the image, the music
-// text: a path, or "-" for standard input), whatever the names: links are followed, and
-// files are compared by identity, standard input and output included.
-void check_not_input(const char* flag, const std::string& path, const std::string& input,
-                     const char* what, const char* short_name) {
-  if (!writes_input(path, input)) return;
-  LOG(QFATAL) << flag << " names the " << what << " "
-              << (is_standard_output(path) ? "- (standard output)" : path)
-              << (is_standard_input(input) ? " (read from standard input)" : "")
-              << ": soundcheck never writes the " << short_name;
+// Whether a run of options reads the image as the game's own, and renders its WAV by
+// running the image's sound code.
+bool reads_game_engine(const SoundcheckOptions& options) {
+  return options.game_engine || !options.nsf.empty();
+}
+bool renders_sound_code_wav(const SoundcheckOptions& options) {
+  return reads_game_engine(options) && !options.synth && !options.wav.empty();
 }
 
-// Refuses outputs that name an input or each other, and standard output when it is a
-// terminal or named twice.
-void check_outputs(const SoundcheckOptions& options) {
+// The refusal of an output path (of flag) that is the file of an input (the image, the
+// music text: a path, or "-" for standard input), whatever the names: links are followed,
+// and files are compared by identity, standard input and output included.
+absl::Status check_not_input(const char* flag, const std::string& path,
+                             const std::string& input, const char* what,
+                             const char* short_name) {
+  if (!writes_input(path, input)) return absl::OkStatus();
+  std::ostringstream text;
+  text << flag << " names the " << what << " "
+       << (is_standard_output(path) ? "- (standard output)" : path)
+       << (is_standard_input(input) ? " (read from standard input)" : "")
+       << ": soundcheck never writes the " << short_name;
+  return absl::InvalidArgumentError(text.str());
+}
+
+// The refusal of outputs that name an input or each other, and of standard output when it
+// is a terminal or named twice.
+absl::Status check_outputs(const SoundcheckOptions& options) {
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--midi", &options.midi}, {"--wav", &options.wav}, {"--nsf", &options.nsf},
       {"--svg", &options.svg}};
@@ -67,76 +80,95 @@ void check_outputs(const SoundcheckOptions& options) {
     const std::string& path = *outputs[i].second;
     for (size_t j = i + 1; j < kOutputs; ++j) {
       if (is_standard_output(path) && is_standard_output(*outputs[j].second)) {
-        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
-                    << " cannot both write to standard output";
+        return absl::InvalidArgumentError(absl::StrCat(
+            outputs[i].first, " and ", outputs[j].first, " cannot both write to standard output"));
       }
     }
-    if (writes_to_terminal(path)) LOG(QFATAL) << kTerminalOutputRefusal;
+    if (writes_to_terminal(path)) return absl::InvalidArgumentError(kTerminalOutputRefusal);
   }
   for (size_t i = 0; i < kOutputs; ++i) {
     const std::string& path = *outputs[i].second;
-    check_not_input(outputs[i].first, path, options.rom, "ROM image", "image");
-    check_not_input(outputs[i].first, path, options.music, "music text", "music text");
-    check_not_input(outputs[i].first, path, patch_to_apply(), "patch to apply", "patch");
-    check_not_input(outputs[i].first, path, options.against, "original image",
-                    "original image");
+    for (const absl::Status& status :
+         {check_not_input(outputs[i].first, path, options.rom, "ROM image", "image"),
+          check_not_input(outputs[i].first, path, options.music, "music text", "music text"),
+          check_not_input(outputs[i].first, path, patch_to_apply(), "patch to apply",
+                          "patch"),
+          check_not_input(outputs[i].first, path, options.against, "original image",
+                          "original image")}) {
+      if (!status.ok()) return status;
+    }
     for (size_t j = i + 1; j < kOutputs && !path.empty() && !is_standard_output(path); ++j) {
       const std::string& other = *outputs[j].second;
       if (path == other || same_target(path, other)) {
-        LOG(QFATAL) << outputs[i].first << " and " << outputs[j].first
-                    << " name the same file " << path;
+        return absl::InvalidArgumentError(absl::StrCat(
+            outputs[i].first, " and ", outputs[j].first, " name the same file ", path));
       }
     }
   }
+  return absl::OkStatus();
 }
 
-// Refuses a file of the site (flag --site) that is one of the inputs.
-void check_site_file(const SoundcheckOptions& options, const std::string& path) {
-  check_not_input("--site", path, options.rom, "ROM image", "image");
-  check_not_input("--site", path, options.music, "music text", "music text");
-  check_not_input("--site", path, patch_to_apply(), "patch to apply", "patch");
-  check_not_input("--site", path, options.against, "original image", "original image");
+// The refusal of a file of the site (flag --site) that is one of the inputs.
+absl::Status check_site_file(const SoundcheckOptions& options, const std::string& path) {
+  for (const absl::Status& status :
+       {check_not_input("--site", path, options.rom, "ROM image", "image"),
+        check_not_input("--site", path, options.music, "music text", "music text"),
+        check_not_input("--site", path, patch_to_apply(), "patch to apply", "patch"),
+        check_not_input("--site", path, options.against, "original image",
+                        "original image")}) {
+    if (!status.ok()) return status;
+  }
+  return absl::OkStatus();
 }
 
-// Refuses --against without a picture to draw it in, and a --site that cannot be a
-// folder.
-void check_pictures(const SoundcheckOptions& options) {
+// The refusal of --against without a picture to draw it in, and of a --site that cannot
+// be a folder.
+absl::Status check_pictures(const SoundcheckOptions& options) {
   if (!options.against.empty() && options.svg.empty() && options.site.empty()) {
-    LOG(QFATAL) << "--against draws the songs of another image under the pictures: give "
-                << "it with --svg FILE or --site FOLDER";
+    return absl::InvalidArgumentError(
+        "--against draws the songs of another image under the pictures: give it with --svg "
+        "FILE or --site FOLDER");
   }
   if (options.against == "-" && is_standard_input(options.music)) {
-    LOG(QFATAL) << "The original image and the music text cannot both come from standard "
-                << "input";
+    return absl::InvalidArgumentError(
+        "The original image and the music text cannot both come from standard input");
   }
   if (options.against == "-" && options.rom != "-" && patch_to_apply() == "-") {
-    LOG(QFATAL) << "The original image and the patch to apply cannot both come from "
-                << "standard input";
+    return absl::InvalidArgumentError(
+        "The original image and the patch to apply cannot both come from standard input");
   }
-  if (options.site.empty()) return;
+  if (options.site.empty()) return absl::OkStatus();
   if (is_standard_output(options.site)) {
-    LOG(QFATAL) << "--site writes a folder of files: give it the folder's path, not - "
-                << "(standard output)";
+    return absl::InvalidArgumentError(
+        "--site writes a folder of files: give it the folder's path, not - (standard output)");
   }
-  check_site_file(options, options.site);
+  if (absl::Status status = check_site_file(options, options.site); !status.ok()) {
+    return status;
+  }
   std::error_code error;
   if (std::filesystem::exists(options.site, error) &&
       !std::filesystem::is_directory(options.site, error)) {
-    LOG(QFATAL) << "--site names " << options.site << ", which is not a folder";
+    return absl::InvalidArgumentError(
+        absl::StrCat("--site names ", options.site, ", which is not a folder"));
   }
+  return absl::OkStatus();
 }
 
-// Refuses --seconds where it means nothing or is out of range.
-void check_seconds(const SoundcheckOptions& options, bool sound_code_wav) {
-  if (options.seconds == 0.0) return;
-  if (!sound_code_wav) {
-    LOG(QFATAL) << "--seconds sets the length of a WAV that the image's sound code "
-                << "renders: give it with --game_engine and --wav, without --synth";
+// The refusal of --seconds where it means nothing or is out of range.
+absl::Status check_seconds(const SoundcheckOptions& options) {
+  if (options.seconds == 0.0) return absl::OkStatus();
+  if (!renders_sound_code_wav(options)) {
+    return absl::InvalidArgumentError(
+        "--seconds sets the length of a WAV that the image's sound code renders: give it "
+        "with --game_engine and --wav, without --synth");
   }
   if (!(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
-    LOG(QFATAL) << "--seconds must be more than 0 and at most " << kMaxSeconds << ": got "
-                << options.seconds;
+    std::ostringstream text;
+    text << "--seconds must be more than 0 and at most " << kMaxSeconds << ": got "
+         << options.seconds;
+    return absl::InvalidArgumentError(text.str());
   }
+  return absl::OkStatus();
 }
 
 // Applies the music text at path ("-": standard input) to rom.
@@ -187,12 +219,12 @@ std::string image_name(const std::string& path) {
 // The NSF of rom as it stands; refuses an image without the sound code.
 std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
                         bool sound_code_wav, NsfLayout* layout) {
-  const std::string problem = sound_code_problem(rom);
+  const std::string problem = sound_code_problem(rom.image());
   if (!problem.empty()) {
     LOG(QFATAL) << options.rom << " holds no sound code to run: " << problem
                 << (sound_code_wav ? "; --synth renders the song without it" : "");
   }
-  return nsf_file(rom, image_name(options.rom), layout);
+  return nsf_file(rom.image(), image_name(options.rom), layout);
 }
 
 // The events of song, the song of title in rom, as its engine plays them.
@@ -321,8 +353,10 @@ std::vector<std::string> write_site(const SoundcheckOptions& options, const Rom&
   size_t gone = 0;
   for (int number = 1; number <= Rom::kSongCount; ++number) {
     const PianoRoll& roll = rolls[number - 1];
-    check_site_file(options, options.site + "/" + SiteWriter::picture_name(number, roll.title));
-    check_site_file(options, options.site + "/" + SiteWriter::sound_name(number, roll.title));
+    exit_if_error(check_site_file(
+        options, options.site + "/" + SiteWriter::picture_name(number, roll.title)));
+    exit_if_error(
+        check_site_file(options, options.site + "/" + SiteWriter::sound_name(number, roll.title)));
     std::vector<int16_t> samples;
     if (roll.length > 0 && sound_code) {
       // An intro runs on into its theme, as the game plays it.
@@ -362,37 +396,48 @@ std::vector<std::string> write_site(const SoundcheckOptions& options, const Rom&
 
 }  // namespace
 
-int run_soundcheck(const SoundcheckOptions& options) {
+absl::Status check_soundcheck_options(const SoundcheckOptions& options) {
   if (options.rom.empty()) {
-    LOG(QFATAL) << "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument";
+    return absl::InvalidArgumentError(
+        "soundcheck needs a ROM image: --rom FILE, or FILE as the first argument");
   }
   if (options.midi.empty() && options.wav.empty() && options.nsf.empty() &&
       options.svg.empty() && options.site.empty()) {
-    LOG(QFATAL) << "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE, --svg FILE, "
-                << "--site FOLDER or several";
+    return absl::InvalidArgumentError(
+        "Nothing to write: give --midi FILE, --wav FILE, --nsf FILE, --svg FILE, --site "
+        "FOLDER or several");
   }
   const bool renders_song = !options.midi.empty() || !options.wav.empty();
   const bool one_song = renders_song || !options.svg.empty();
   if (one_song && options.song.empty()) {
-    LOG(QFATAL) << "--song is required: the name of one of the 25 songs, such as TownTheme";
+    return absl::InvalidArgumentError(
+        "--song is required: the name of one of the 25 songs, such as TownTheme");
   }
-  const Rom::SongTitle title = Rom::title_by_name(options.song);
-  if (!options.song.empty() && title == Rom::SongTitle::kNone) {
-    LOG(QFATAL) << "Unknown song name " << printable(options.song)
-                << nearest_titles_hint(options.song);
+  if (!options.song.empty() && Rom::title_by_name(options.song) == Rom::SongTitle::kNone) {
+    return absl::InvalidArgumentError(absl::StrCat(
+        "Unknown song name ", printable(options.song), nearest_titles_hint(options.song)));
   }
-  const bool game_engine = options.game_engine || !options.nsf.empty();
-  const bool sound_code_wav = game_engine && !options.synth && !options.wav.empty();
-  check_seconds(options, sound_code_wav);
-  check_outputs(options);
-  check_pictures(options);
+  absl::Status status = check_seconds(options);
+  if (status.ok()) status = check_outputs(options);
+  if (status.ok()) status = check_pictures(options);
+  if (!status.ok()) return status;
   if (options.rom == "-" && is_standard_input(options.music)) {
-    LOG(QFATAL) << "The ROM image and the music text cannot both come from standard input";
+    return absl::InvalidArgumentError(
+        "The ROM image and the music text cannot both come from standard input");
   }
   if (patch_to_apply() == "-" && is_standard_input(options.music)) {
-    LOG(QFATAL) << "The patch to apply and the music text cannot both come from standard "
-                << "input";
+    return absl::InvalidArgumentError(
+        "The patch to apply and the music text cannot both come from standard input");
   }
+  return absl::OkStatus();
+}
+
+int run_soundcheck(const SoundcheckOptions& options) {
+  const bool renders_song = !options.midi.empty() || !options.wav.empty();
+  const bool one_song = renders_song || !options.svg.empty();
+  const Rom::SongTitle title = Rom::title_by_name(options.song);
+  const bool game_engine = reads_game_engine(options);
+  const bool sound_code_wav = renders_sound_code_wav(options);
 
   MemoryStage run_stage("rendering the song");
   Rom::Options rom_options;
@@ -413,14 +458,14 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const bool title_song = one_song && rom.dialect(title).is_title_engine();
   std::optional<Rom> original;
   if (against_self) {
-    original = patched ? Rom::from_file_bytes(file_bytes, rom_options) : rom;
+    original = patched ? value_or_exit(Rom::from_file_bytes(file_bytes, rom_options)) : rom;
   } else if (!options.against.empty()) {
     if (!patched) {
       original = load_rom(options.against, rom_options);
     } else if (options.against == "-") {
-      original = Rom::from_descriptor(0, "-", rom_options);
+      original = value_or_exit(Rom::from_descriptor(0, "-", rom_options));
     } else {
-      original = Rom(options.against, rom_options);
+      original = value_or_exit(Rom::load(options.against, rom_options));
     }
     if (!check_loaded(*original, options.against)) return 1;
   }
@@ -431,7 +476,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const bool sound_code_site = game_engine && !options.synth && !options.site.empty();
   if (sound_code_wav || sound_code_site || !options.nsf.empty()) {
     MemoryStage stage("building the NSF file");
-    if (!options.music.empty()) rom.commit();
+    if (!options.music.empty()) exit_if_error(rom.commit());
     nsf = checked_nsf(rom, options, sound_code_wav || sound_code_site, &layout);
   }
   SongEvents events;

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "absl/status/status.h"
+
 namespace ostinato {
 
 // What to render, from the command line. Empty strings are flags not given.
@@ -35,18 +37,24 @@ struct SoundcheckOptions {
   double seconds = 0.0;   // the length of a WAV of the sound code; 0 is one pass
 };
 
-// Renders the song, draws it, writes the NSF and the site. Returns 0 when everything was
-// written. Every refusal is logged at FATAL and ends the program with status 1: no --rom,
-// no output, no --song for a MIDI, WAV or SVG file, an output that is the image or
-// another output, an unknown song, seconds without a WAV of the sound code or out of
-// range, a title-screen song with game_engine for the MIDI file or the synthesis,
-// --against without a picture, a --site that is standard output or not a folder, a song
-// whose sequence names
-// patterns it does not have, a song of no frames by the length table, a song longer than
-// an hour, an image without the sound code where it must run, a music text or an output
-// that cannot be opened, a refusal of the music text. A song without sequence entries is
-// rendered as the game plays it, silent, with a WARNING. An image that cannot be read is
-// logged at ERROR and gives 1.
+// The first refusal of options, as an InvalidArgument error with its message; OK when
+// soundcheck can run them. In this order: no --rom, no output, no --song for a MIDI, WAV
+// or SVG file, an unknown song, seconds without a WAV of the sound code or out of range,
+// two outputs to standard output, standard output at a terminal, an output that is an
+// input (the image, the music text, the patch to apply, the original image) or another
+// output, --against without a picture, a --site that is standard output, an input or not
+// a folder, two inputs from standard input.
+absl::Status check_soundcheck_options(const SoundcheckOptions& options);
+
+// Renders the song, draws it, writes the NSF and the site, for options that
+// check_soundcheck_options accepts. Returns 0 when everything was written. Every refusal
+// is logged at FATAL and ends the program with status 1: a title-screen song with
+// game_engine for the MIDI file or the synthesis, a song whose sequence names patterns it
+// does not have, a song of no frames by the length table, a song longer than an hour, an
+// image without the sound code where it must run, a music text or an output that cannot
+// be opened, a refusal of the music text. A song without sequence entries is rendered as
+// the game plays it, silent, with a WARNING. An image that cannot be read is logged at
+// ERROR and gives 1.
 int run_soundcheck(const SoundcheckOptions& options);
 
 }  // namespace ostinato

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
 #include "testing/game_like_rom.h"
+#include "testing/loaded_rom.h"
 #include "testing/music_builder.h"
 #include "testing/sample_rom.h"
 #include "testing/subprocess.h"
@@ -206,7 +207,7 @@ TEST(SampleImageTest, SongsOfTheSampleImageRender) {
   const std::string rom = dir.file("sample.nes");
   test::sample_rom().write(rom);
   // Its length table: row 0x18 is ticks / 4.
-  const Rom loaded(rom);
+  const Rom loaded = test::load_file(rom);
   EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kOne), 6);
   EXPECT_EQ(frame_length(loaded, Byte(0x18), Note::kEight), 48);
   // A title-screen song plays without --game_engine; a town song with it, synthesized (the

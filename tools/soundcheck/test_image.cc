@@ -3,13 +3,16 @@
 
 #include <vector>
 
+#include "ostinato/formats/note_length_table.h"
+#include "testing/loaded_rom.h"
 #include "testing/music_builder.h"
 
 namespace ostinato {
 namespace test {
 
 void put_length_row(RomBuilder& b, uint8_t tempo, const std::array<uint8_t, 8>& frames) {
-  b.bytes(0x1914d + tempo, std::vector<uint8_t>(frames.begin(), frames.end()));
+  b.bytes(kNoteLengthTableAddress.value() + tempo,
+          std::vector<uint8_t>(frames.begin(), frames.end()));
 }
 
 RomBuilder engine_image() {
@@ -37,7 +40,7 @@ RomBuilder one_note_image() {
 Rom load_rom(const RomBuilder& b, const TempDir& dir) {
   const std::string path = dir.file("engine.nes");
   b.write(path);
-  return Rom(path);
+  return test::load_file(path);
 }
 
 }  // namespace test

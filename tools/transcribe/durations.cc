@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ostinato/formats/note_length_table.h"
 #include "tools/soundcheck/song_events.h"
 
 namespace ostinato {
@@ -96,7 +97,7 @@ double LengthTable::frames_per_unit(int row) const { return frames(row, Note::kE
 int LengthTable::nearest_row(double frames_per_unit, bool game_rows) const {
   int best = -1;
   double best_error = 0;
-  const int last = game_rows ? 0x28 : 0x38;
+  const int last = game_rows ? kLastNoteLengthRow : 0x38;
   for (int row = 0x08; row <= last; row += 8) {
     bool usable = true;
     for (int i = 0; i < 8; ++i) usable = usable && bytes_[row + i] != 0;

@@ -9,6 +9,7 @@
 
 #include "absl/status/status.h"
 #include "absl/strings/str_cat.h"
+#include "ostinato/formats/note_length_table.h"
 #include "tools/soundcheck/pattern_marker.h"
 #include "tools/soundcheck/song_events.h"
 #include "tools/transcribe/durations.h"
@@ -292,7 +293,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   const LengthTable table = rom != nullptr ? LengthTable::of_rom(*rom) : LengthTable::standard();
   if (options.tempo.has_value()) {
     const int t = *options.tempo;
-    const int last = game_engine ? 0x28 : 0x38;
+    const int last = game_engine ? kLastNoteLengthRow : 0x38;
     if (t < 0x08 || t > last || t % 8 != 0) {
       return absl::InvalidArgumentError(absl::StrCat(
           "--tempo ", t, " is not the start of a row of the length table: give 0x08, "
