@@ -11,7 +11,7 @@
 #include "bench/bench_logging.h"
 #include "testing/sample_rom.h"
 #include "testing/temp_dir.h"
-#include "tools/scorelist/music_listing.h"
+#include "ostinato/music_text/writer.h"
 
 namespace ostinato {
 namespace bench {

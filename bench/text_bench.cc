@@ -10,8 +10,8 @@
 #include "benchmark/benchmark.h"
 #include "ostinato/music/pattern.h"
 #include "ostinato/rom.h"
-#include "tools/modder/modfile.h"
-#include "tools/scorelist/music_listing.h"
+#include "ostinato/music_text/reader.h"
+#include "ostinato/music_text/writer.h"
 
 namespace ostinato {
 namespace bench {

@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ostinato/rom.h"
 #include "testing/sample_rom.h"
-#include "tools/modder/modfile.h"
+#include "ostinato/music_text/reader.h"
 
 namespace ostinato {
 namespace {

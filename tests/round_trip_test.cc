@@ -23,8 +23,8 @@
 #include "tests/random_image.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
-#include "tools/modder/modfile.h"
-#include "tools/scorelist/music_listing.h"
+#include "ostinato/music_text/reader.h"
+#include "ostinato/music_text/writer.h"
 #include "tools/tonelist/pitch_grid.h"
 
 namespace ostinato {

@@ -8,7 +8,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/sample_rom.h"
-#include "tools/modder/modfile.h"
+#include "ostinato/music_text/reader.h"
 
 namespace ostinato {
 namespace {

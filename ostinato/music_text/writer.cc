@@ -1,5 +1,5 @@
 // Printing songs as music text.
-#include "tools/scorelist/music_listing.h"
+#include "ostinato/music_text/writer.h"
 
 #include "absl/log/log.h"
 #include <vector>
@@ -8,7 +8,7 @@
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_join.h"
 #include "absl/strings/str_split.h"
-#include "tools/common/song_names.h"
+#include "ostinato/music_text/song_names.h"
 #include "tools/common/summary.h"
 #include "ostinato/music_text/note_text_scan.h"
 

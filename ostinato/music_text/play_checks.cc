@@ -1,5 +1,5 @@
 // The checks of a pattern against what the game's engine and the console play.
-#include "tools/modder/play_checks.h"
+#include "ostinato/music_text/play_checks.h"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 // The music text reader: a line-by-line state machine over the keywords "song",
 // "loader", "transpose", "pattern" and "sequence", which checks each line as it reads it.
-#include "tools/modder/modfile.h"
+#include "ostinato/music_text/reader.h"
 
 #include <sys/stat.h>
 
@@ -21,10 +21,10 @@
 #include "ostinato/music/pattern.h"
 #include "ostinato/formats/title_format.h"
 #include "ostinato/music_text/title_note_text.h"
-#include "tools/common/song_names.h"
-#include "tools/modder/play_checks.h"
-#include "tools/modder/text_encoding.h"
-#include "tools/modder/whole_number.h"
+#include "ostinato/music_text/song_names.h"
+#include "ostinato/music_text/play_checks.h"
+#include "ostinato/music_text/text_encoding.h"
+#include "ostinato/music_text/whole_number.h"
 
 namespace ostinato {
 namespace {

@@ -12,8 +12,8 @@
 //
 // Each check gives the empty string for what the game plays as written, and otherwise the
 // message, without its place; whether it refuses the save is said beside each.
-#ifndef TOOLS_MODDER_PLAY_CHECKS_H_
-#define TOOLS_MODDER_PLAY_CHECKS_H_
+#ifndef OSTINATO_MUSIC_TEXT_PLAY_CHECKS_H_
+#define OSTINATO_MUSIC_TEXT_PLAY_CHECKS_H_
 
 #include <cstdint>
 #include <string>
@@ -77,4 +77,4 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
 
 }  // namespace ostinato
 
-#endif  // TOOLS_MODDER_PLAY_CHECKS_H_
+#endif  // OSTINATO_MUSIC_TEXT_PLAY_CHECKS_H_

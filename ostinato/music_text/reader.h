@@ -16,8 +16,8 @@
 // Lines whose first non-blank character is '#' are comments. Every message about a line
 // starts with its place, "<music text>:<line>:<column>: " (the column where one is known),
 // as compilers write it.
-#ifndef TOOLS_MODDER_MODFILE_H_
-#define TOOLS_MODDER_MODFILE_H_
+#ifndef OSTINATO_MUSIC_TEXT_READER_H_
+#define OSTINATO_MUSIC_TEXT_READER_H_
 
 #include <fstream>
 #include <istream>
@@ -63,4 +63,4 @@ Address get_loader_by_name(const Rom& rom, const std::string& name);
 
 }  // namespace ostinato
 
-#endif  // TOOLS_MODDER_MODFILE_H_
+#endif  // OSTINATO_MUSIC_TEXT_READER_H_

@@ -11,8 +11,8 @@
 //   r.8 r
 //   sequence 1 1
 //   (an empty line)
-#ifndef TOOLS_SCORELIST_MUSIC_LISTING_H_
-#define TOOLS_SCORELIST_MUSIC_LISTING_H_
+#ifndef OSTINATO_MUSIC_TEXT_WRITER_H_
+#define OSTINATO_MUSIC_TEXT_WRITER_H_
 
 #include <iostream>
 #include <optional>
@@ -53,4 +53,4 @@ std::string listing_summary(const std::string& path,
 
 }  // namespace ostinato
 
-#endif  // TOOLS_SCORELIST_MUSIC_LISTING_H_
+#endif  // OSTINATO_MUSIC_TEXT_WRITER_H_

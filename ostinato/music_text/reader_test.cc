@@ -1,5 +1,5 @@
 // Unit tests of the music text reader, fed from std::istringstream.
-#include "tools/modder/modfile.h"
+#include "ostinato/music_text/reader.h"
 
 #include <memory>
 #include <sstream>
@@ -13,8 +13,8 @@
 #include "gtest/gtest.h"
 #include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
-#include "tools/modder/text_encoding.h"
-#include "tools/modder/whole_number.h"
+#include "ostinato/music_text/text_encoding.h"
+#include "ostinato/music_text/whole_number.h"
 
 namespace ostinato {
 namespace {
