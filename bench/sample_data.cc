@@ -11,7 +11,7 @@
 #include "bench/bench_logging.h"
 #include "testing/sample_rom.h"
 #include "testing/temp_dir.h"
-#include "ostinato/music_text/writer.h"
+#include "tools/scorelist/song_listing.h"
 
 namespace ostinato {
 namespace bench {

@@ -10,8 +10,8 @@
 #include "benchmark/benchmark.h"
 #include "ostinato/music/pattern.h"
 #include "ostinato/rom.h"
-#include "ostinato/music_text/reader.h"
-#include "ostinato/music_text/writer.h"
+#include "tools/common/music_text_apply.h"
+#include "tools/scorelist/song_listing.h"
 
 namespace ostinato {
 namespace bench {

@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ostinato/rom.h"
 #include "testing/sample_rom.h"
-#include "ostinato/music_text/reader.h"
+#include "tools/common/music_text_apply.h"
 
 namespace ostinato {
 namespace {

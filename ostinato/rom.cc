@@ -149,9 +149,7 @@ bool Rom::placed_by_user(Address loader_address) const {
   return i >= 0 && placed_by_user_[i];
 }
 
-Pitch Rom::tuned(Pitch pitch) const {
-  return dialect().keeps_pitch_slots() ? pitch_lut_.first_named(pitch, kPitchSlots) : pitch;
-}
+Pitch Rom::tuned(Pitch pitch) const { return dialect().tuned(pitch, pitch_lut_); }
 
 void Rom::move_song_table(Address loader_address, Address new_address) {
   const int i = song_table_index(loader_address);

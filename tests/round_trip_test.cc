@@ -23,8 +23,8 @@
 #include "tests/random_image.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
-#include "ostinato/music_text/reader.h"
-#include "ostinato/music_text/writer.h"
+#include "tools/common/music_text_apply.h"
+#include "tools/scorelist/song_listing.h"
 #include "tools/tonelist/pitch_grid.h"
 
 namespace ostinato {

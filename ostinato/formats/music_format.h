@@ -114,6 +114,12 @@ class Dialect {
   // and a save keeps every pitch still used at its slot (pitch_table.h). Otherwise names
   // take their computed periods and a save rebuilds the table lowest first.
   bool keeps_pitch_slots() const { return kind_ == Kind::kGameMainEngine; }
+  // The period that a note name read from music text, computed as pitch, stands for in an
+  // image whose pitch table is lut: with keeps_pitch_slots the first of lut's kPitchSlots
+  // slots that holds the name (PitchLUT::first_named), else pitch itself.
+  Pitch tuned(Pitch pitch, const PitchLUT& lut) const {
+    return keeps_pitch_slots() ? lut.first_named(pitch, kPitchSlots) : pitch;
+  }
   // Whether channels end by the frames of the image's note length table, as the game plays
   // them (note_length_table.h), rather than by ticks.
   bool counts_frames() const { return kind_ == Kind::kGameMainEngine; }

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "ostinato/rom.h"
+#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 namespace {
@@ -140,7 +140,7 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
     return verdict;
   }
   if (dialect.is_noise(channel) && source.sounding &&
-      note.pitch() != Rom::noise_pitch()) {
+      note.pitch() != noise_pitch()) {
     verdict.refused = false;
     verdict.message = which() + ": channel 3 plays noise hits, whatever the pitch: the note is "
                               "saved as a hit and reads back as x (G#3)";

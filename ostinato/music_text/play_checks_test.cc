@@ -9,7 +9,7 @@
 #include "ostinato/image/image.h"
 #include "ostinato/formats/note_length_table.h"
 #include "ostinato/music/pattern.h"
-#include "ostinato/rom.h"
+#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 namespace {
@@ -178,7 +178,7 @@ TEST(CheckNoteTest, RefusalsAndWarnings) {
       {Pattern::kChannel3, Note(kC1, 24), low, 0, true, false,
        "note 1 (C1.1): channel 3 plays noise hits, whatever the pitch: the note is saved as a "
        "hit and reads back as x (G#3)"},
-      {Pattern::kChannel3, Note(Rom::noise_pitch(), 24), c4, 0, true, false, ""},
+      {Pattern::kChannel3, Note(noise_pitch(), 24), c4, 0, true, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

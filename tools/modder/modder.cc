@@ -11,7 +11,7 @@
 #include "tools/common/output.h"
 #include "tools/common/summary.h"
 #include "tools/modder/layout_report.h"
-#include "ostinato/music_text/reader.h"
+#include "tools/common/music_text_apply.h"
 #include "tools/common/music_input.h"
 #include "tools/modder/save_summary.h"
 #include "tools/modder/patch_output.h"

@@ -8,7 +8,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/sample_rom.h"
-#include "ostinato/music_text/reader.h"
+#include "tools/common/music_text_apply.h"
 
 namespace ostinato {
 namespace {

@@ -20,7 +20,7 @@
 #include "tools/common/output.h"
 #include "ostinato/music_text/song_names.h"
 #include "tools/common/summary.h"
-#include "ostinato/music_text/reader.h"
+#include "tools/common/music_text_apply.h"
 #include "tools/common/music_input.h"
 #include "tools/soundcheck/nsf_player.h"
 #include "tools/soundcheck/progress.h"
