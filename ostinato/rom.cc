@@ -82,7 +82,7 @@ bool Rom::save(const std::string& filename) {
 bool Rom::commit() {
   // The whole layout is planned and checked before any of it is written; a refusal stops
   // the program here.
-  const LayoutCheck check = check_commit(*this);
+  const LayoutCheck check = check_commit(music_state());
   log_problems(check.problems, /*fatal=*/true);
   pitch_lut_ = check.pitch_table;
   // A table that the room rule moves is relocated as a loader line would, but stays free
@@ -102,8 +102,31 @@ bool Rom::commit() {
 
 void Rom::commit(Address table, std::vector<SongTitle> titles) {
   // Written as planned, without the checks of a whole commit.
-  const std::optional<TablePlan> plan = plan_table(*this, table, titles);
+  const std::optional<TablePlan> plan = plan_table(music_state(), table, titles);
   if (plan) write_table(image_, *plan);
+}
+
+MusicState Rom::music_state() const {
+  // The game's own image keeps its credits as loaded: nothing writes them.
+  const Address credits_end = dialect().keeps_credits()
+                                  ? kCreditsTableAddress
+                                  : credits_write_end(kCreditsTableAddress);
+  return MusicState{image_,
+                    songs_,
+                    tables_,
+                    footprints_,
+                    pitch_lut_,
+                    dialect(),
+                    loaded(),
+                    Region{kCreditsTableAddress, credits_end},
+                    credits_room_,
+                    placed_by_user_,
+                    text_lines_,
+                    title_tables_,
+                    title_times_at_load_,
+                    title_songs_as_loaded(),
+                    songs_at_load_,
+                    owned_bytes(image_, footprints_, credits_room_, dialect(), loaded())};
 }
 
 std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad,
@@ -161,5 +184,20 @@ void Rom::move_song_table(Address loader_address, Address new_address) {
   }
   patch_loader_code(image_, loader_address, new_address);
 }
+
+MusicState music_state(const Rom& rom) { return rom.music_state(); }
+
+std::optional<TablePlan> plan_table(const Rom& rom, Address table,
+                                    const std::vector<SongTitle>& titles) {
+  return plan_table(rom.music_state(), table, titles);
+}
+
+Layout plan_layout(const Rom& rom) { return plan_layout(rom.music_state()); }
+
+std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
+  return check_layout(rom.music_state(), layout);
+}
+
+LayoutCheck check_commit(const Rom& rom) { return check_commit(rom.music_state()); }
 
 }  // namespace ostinato
