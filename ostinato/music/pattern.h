@@ -71,9 +71,7 @@ class Pattern {
   // scan_notes (note_text_scan.h) reads the same and says where each note came from.
   static std::vector<Note> parse_notes(const std::string& text, int transpose = 0);
 
-  // Layout in the image (music_format.h).
-  // The metadata record for note data at note_data: 6 bytes, or 8 when the tempo is 0.
-  std::vector<Byte> meta_data(Address note_data) const;
+  // Layout in the image (its encoding: metadata_of and encode_metadata, music_format.h).
   // The size of the metadata record: 6, or 8 when the tempo byte is 0.
   int meta_data_size() const { return tempo_.value() == 0 ? 8 : 6; }
   // The bytes the channel takes in the note data: one per note, plus the end byte of
