@@ -5,7 +5,9 @@
 # the headers of its own stage and of the stages before it, never of one after it. Tests
 # (*_test.cc) are held to the same order. Every include that breaks it is listed, with the
 # file and line, and the check fails; the exceptions below are the known ones still to be
-# removed, each with why it stands.
+# removed, each with why it stands; one that no include needs any more fails the check too.
+
+cmake_minimum_required(VERSION 3.24)
 
 # The stages, lowest first: the one place that says the order.
 set(_stages image patch music formats music_text sound layout rom)
@@ -26,8 +28,6 @@ set(_exceptions
     "formats/relocation_test.cc: rom.h"
     "layout/layout_test.cc: rom.h"
     "layout/music_writer_test.cc: rom.h"
-    "layout/room_test.cc: rom.h"
-    "music/pitch_lut_test.cc: rom.h"
     "sound/nsf_test.cc: rom.h"
     "sound/sound_code_test.cc: rom.h")
 
@@ -50,6 +50,7 @@ file(GLOB_RECURSE _files RELATIVE "${SOURCE_DIR}/ostinato"
      "${SOURCE_DIR}/ostinato/*.h" "${SOURCE_DIR}/ostinato/*.cc")
 list(SORT _files)
 set(_broken "")
+set(_used "")
 foreach(_file IN LISTS _files)
   _stage_of("${_file}" _from)
   list(FIND _stages ${_from} _from_rank)
@@ -72,6 +73,7 @@ foreach(_file IN LISTS _files)
     endif()
     list(FIND _exceptions "${_file}: ${_header}" _known)
     if(NOT _known EQUAL -1)
+      list(APPEND _used "${_file}: ${_header}")
       continue()
     endif()
     list(APPEND _broken
@@ -79,11 +81,18 @@ foreach(_file IN LISTS _files)
   endforeach()
 endforeach()
 
+# An exception that no include needs any more is taken off the list.
+foreach(_exception IN LISTS _exceptions)
+  if(NOT _exception IN_LIST _used)
+    list(APPEND _broken "ostinato/${_exception}: listed as an exception, but no longer included")
+  endif()
+endforeach()
+
 if(_broken)
   list(JOIN _stages " < " _order)
   list(JOIN _broken "\n" _text)
-  message("Includes that run upward (${_order}):\n${_text}")
-  message(FATAL_ERROR "check_includes: an include runs upward")
+  message("Includes out of the order of the stages (${_order}):\n${_text}")
+  message(FATAL_ERROR "check_includes: the includes break the order of the stages")
 endif()
 list(LENGTH _files _count)
 message(STATUS "check_includes: the includes of ${_count} files run downward")
