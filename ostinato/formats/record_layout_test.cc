@@ -127,7 +127,8 @@ TEST(SongLayoutTest, EntryThatNamesNoPatternIsWrittenAsFF) {
 
   Song no_patterns;
   no_patterns.set_sequence({Byte(0)});
-  EXPECT_THAT(encode_sequence(sequence_offsets(no_patterns, Byte(0x10))), ElementsAre(Byte(0xff), Byte(0)));
+  EXPECT_THAT(encode_sequence(sequence_offsets(no_patterns, Byte(0x10))),
+              ElementsAre(Byte(0xff), Byte(0)));
   EXPECT_EQ(no_patterns.metadata_length(), 2u);
 }
 

@@ -60,8 +60,8 @@ class Parser {
   bool sequence(std::istream& words);
   // Reads the next note line of channel (comment lines skipped) into *notes with the
   // transpose in force, warns at every token that does not read as written, checks each
-  // note, and gives each name the period of the image's tuning (Dialect::tuned); *line_number
-  // is its line, 0 when the input ended first.
+  // note, and gives each name the period of the image's tuning (Dialect::tuned);
+  // *line_number is its line, 0 when the input ended first.
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
   // Reads the four note lines of a title-screen pattern (where: the place of its first
   // number) and appends it; what the title engine cannot play is refused at its place.
