@@ -66,8 +66,9 @@ class Parser {
   // Reads the four note lines of a title-screen pattern (where: the place of its first
   // number) and appends it; what the title engine cannot play is refused at its place.
   bool title_pattern(const Place& where, Pattern pattern);
-  // For a refusal of the current song's notes without game_engine, when it is one of the
-  // title screen's, which the main engine's layout reads wrongly: the hint at the option.
+  // For a refusal of the current song's notes when it is one of the title screen's, which
+  // the main engine's layout reads wrongly: the hint at the option that reads them as the
+  // game plays them.
   std::string title_screen_hint() const;
   // Warns when the song being left plays nothing: when sequence lines gave it no entry.
   void leave_song(const char* what);
@@ -97,8 +98,6 @@ class Parser {
   }
   // The dialect of the current song.
   Dialect dialect() const { return target_.dialect.for_title(title_); }
-  // Whether the text is read as the game plays it (--game_engine).
-  bool game_engine() const { return target_.dialect == Dialect::game_main_engine(); }
   bool refused() const { return result_.refusal.has_value(); }
 
   const TextTarget& target_;
@@ -260,9 +259,9 @@ bool Parser::pattern(std::istream& words) {
     return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
                                         : Pattern(first, {}, {}, {}, {}));
   }
-  const std::string tempo = tempo_problem(voicing ? Byte(0) : first, game_engine());
-  if (!tempo.empty() && game_engine()) return refuse(where, tempo);
-  if (!tempo.empty()) warn(where, tempo);
+  const TempoVerdict tempo = tempo_problem(voicing ? Byte(0) : first, dialect());
+  if (tempo.refused) return refuse(where, tempo.message);
+  if (!tempo.message.empty()) warn(where, tempo.message);
 
   std::array<std::vector<Note>, 4> channels;
   std::array<uint64_t, 4> lines = {};
@@ -306,7 +305,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   *line_number = line_number_;
   // The game's noise channel plays a hit whatever its pitch: transposing it would only
   // spend pitch slots.
-  const int transpose = game_engine() && channel == Pattern::kChannel3 ? 0 : transpose_;
+  const int transpose = dialect().is_noise(channel) ? 0 : transpose_;
   ScannedNotes scan = scan_notes(line, transpose);
   for (const NoteTextFinding& finding : scan.findings) {
     if (finding.refused) return refuse(place(line_number_, finding.column), finding.message);
@@ -361,7 +360,8 @@ bool Parser::title_pattern(const Place& where, Pattern pattern) {
 }
 
 std::string Parser::title_screen_hint() const {
-  if (game_engine()) return "";
+  // A title-screen song gets here only when a main engine's layout reads it: the title
+  // engine's patterns are read by title_pattern.
   if (title_info(title_).loader != kSongTables[0].loader) return "";
   return "; the title screen plays its songs with a sound engine of its own: for the game's "
          "own image, run scorelist and modder with --game_engine";
