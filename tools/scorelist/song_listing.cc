@@ -10,9 +10,9 @@
 namespace ostinato {
 namespace {
 
-// Whether rom reads channel 3 of title as the main engine's noise channel.
+// Whether rom reads channel 3 of title as the game's noise channel.
 bool noise_channel(const Rom& rom, Rom::SongTitle title) {
-  return rom.options().game_engine && !rom.dialect(title).is_title_engine();
+  return rom.dialect(title).is_noise(Pattern::kChannel3);
 }
 
 }  // namespace
