@@ -12,7 +12,7 @@
 #include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
 #include "testing/temp_dir.h"
-#include "tools/scorelist/music_listing.h"
+#include "tools/scorelist/song_listing.h"
 
 namespace ostinato {
 namespace bench {

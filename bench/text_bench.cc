@@ -10,8 +10,8 @@
 #include "benchmark/benchmark.h"
 #include "ostinato/music/pattern.h"
 #include "ostinato/rom.h"
-#include "tools/modder/modfile.h"
-#include "tools/scorelist/music_listing.h"
+#include "tools/common/music_text_apply.h"
+#include "tools/scorelist/song_listing.h"
 
 namespace ostinato {
 namespace bench {

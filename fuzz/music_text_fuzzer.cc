@@ -15,7 +15,7 @@
 #include "ostinato/rom.h"
 #include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
-#include "tools/modder/modfile.h"
+#include "tools/common/music_text_apply.h"
 
 namespace ostinato {
 namespace {

@@ -11,7 +11,7 @@
 #include "ostinato/sound/sound_code.h"
 #include "testing/sample_rom.h"
 #include "tools/rollcall/credits_listing.h"
-#include "tools/scorelist/music_listing.h"
+#include "tools/scorelist/song_listing.h"
 #include "tools/tonelist/pitch_grid.h"
 
 namespace ostinato {

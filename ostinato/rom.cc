@@ -106,7 +106,7 @@ absl::Status Rom::save(const std::string& filename) {
 absl::Status Rom::commit() {
   // The whole layout is planned and checked before any of it is written; a refusal leaves
   // the image as it is.
-  absl::StatusOr<LayoutCheck> checked = check_commit(*this);
+  absl::StatusOr<LayoutCheck> checked = check_commit(music_state());
   if (!checked.ok()) return checked.status();
   const LayoutCheck check = *std::move(checked);
   const absl::Status refusal = log_problems(check.problems);
@@ -143,8 +143,31 @@ absl::Status Rom::rebuild_pitch_lut() {
 
 void Rom::commit(Address table, std::vector<SongTitle> titles) {
   // Written as planned, without the checks of a whole commit.
-  const std::optional<TablePlan> plan = plan_table(*this, table, titles);
+  const std::optional<TablePlan> plan = plan_table(music_state(), table, titles);
   if (plan) write_table(image_, *plan);
+}
+
+MusicState Rom::music_state() const {
+  // The game's own image keeps its credits as loaded: nothing writes them.
+  const Address credits_end = dialect().keeps_credits()
+                                  ? kCreditsTableAddress
+                                  : credits_write_end(kCreditsTableAddress);
+  return MusicState{image_,
+                    songs_,
+                    tables_,
+                    footprints_,
+                    pitch_lut_,
+                    dialect(),
+                    loaded(),
+                    Region{kCreditsTableAddress, credits_end},
+                    credits_room_,
+                    placed_by_user_,
+                    text_lines_,
+                    title_tables_,
+                    title_times_at_load_,
+                    title_songs_as_loaded(),
+                    songs_at_load_,
+                    owned_bytes(image_, footprints_, credits_room_, dialect(), loaded())};
 }
 
 std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad,
@@ -190,9 +213,7 @@ bool Rom::placed_by_user(Address loader_address) const {
   return i >= 0 && placed_by_user_[i];
 }
 
-Pitch Rom::tuned(Pitch pitch) const {
-  return dialect().keeps_pitch_slots() ? pitch_lut_.first_named(pitch, kPitchSlots) : pitch;
-}
+Pitch Rom::tuned(Pitch pitch) const { return dialect().tuned(pitch, pitch_lut_); }
 
 absl::Status Rom::move_song_table(Address loader_address, Address new_address) {
   const int i = song_table_index(loader_address);
@@ -206,6 +227,23 @@ absl::Status Rom::move_song_table(Address loader_address, Address new_address) {
     placed_by_user_[i] = true;
   }
   return absl::OkStatus();
+}
+
+MusicState music_state(const Rom& rom) { return rom.music_state(); }
+
+std::optional<TablePlan> plan_table(const Rom& rom, Address table,
+                                    const std::vector<SongTitle>& titles) {
+  return plan_table(rom.music_state(), table, titles);
+}
+
+Layout plan_layout(const Rom& rom) { return plan_layout(rom.music_state()); }
+
+std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
+  return check_layout(rom.music_state(), layout);
+}
+
+absl::StatusOr<LayoutCheck> check_commit(const Rom& rom) {
+  return check_commit(rom.music_state());
 }
 
 }  // namespace ostinato

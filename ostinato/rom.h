@@ -40,6 +40,7 @@
 #include "ostinato/formats/title_format.h"
 #include "ostinato/formats/title_tables.h"
 #include "ostinato/image/util.h"
+#include "ostinato/layout/layout.h"
 
 namespace ostinato {
 
@@ -269,6 +270,10 @@ class Rom {
   Footprint footprint(Address loader_address) const;
 
   // Writing songs (layout.h, music_writer.h).
+  // What the layout of a commit is planned and checked from: this Rom's songs, tables,
+  // footprints, pitch table and what the image held at load; valid while this Rom lives,
+  // unchanged.
+  MusicState music_state() const;
   // Writes the song table at table with the songs of titles, and their sequences,
   // metadata and note data behind it; nothing when table is no loader's table.
   void commit(Address table, std::vector<SongTitle> titles);
@@ -357,6 +362,14 @@ class Rom {
   SongMap songs_at_load_;  // with game_engine, every song as read
   std::string load_error_;
 };
+
+// The layout's functions (layout.h) for rom's music state (Rom::music_state).
+MusicState music_state(const Rom& rom);
+std::optional<TablePlan> plan_table(const Rom& rom, Address table,
+                                    const std::vector<SongTitle>& titles);
+Layout plan_layout(const Rom& rom);
+std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout);
+absl::StatusOr<LayoutCheck> check_commit(const Rom& rom);
 
 }  // namespace ostinato
 

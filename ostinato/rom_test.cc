@@ -92,6 +92,18 @@ TEST_F(RomTest, LoadsHeaderAndImage) {
   EXPECT_EQ(image_of(*rom), image_of(file));
 }
 
+// Loading reads the pitch table at its address and keeps what it read.
+TEST(RomLoadTest, KeepsThePitchTableAsRead) {
+  test::RomBuilder b;
+  b.standard_loaders();
+  b.pitch_table({2033, 1709, 427, 253});
+  const Rom rom = test::from_bytes(b.file_bytes());
+  ASSERT_EQ(rom.pitch_lut().size(), 61u);
+  EXPECT_EQ(rom.pitch_lut().entries(),
+            read_pitch_table(rom.image(), Rom::kPitchLUTAddress).entries());
+  EXPECT_EQ(rom.pitch_lut().entries()[2], Pitch(427));
+}
+
 TEST_F(RomTest, ReadsAtAndPastTheImageEnd) {
   std::unique_ptr<Rom> rom = load(marked_image());
   EXPECT_EQ(rom->getc(Address(0x3ffff)), Byte(0xab));

@@ -24,8 +24,8 @@
 #include "testing/loaded_rom.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
-#include "tools/modder/modfile.h"
-#include "tools/scorelist/music_listing.h"
+#include "tools/common/music_text_apply.h"
+#include "tools/scorelist/song_listing.h"
 #include "tools/tonelist/pitch_grid.h"
 
 namespace ostinato {

@@ -8,11 +8,11 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
+#include "ostinato/formats/credits_codec.h"
+#include "ostinato/image/image.h"
 #include "testing/credits_builder.h"
 #include "testing/loaded_rom.h"
 #include "testing/rom_builder.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
@@ -27,7 +27,6 @@ using test::credits_table_entry;
 using test::credits_title_group;
 using test::kCreditsTable;
 using test::RomBuilder;
-using test::TempDir;
 
 // A builder with what every image needs to load: the five loaders.
 RomBuilder base_image() {
@@ -36,19 +35,32 @@ RomBuilder base_image() {
   return b;
 }
 
-// The Rom of the image that b holds.
-Rom load(const RomBuilder& b) {
-  TempDir dir;
-  b.write(dir.file("credits.nes"));
-  return test::load_file(dir.file("credits.nes"));
-}
+// The image that b holds with what loading it reads of the credits: the credits at the
+// credits table and their room. Made empty, it stands for a file that did not load: an
+// image of zeros, no credits and no room.
+struct CreditsImage {
+  CreditsImage() = default;
+  explicit CreditsImage(const RomBuilder& b)
+      : image(Image::from_file_bytes(b.file_bytes())),
+        credits(read_credits(image, kCreditsTableAddress)),
+        room(credits_room(image, kCreditsTableAddress)) {}
 
-// Where rom's image first differs from b's, as a text; empty when they are the same.
-std::string difference(const Rom& rom, const RomBuilder& b) {
-  for (uint32_t a = 0; a < Rom::kImageSize; ++a) {
-    if (rom.getc(Address(a)).value() != b.at(a)) {
+  // The end of the room's run at the credits table (credits_room_end).
+  Address room_end() const { return credits_room_end(room, kCreditsTableAddress); }
+  // Writes the credits at the credits table when they fit the room (write_credits).
+  void commit() { write_credits(image, credits, kCreditsTableAddress, room_end()); }
+
+  Image image;
+  Credits credits;
+  ByteSet room;
+};
+
+// Where image first differs from b's, as a text; empty when they are the same.
+std::string difference(const Image& image, const RomBuilder& b) {
+  for (uint32_t a = 0; a < Image::kSize; ++a) {
+    if (image.getc(Address(a)).value() != b.at(a)) {
       std::ostringstream out;
-      out << "at " << Address(a) << ": " << rom.getc(Address(a)) << " instead of "
+      out << "at " << Address(a) << ": " << image.getc(Address(a)) << " instead of "
           << Byte(b.at(a));
       return out.str();
     }
@@ -56,10 +68,10 @@ std::string difference(const Rom& rom, const RomBuilder& b) {
   return "";
 }
 
-// The count bytes of rom from a on.
-std::vector<uint8_t> bytes_at(const Rom& rom, uint32_t a, size_t count) {
+// The count bytes of image from a on.
+std::vector<uint8_t> bytes_at(const Image& image, uint32_t a, size_t count) {
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < count; ++i) bytes.push_back(rom.getc(Address(a) + i).value());
+  for (size_t i = 0; i < count; ++i) bytes.push_back(image.getc(Address(a) + i).value());
   return bytes;
 }
 
@@ -99,7 +111,7 @@ TEST(CreditsStringTest, RecordsReadAndWriteBack) {
     RomBuilder b = base_image();
     credits_record_bytes(b, 0x15300, 0x47, c.chars);
     b.fill(0x15400, 8, 0xee);  // where the text is written back
-    Rom rom = load(b);
+    CreditsImage in(b);
 
     absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
     {
@@ -110,13 +122,13 @@ TEST(CreditsStringTest, RecordsReadAndWriteBack) {
       if (!c.write_error.empty()) EXPECT_CALL(log, Log(LogSeverity::kError, _, c.write_error));
     }
     log.StartCapturingLogs();
-    EXPECT_EQ(rom.read_string(Address(0x15300)), c.text);
-    EXPECT_EQ(rom.write_string(Address(0x15400), c.text), Address(0x15401 + c.back.size()));
+    EXPECT_EQ(read_string(in.image, Address(0x15300)), c.text);
+    EXPECT_EQ(write_string(in.image, Address(0x15400), c.text), Address(0x15401 + c.back.size()));
 
     std::vector<uint8_t> expected = {static_cast<uint8_t>(c.back.size())};
     expected.insert(expected.end(), c.back.begin(), c.back.end());
     expected.push_back(0xee);  // the byte after the text is left alone
-    EXPECT_EQ(bytes_at(rom, 0x15400, expected.size()), expected);
+    EXPECT_EQ(bytes_at(in.image, 0x15400, expected.size()), expected);
   }
 }
 
@@ -138,24 +150,24 @@ TEST(CreditsStringTest, WritingOnlyCases) {
     SCOPED_TRACE(c.text);
     RomBuilder b = base_image();
     b.fill(0x15400, 8, 0xee);
-    Rom rom = load(b);
+    CreditsImage in(b);
     absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
     if (!c.error.empty()) EXPECT_CALL(log, Log(LogSeverity::kError, _, c.error));
     log.StartCapturingLogs();
-    EXPECT_EQ(rom.write_string(Address(0x15400), c.text), Address(0x15400) + c.stored.size());
+    EXPECT_EQ(write_string(in.image, Address(0x15400), c.text), Address(0x15400) + c.stored.size());
     std::vector<uint8_t> expected = c.stored;
     expected.push_back(0xee);
-    EXPECT_EQ(bytes_at(rom, 0x15400, expected.size()), expected);
+    EXPECT_EQ(bytes_at(in.image, 0x15400, expected.size()), expected);
   }
 }
 
 TEST(CreditsStringTest, LongTextKeepsItsLengthModulo256) {
-  Rom rom = load(base_image());
-  const Address end = rom.write_string(Address(0x15400), std::string(300, 'b'));
+  CreditsImage in(base_image());
+  const Address end = write_string(in.image, Address(0x15400), std::string(300, 'b'));
   EXPECT_EQ(end, Address(0x15400 + 1 + 44));
-  EXPECT_EQ(bytes_at(rom, 0x15400, 1), std::vector<uint8_t>{44});
-  EXPECT_EQ(bytes_at(rom, 0x15401, 44), std::vector<uint8_t>(44, 0xdb));
-  EXPECT_EQ(bytes_at(rom, 0x15401 + 44, 1), std::vector<uint8_t>{0x00});  // untouched
+  EXPECT_EQ(bytes_at(in.image, 0x15400, 1), std::vector<uint8_t>{44});
+  EXPECT_EQ(bytes_at(in.image, 0x15401, 44), std::vector<uint8_t>(44, 0xdb));
+  EXPECT_EQ(bytes_at(in.image, 0x15401 + 44, 1), std::vector<uint8_t>{0x00});  // untouched
 }
 
 TEST(CreditsStringTest, EveryByteDecodesAsTheGameDrawsIt) {
@@ -163,7 +175,7 @@ TEST(CreditsStringTest, EveryByteDecodesAsTheGameDrawsIt) {
   for (int v = 0; v < 256; ++v) {
     credits_record_bytes(b, 0x15400 + 4 * v, 0x47, {static_cast<uint8_t>(v)});
   }
-  Rom rom = load(b);
+  CreditsImage in(b);
   absl::ScopedMockLog log;
   EXPECT_CALL(log, Log(LogSeverity::kInfo, _, _)).Times(256);
   EXPECT_CALL(log, Log(LogSeverity::kError, _, _)).Times(256 - 41);  // 41 bytes decode
@@ -177,7 +189,7 @@ TEST(CreditsStringTest, EveryByteDecodesAsTheGameDrawsIt) {
     if (v >= 0xd0 && v <= 0xd9) expected = "0123456789"[v - 0xd0];
     if (v >= 0xda && v <= 0xf3) expected = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[v - 0xda];
     if (v == 0xf4 || v == 0xf5) expected = ' ';
-    EXPECT_EQ(rom.read_string(Address(0x15400 + 4 * v)), std::string(1, expected));
+    EXPECT_EQ(read_string(in.image, Address(0x15400 + 4 * v)), std::string(1, expected));
   }
 }
 
@@ -185,11 +197,11 @@ TEST(CreditsStringTest, NoRecordReadsEmptyAndSilently) {
   RomBuilder b = base_image();
   b.bytes(0x15300, {0x21, 0x47, 0x01, 0xda});  // not 0x22: no record
   b.bytes(0x3fffd, {0x21, 0x22, 0x47});
-  Rom rom = load(b);
+  CreditsImage in(b);
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   log.StartCapturingLogs();
-  EXPECT_EQ(rom.read_string(Address(0x15300)), "");
-  EXPECT_EQ(rom.read_string(Address(0x40000)), "");  // outside the image
+  EXPECT_EQ(read_string(in.image, Address(0x15300)), "");
+  EXPECT_EQ(read_string(in.image, Address(0x40000)), "");  // outside the image
 }
 
 // Entry 0: a title and one line. Entry 1: no title record, an empty first line and a
@@ -212,13 +224,13 @@ RomBuilder small_credits_image() {
 }
 
 TEST(CreditsTableTest, ReadsEntriesThroughTheCreditsBankPointers) {
-  const Rom rom = load(small_credits_image());
+  const CreditsImage in(small_credits_image());
   Credits expected;
   expected.texts[0] = text("LINK", "HERO 1", "");
   expected.texts[1] = text("", "", "X");
   expected.texts[2] = text("T", "", "");
   expected.texts[3] = text("T", "", "");  // the same title group reads twice
-  EXPECT_EQ(rom.credits(), expected);
+  EXPECT_EQ(in.credits, expected);
 
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   {
@@ -234,7 +246,7 @@ TEST(CreditsTableTest, ReadsEntriesThroughTheCreditsBankPointers) {
     }
   }
   log.StartCapturingLogs();
-  EXPECT_EQ(rom.read_credits(Rom::kCreditsTableAddress), expected);
+  EXPECT_EQ(read_credits(in.image, kCreditsTableAddress), expected);
 }
 
 // Credits whose packed layout reads back as the same credits: an empty title only where
@@ -265,15 +277,15 @@ RomBuilder packed_image(const Credits& credits, uint32_t* end) {
 TEST(CreditsTableTest, CommitWritesTheTableAndPacksTheGroupsBehindIt) {
   uint32_t end = 0;
   const RomBuilder b = packed_image(packable_credits(), &end);
-  Rom rom = load(b);
-  EXPECT_EQ(rom.credits(), packable_credits());
-  EXPECT_EQ(rom.credits_room_end(), Address(end));
+  CreditsImage in(b);
+  EXPECT_EQ(in.credits, packable_credits());
+  EXPECT_EQ(in.room_end(), Address(end));
 
   // Wipe the room so that only what the commit writes is there.
-  rom.write(Rom::kCreditsTableAddress,
+  in.image.write(kCreditsTableAddress,
             std::vector<Byte>(end - kCreditsTable, Byte(0x00)));
-  rom.commit_credits(Rom::kCreditsTableAddress);
-  EXPECT_EQ(difference(rom, b), "");
+  in.commit();
+  EXPECT_EQ(difference(in.image, b), "");
 
   // The first three entries, byte by byte.
   const std::vector<uint8_t> table = {
@@ -281,7 +293,7 @@ TEST(CreditsTableTest, CommitWritesTheTableAndPacksTheGroupsBehindIt) {
       0x82, 0x92, 0x87, 0x92,  // entry 1: title at 0x15282, lines at 0x15287
       0x8f, 0x92, 0x94, 0x92,  // entry 2: title at 0x1528f, lines at 0x15294
   };
-  EXPECT_EQ(bytes_at(rom, 0x15259, table.size()), table);
+  EXPECT_EQ(bytes_at(in.image, 0x15259, table.size()), table);
   const std::vector<uint8_t> groups = {
       0x22, 0x8b, 0x01, 0xda, 0xff,                    // entry 0's lines: "A"
       0x22, 0x47, 0x01, 0xdb, 0xff,                    // entry 1's title: "B"
@@ -289,7 +301,7 @@ TEST(CreditsTableTest, CommitWritesTheTableAndPacksTheGroupsBehindIt) {
       0x22, 0x47, 0x01, 0xdd, 0xff,                    // entry 2's title: "D"
       0x22, 0x8b, 0x00, 0xff,                          // entry 2's lines: both empty
   };
-  EXPECT_EQ(bytes_at(rom, 0x1527d, groups.size()), groups);
+  EXPECT_EQ(bytes_at(in.image, 0x1527d, groups.size()), groups);
 }
 
 TEST(CreditsTableTest, EmptyTitleTakesThePointerOfTheEntryBefore) {
@@ -299,13 +311,13 @@ TEST(CreditsTableTest, EmptyTitleTakesThePointerOfTheEntryBefore) {
   const RomBuilder good = packed_image(credits, &end);
   RomBuilder damaged = good;
   damaged.word_le(kCreditsTable + 4 * 6, 0x0000);  // entry 6's title: no record
-  Rom rom = load(damaged);
-  EXPECT_EQ(rom.credits().texts[6], text("", "Y", "Z"));
-  rom.commit_credits(Rom::kCreditsTableAddress);
-  EXPECT_EQ(difference(rom, good), "");
+  CreditsImage in(damaged);
+  EXPECT_EQ(in.credits.texts[6], text("", "Y", "Z"));
+  in.commit();
+  EXPECT_EQ(difference(in.image, good), "");
 
   // Read as packed, the shared group gives entry 6 the title of entry 5.
-  EXPECT_EQ(load(good).credits().texts[6], text("0123456789", "Y", "Z"));
+  EXPECT_EQ(CreditsImage(good).credits.texts[6], text("0123456789", "Y", "Z"));
 }
 
 // The game's layout: entries 0, 1 and 2 share one title group, so writing one title
@@ -346,9 +358,9 @@ TEST(CreditsRoomTest, CommitWritesOnlyWhenTheCreditsFit) {
     SCOPED_TRACE(c.fill);
     uint32_t read_end = 0;
     const RomBuilder b = shared_title_image(c.fill, &read_end);
-    Rom rom = load(b);
-    EXPECT_EQ(rom.credits().texts[2], text("ZELDA", "LINE 3", "MORE 3"));
-    EXPECT_EQ(rom.credits_room_end(), Address(read_end + c.fill));
+    CreditsImage in(b);
+    EXPECT_EQ(in.credits.texts[2], text("ZELDA", "LINE 3", "MORE 3"));
+    EXPECT_EQ(in.room_end(), Address(read_end + c.fill));
     const uint32_t needed = read_end - kCreditsTable + 18;
 
     absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
@@ -360,29 +372,28 @@ TEST(CreditsRoomTest, CommitWritesOnlyWhenTheCreditsFit) {
       EXPECT_CALL(log, Log(LogSeverity::kWarning, _, message.str()));
     }
     log.StartCapturingLogs();
-    rom.commit_credits(Rom::kCreditsTableAddress);
+    in.commit();
 
     RomBuilder expected = b;
     if (c.written) {
-      EXPECT_EQ(credits_packed(expected, kCreditsTable, rom.credits()),
+      EXPECT_EQ(credits_packed(expected, kCreditsTable, in.credits),
                 kCreditsTable + needed);
     }
-    EXPECT_EQ(difference(rom, expected), "");
+    EXPECT_EQ(difference(in.image, expected), "");
   }
 }
 
 TEST(CreditsRoomTest, UnloadedRomHasNoRoomAndWritesNothing) {
-  TempDir dir;
-  Rom rom = test::load_file(dir.file("missing.nes"));
-  EXPECT_EQ(rom.credits(), Credits());
-  EXPECT_EQ(rom.credits_room_end(), Rom::kCreditsTableAddress);
+  CreditsImage in;
+  EXPECT_EQ(in.credits, Credits());
+  EXPECT_EQ(in.room_end(), kCreditsTableAddress);
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   EXPECT_CALL(log, Log(LogSeverity::kWarning, _,
                        "Credits left as loaded: they need 72 bytes at 0x015259 but their "
                        "room holds 0 (it ends at 0x015259)"));
   log.StartCapturingLogs();
-  rom.commit_credits(Rom::kCreditsTableAddress);
-  EXPECT_EQ(difference(rom, RomBuilder()), "");  // all zero still
+  in.commit();
+  EXPECT_EQ(difference(in.image, RomBuilder()), "");  // all zero still
 }
 
 // The room is the bytes read: a pointer that leads to no record, far behind the groups,
@@ -399,22 +410,22 @@ TEST(CreditsRoomTest, APointerToNoRecordAddsOnlyItsByte) {
   // Entry 8's title now leads there, and its old title group is read no more.
   const uint32_t title8 = (b.at(kCreditsTable + 32) | b.at(kCreditsTable + 33) << 8) + 0xc000;
   b.word_le(kCreditsTable + 4 * 8, test::credits_pointer(stray));
-  const Rom rom = load(b);
-  EXPECT_EQ(rom.credits().texts[8].title, "");
-  EXPECT_EQ(rom.credits_room_end(), Address(title8));
-  EXPECT_TRUE(rom.credits_room().contains(Address(read_end - 1)));
-  EXPECT_TRUE(rom.credits_room().contains(Address(stray)));
-  EXPECT_TRUE(rom.credits_room().contains(Address(stray + 8)));  // and the 0xff behind it
-  EXPECT_FALSE(rom.credits_room().contains(Address(read_end)));
-  EXPECT_FALSE(rom.credits_room().contains(Address(stray - 1)));
+  const CreditsImage in(b);
+  EXPECT_EQ(in.credits.texts[8].title, "");
+  EXPECT_EQ(in.room_end(), Address(title8));
+  EXPECT_TRUE(in.room.contains(Address(read_end - 1)));
+  EXPECT_TRUE(in.room.contains(Address(stray)));
+  EXPECT_TRUE(in.room.contains(Address(stray + 8)));  // and the 0xff behind it
+  EXPECT_FALSE(in.room.contains(Address(read_end)));
+  EXPECT_FALSE(in.room.contains(Address(stray - 1)));
 
-  Rom committed = rom;
+  CreditsImage committed = in;
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
   EXPECT_CALL(log, Log(LogSeverity::kWarning, _, ::testing::StartsWith("Credits left as loaded")));
   log.StartCapturingLogs();
-  committed.commit_credits(Rom::kCreditsTableAddress);
+  committed.commit();
   log.StopCapturingLogs();
-  EXPECT_EQ(difference(committed, b), "");
+  EXPECT_EQ(difference(committed.image, b), "");
 }
 
 }  // namespace

@@ -122,6 +122,12 @@ class Dialect {
   // and a save keeps every pitch still used at its slot (pitch_table.h). Otherwise names
   // take their computed periods and a save rebuilds the table lowest first.
   bool keeps_pitch_slots() const { return kind_ == Kind::kGameMainEngine; }
+  // The period that a note name read from music text, computed as pitch, stands for in an
+  // image whose pitch table is lut: with keeps_pitch_slots the first of lut's kPitchSlots
+  // slots that holds the name (PitchLUT::first_named), else pitch itself.
+  Pitch tuned(Pitch pitch, const PitchLUT& lut) const {
+    return keeps_pitch_slots() ? lut.first_named(pitch, kPitchSlots) : pitch;
+  }
   // Whether channels end by the frames of the image's note length table, as the game plays
   // them (note_length_table.h), rather than by ticks.
   bool counts_frames() const { return kind_ == Kind::kGameMainEngine; }
@@ -189,10 +195,6 @@ std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& patter
 std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern,
                                    const NoteClock& clock,
                                    std::array<uint64_t, 4>* channel_bytes);
-
-// The size of a metadata record of tempo: 6 bytes, or 8 when the tempo is 0 and the two
-// voicing bytes follow.
-constexpr int metadata_size(Byte tempo) { return tempo.value() == 0 ? 8 : 6; }
 
 // A pattern's metadata record.
 struct Metadata {

@@ -134,7 +134,6 @@ TEST(MetadataTest, APatternsRecordPointsAtEachChannel) {
   EXPECT_EQ(metadata.tempo, Byte(0x20));
   EXPECT_EQ(metadata.note_data, Address(0x1a200));
   EXPECT_THAT(metadata.channel_offsets, ElementsAre(Byte(0), Byte(0), Byte(3), Byte(4)));
-  EXPECT_EQ(encode_metadata(metadata), pattern.meta_data(Address(0x1a200)));
 }
 
 TEST(SequenceTest, SequencesSurviveTheImage) {
@@ -162,7 +161,6 @@ TEST(SequenceTest, ASongsEntriesNameItsPatternsRecords) {
   song.set_sequence({Byte(2), Byte(0), Byte(1), Byte(7)});
   EXPECT_THAT(sequence_offsets(song, Byte(0x20)),
               ElementsAreArray({Byte(0x2e), Byte(0x20), Byte(0x26), Byte(0xff)}));
-  EXPECT_EQ(encode_sequence(sequence_offsets(song, Byte(0x20))), song.sequence_data(Byte(0x20)));
 }
 
 TEST(DialectTest, TheGamesMainEngineDepartsFromTheFormat) {

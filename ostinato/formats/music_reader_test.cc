@@ -1,6 +1,7 @@
 // Tests of reading songs, patterns and notes from synthetic images, and of the music
 // builder that lays those images down.
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -9,11 +10,13 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
-#include "testing/loaded_rom.h"
+#include "ostinato/formats/music_reader.h"
+#include "ostinato/formats/pitch_table.h"
+#include "ostinato/formats/relocation.h"
+#include "ostinato/formats/song_tables.h"
+#include "ostinato/image/image.h"
 #include "testing/music_builder.h"
 #include "testing/rom_builder.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
@@ -49,20 +52,53 @@ class MusicReadTest : public ::testing::Test {
   MusicReadTest() {
     b_.standard_loaders();
     std::vector<uint16_t> periods;
-    for (int s = 0; s < Rom::kPitchLUTEntries; ++s) periods.push_back(period(s));
+    for (int s = 0; s < kPitchTableEntries; ++s) periods.push_back(period(s));
     b_.pitch_table(periods);
   }
 
+  // An image as the main engine's reader reads it when it is loaded: its pitch table, and
+  // every song table at the address that its loader names.
+  class Loaded {
+   public:
+    explicit Loaded(const test::RomBuilder& b)
+        : image_(Image::from_file_bytes(b.file_bytes())),
+          lut_(read_pitch_table(image_, kPitchTableAddress)) {
+      std::array<Address, kSongTableCount> tables;
+      for (int i = 0; i < kSongTableCount; ++i) {
+        tables[i] = *loader_table_address(image_, kSongTables[i].loader);
+      }
+      music_ = reader().read_all(tables);
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+
+    MusicReader reader() const { return MusicReader(image_, lut_, Dialect::main_engine()); }
+    // The song that loading read for title.
+    const Song& song(SongTitle title) const { return music_.songs.at(title); }
+    // The footprint of the table of row of kSongTables.
+    const Footprint& footprint(int row) const { return music_.footprints[row]; }
+    Song read_song(Address table, Byte slot) const {
+      return reader().read_song(table, slot, nullptr);
+    }
+    Pattern read_pattern(Address address) const { return reader().read_pattern(address, nullptr); }
+    std::vector<Note> read_notes(Address address, uint64_t length) const {
+      return reader().read_notes(address, length, nullptr, Pattern::kChannel0);
+    }
+
+   private:
+    Image image_;
+    PitchLUT lut_;
+    MusicRead music_;
+  };
+
   // Loads the image built so far.
-  const Rom& rom() {
-    test::TempDir dir;
-    b_.write(dir.file("test.nes"));
-    rom_ = std::make_unique<Rom>(test::load_file(dir.file("test.nes")));
-    return *rom_;
+  const Loaded& load() {
+    loaded_ = std::make_unique<Loaded>(b_);
+    return *loaded_;
   }
 
   test::RomBuilder b_;
-  std::unique_ptr<Rom> rom_;
+  std::unique_ptr<Loaded> loaded_;
 };
 
 TEST_F(MusicReadTest, BuilderLaysATableOutByteByByte) {
@@ -113,7 +149,7 @@ TEST_F(MusicReadTest, SequenceGivesPatternsInOrderOfFirstUse) {
     put_metadata(b_, kTable + 0x28, 0x21, kNotes, 0, 0, 0);
     b_.bytes(kNotes, {note_byte(0x81, 1), 0x00});
     b_.bytes(kNotes + 0x10, {note_byte(0xc0, 2), 0x00});
-    const Song song = rom().read_song(Address(kTable), Byte(1));
+    const Song song = load().read_song(Address(kTable), Byte(1));
     ASSERT_EQ(song.pattern_count(), c.tempos.size());
     for (size_t k = 0; k < c.tempos.size(); ++k) {
       const Pattern& p = song.patterns()[k];
@@ -124,7 +160,7 @@ TEST_F(MusicReadTest, SequenceGivesPatternsInOrderOfFirstUse) {
     }
     EXPECT_EQ(song.sequence(), bytes(c.order));
     // Loading stored the same song for the title of that slot.
-    EXPECT_EQ(rom_->song(Rom::SongTitle::kOverworldTheme), song);
+    EXPECT_EQ(loaded_->song(SongTitle::kOverworldTheme), song);
   }
 }
 
@@ -134,15 +170,15 @@ TEST_F(MusicReadTest, EachTitleIsReadFromItsTableAndSlot) {
   const struct {
     Address loader;
     uint32_t table;
-  } tables[] = {{Rom::kTitleScreenLoader, test::RomBuilder::kTitleScreenTable},
-                {Rom::kOverworldLoader, test::RomBuilder::kOverworldTable},
-                {Rom::kTownLoader, test::RomBuilder::kTownTable},
-                {Rom::kPalaceLoader, test::RomBuilder::kPalaceTable},
-                {Rom::kGreatPalaceLoader, test::RomBuilder::kGreatPalaceTable}};
+  } tables[] = {{kSongTables[0].loader, test::RomBuilder::kTitleScreenTable},
+                {kSongTables[1].loader, test::RomBuilder::kOverworldTable},
+                {kSongTables[2].loader, test::RomBuilder::kTownTable},
+                {kSongTables[3].loader, test::RomBuilder::kPalaceTable},
+                {kSongTables[4].loader, test::RomBuilder::kGreatPalaceTable}};
   for (const auto& t : tables) {
     test::TableBytes table;
     table.sequences = {{}};
-    for (const Rom::TitleInfo& info : Rom::kTitles) {
+    for (const TitleInfo& info : kTitles) {
       if (info.loader != t.loader) continue;
       table.slots[info.slot] = static_cast<int>(table.sequences.size());
       table.sequences.push_back({static_cast<int>(table.patterns.size())});
@@ -151,8 +187,8 @@ TEST_F(MusicReadTest, EachTitleIsReadFromItsTableAndSlot) {
     }
     test::put_table(b_, t.table, table);
   }
-  const Rom& loaded = rom();
-  for (const Rom::TitleInfo& info : Rom::kTitles) {
+  const Loaded& loaded = load();
+  for (const TitleInfo& info : kTitles) {
     SCOPED_TRACE(info.name);
     const Song& song = loaded.song(info.title);
     ASSERT_EQ(song.pattern_count(), 1u);
@@ -169,11 +205,11 @@ TEST_F(MusicReadTest, VoicingBytesOnlyWithTempoZero) {
   put_metadata(b_, kTable + 0x20, 0x18, kNotes, 0, 0, 0);
   b_.bytes(kTable + 0x26, {0x8a, 0x05});
   b_.bytes(kNotes, {0x81, 0x00});
-  const Pattern voiced = rom().read_pattern(Address(kTable + 0x10));
+  const Pattern voiced = load().read_pattern(Address(kTable + 0x10));
   EXPECT_EQ(voiced.tempo(), Byte(0x00));
   EXPECT_EQ(voiced.voicing1(), Byte(0x8a));
   EXPECT_EQ(voiced.voicing2(), Byte(0x05));
-  const Pattern plain = rom_->read_pattern(Address(kTable + 0x20));
+  const Pattern plain = loaded_->read_pattern(Address(kTable + 0x20));
   EXPECT_EQ(plain.tempo(), Byte(0x18));
   EXPECT_EQ(plain.voicing1(), Byte(0x00));
   EXPECT_EQ(plain.voicing2(), Byte(0x00));
@@ -188,7 +224,7 @@ TEST_F(MusicReadTest, MetadataBytesThreeFourFiveAreChannelsTwoOneThree) {
                     note_byte(0xc1, 5)});  // at 5: 64 ticks
   put_metadata(b_, kTable + 0x10, 0x18, kNotes, 4, 3, 5);
   put_metadata(b_, kTable + 0x20, 0x18, kNotes, 4, 0, 5);  // byte 4 is 0
-  const Pattern all = rom().read_pattern(Address(kTable + 0x10));
+  const Pattern all = load().read_pattern(Address(kTable + 0x10));
   EXPECT_THAT(all.notes(Pattern::kChannel0),
               ElementsAre(note(Note::kTripletTwo, 1), note(Note::kTripletTwo, 2)));
   EXPECT_EQ(all.length(Pattern::kChannel0), 64u);
@@ -197,7 +233,7 @@ TEST_F(MusicReadTest, MetadataBytesThreeFourFiveAreChannelsTwoOneThree) {
   EXPECT_THAT(all.notes(Pattern::kChannel2), ElementsAre(note(Note::kTripletFour, 4)));
   EXPECT_THAT(all.notes(Pattern::kChannel3), ElementsAre(note(Note::kTripletFour, 5)));
 
-  const Pattern no_channel1 = rom_->read_pattern(Address(kTable + 0x20));
+  const Pattern no_channel1 = loaded_->read_pattern(Address(kTable + 0x20));
   EXPECT_THAT(no_channel1.notes(Pattern::kChannel1), IsEmpty());
   EXPECT_THAT(no_channel1.notes(Pattern::kChannel2), ElementsAre(note(Note::kTripletFour, 4)));
   EXPECT_THAT(no_channel1.notes(Pattern::kChannel3), ElementsAre(note(Note::kTripletFour, 5)));
@@ -208,7 +244,7 @@ TEST_F(MusicReadTest, ShortChannelReadsOnIntoTheNextOne) {
   b_.bytes(kNotes, {note_byte(0xc0, 1), 0x00, note_byte(0x80, 2), note_byte(0x80, 3),
                     note_byte(0x80, 4)});
   put_metadata(b_, kTable + 0x10, 0x18, kNotes, 3, 2, 0);
-  const Pattern p = rom().read_pattern(Address(kTable + 0x10));
+  const Pattern p = load().read_pattern(Address(kTable + 0x10));
   EXPECT_THAT(p.notes(Pattern::kChannel1),
               ElementsAre(note(Note::kTwo, 2), note(Note::kTwo, 3)));
   EXPECT_THAT(p.notes(Pattern::kChannel2),
@@ -236,13 +272,13 @@ TEST_F(MusicReadTest, ReadNotesStopsAtTheEndByteOrTheLength) {
     SCOPED_TRACE(c.data.size());
     b_.fill(kNotes, 16, 0x00);
     b_.bytes(kNotes, c.data);
-    EXPECT_EQ(rom().read_notes(Address(kNotes), c.length), c.notes);
+    EXPECT_EQ(load().read_notes(Address(kNotes), c.length), c.notes);
   }
 }
 
 TEST_F(MusicReadTest, NotesRunningToTheEndOfTheImageEndThere) {
   b_.bytes(0x3fffd, {0x81, 0x83, 0x85});  // the image's last three bytes
-  const Rom& loaded = rom();
+  const Loaded& loaded = load();
   const std::vector<Note> three = {note(Note::kTripletTwo, 0), note(Note::kTripletTwo, 1),
                                    note(Note::kTripletTwo, 2)};
   absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
@@ -284,12 +320,12 @@ TEST_F(MusicReadTest, RunawayChannelWarnsAndLoadingGoesOn) {
                        "there"))
       .Times(4);
   log.StartCapturingLogs();
-  const Rom& loaded = rom();
+  const Loaded& loaded = load();
   log.StopCapturingLogs();
-  const Pattern& p = loaded.song(Rom::SongTitle::kOverworldTheme).patterns()[0];
+  const Pattern& p = loaded.song(SongTitle::kOverworldTheme).patterns()[0];
   EXPECT_EQ(p.notes(Pattern::kChannel0).size(), 256u);
   EXPECT_EQ(p.notes(Pattern::kChannel1).size(), 256u);
-  EXPECT_EQ(loaded.song(Rom::SongTitle::kTownTheme).patterns()[0].tempo(), Byte(0x19));
+  EXPECT_EQ(loaded.song(SongTitle::kTownTheme).patterns()[0].tempo(), Byte(0x19));
 }
 
 TEST_F(MusicReadTest, SequenceEndsAfter255Entries) {
@@ -315,14 +351,14 @@ TEST_F(MusicReadTest, SequenceEndsAfter255Entries) {
                          "byte after 255 entries; it ends there"))
         .Times(c.warns ? 1 : 0);
     log.StartCapturingLogs();
-    const Rom& loaded = rom();
+    const Loaded& loaded = load();
     log.StopCapturingLogs();
-    const Song& song = loaded.song(Rom::SongTitle::kOverworldTheme);
+    const Song& song = loaded.song(SongTitle::kOverworldTheme);
     EXPECT_EQ(song.pattern_count(), 1u);
     EXPECT_EQ(song.sequence(), std::vector<Byte>(std::min<size_t>(c.entries, 255), Byte(0)));
     // Slot 0's offset 0 points at its own 0 byte.
-    EXPECT_EQ(loaded.song(Rom::SongTitle::kOverworldIntro).pattern_count(), 0u);
-    EXPECT_EQ(loaded.song(Rom::SongTitle::kTownTheme).patterns()[0].tempo(), Byte(0x19));
+    EXPECT_EQ(loaded.song(SongTitle::kOverworldIntro).pattern_count(), 0u);
+    EXPECT_EQ(loaded.song(SongTitle::kTownTheme).patterns()[0].tempo(), Byte(0x19));
   }
 }
 
@@ -345,11 +381,11 @@ TEST_F(MusicReadTest, SlotsThatNoTitlePlaysAreReadWithoutWarnings) {
                        "title plays, for its footprint"))
       .Times(1);
   log.StartCapturingLogs();
-  const Rom& loaded = rom();
+  const Loaded& loaded = load();
   log.StopCapturingLogs();
-  EXPECT_EQ(loaded.song(Rom::SongTitle::kOverworldTheme).pattern_count(), 1u);
+  EXPECT_EQ(loaded.song(SongTitle::kOverworldTheme).pattern_count(), 1u);
   // Its bytes are the table's all the same: the sequence, and the runaway notes.
-  const ByteSet& footprint = loaded.footprint(Rom::kOverworldLoader).bytes;
+  const ByteSet& footprint = loaded.footprint(1).bytes;
   EXPECT_TRUE(footprint.contains(Address(kTable + 0x30 + 0xfe)));
   EXPECT_TRUE(footprint.contains(Address(0x1ff00 + 0xff)));
   EXPECT_FALSE(footprint.contains(Address(0x1ff00 + 0x100)));

@@ -14,7 +14,6 @@
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/note_length_table.h"
 #include "ostinato/formats/pitch_table.h"
-#include "ostinato/rom.h"
 #include "ostinato/layout/room.h"
 #include "ostinato/formats/title_format.h"
 
@@ -74,42 +73,16 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
   return owned;
 }
 
-MusicState music_state(const Rom& rom) {
-  std::array<Address, kSongTableCount> tables;
-  std::array<Footprint, kSongTableCount> footprints;
-  std::array<bool, kSongTableCount> placed;
-  for (int i = 0; i < kSongTableCount; ++i) {
-    tables[i] = rom.song_table(kSongTables[i].loader);
-    footprints[i] = rom.footprint(kSongTables[i].loader);
-    placed[i] = rom.placed_by_user(kSongTables[i].loader);
-  }
+std::array<ByteSet, kSongTableCount> owned_bytes(
+    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
+    const ByteSet& credits_room, Dialect dialect, bool loaded) {
   // The game's own image: a table owns the span of its footprint.
+  if (dialect.grows_into_free_space_only() && loaded) {
+    return owned_rooms(image, footprints, credits_room);
+  }
   std::array<ByteSet, kSongTableCount> owned;
   for (int i = 0; i < kSongTableCount; ++i) owned[i] = footprints[i].bytes;
-  if (rom.dialect().grows_into_free_space_only() && rom.loaded()) {
-    owned = owned_rooms(rom.image(), footprints, rom.credits_room());
-  }
-  // The game's own image keeps its credits as loaded: nothing writes them.
-  const Region credits =
-      rom.dialect().keeps_credits()
-          ? Region{kCreditsTableAddress, kCreditsTableAddress}
-          : Region{kCreditsTableAddress, rom.credits_write_end(kCreditsTableAddress)};
-  return MusicState{rom.image(),
-                    rom.songs(),
-                    tables,
-                    footprints,
-                    rom.pitch_lut(),
-                    rom.dialect(),
-                    rom.loaded(),
-                    credits,
-                    rom.credits_room(),
-                    placed,
-                    rom.text_lines(),
-                    rom.title_tables(),
-                    rom.title_times_at_load(),
-                    rom.title_songs_as_loaded(),
-                    rom.songs_at_load(),
-                    owned};
+  return owned;
 }
 
 std::string range_text(const Region& region) {
@@ -258,17 +231,6 @@ Layout plan_layout(const MusicState& state) {
   return layout;
 }
 
-std::optional<TablePlan> plan_table(const Rom& rom, Address table,
-                                    const std::vector<SongTitle>& titles) {
-  return plan_table(music_state(rom), table, titles);
-}
-
-Layout plan_layout(const Rom& rom) { return plan_layout(music_state(rom)); }
-
-std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout) {
-  return check_layout(music_state(rom), layout);
-}
-
 bool LayoutCheck::refused() const {
   for (const LayoutProblem& problem : problems) {
     if (problem.refuses) return true;
@@ -356,17 +318,16 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
 
 }  // namespace
 
-absl::StatusOr<LayoutCheck> check_commit(const Rom& rom) {
+absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
   LayoutCheck check;
-  const MusicState as_is = music_state(rom);
   std::string pitch_refusal;
-  if (rom.dialect().keeps_pitch_slots()) {
+  if (as_is.dialect.keeps_pitch_slots()) {
     const StablePitchTable stable =
-        rebuild_stable_pitch_table(rom.songs(), rom.dialect(), rom.pitch_lut());
+        rebuild_stable_pitch_table(as_is.songs, as_is.dialect, as_is.pitch_lut);
     check.pitch_table = stable.lut;
     pitch_refusal = pitch_limit_refusal(as_is, stable);
   } else {
-    absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom.songs(), rom.dialect());
+    absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(as_is.songs, as_is.dialect);
     if (!rebuilt.ok()) return rebuilt.status();
     check.pitch_table = *std::move(rebuilt);
   }

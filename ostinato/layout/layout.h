@@ -8,9 +8,10 @@
 // anything is written; a warning lets it go on.
 //
 // Example:
-//   absl::StatusOr<LayoutCheck> check = check_commit(rom);  // through the rebuilt pitch table
-//   for (const LayoutProblem& p : check->problems) std::cout << p.message << "\n";
-//   if (!check->refused()) rom.save(path);
+//   absl::StatusOr<LayoutCheck> check = check_commit(state);  // through the rebuilt pitch
+//   for (const LayoutProblem& p : check->problems)           // table; changes nothing
+//     std::cout << p.message << "\n";
+//   if (!check->refused()) ...;  // write check->layout (music_writer.h)
 #ifndef OSTINATO_LAYOUT_LAYOUT_H_
 #define OSTINATO_LAYOUT_LAYOUT_H_
 
@@ -31,7 +32,6 @@
 #include "ostinato/formats/pitch_table.h"
 #include "ostinato/image/region.h"
 #include "ostinato/formats/relocation.h"
-#include "ostinato/rom.h"
 #include "ostinato/formats/song_tables.h"
 #include "ostinato/music_text/text_lines.h"
 #include "ostinato/formats/title_format.h"
@@ -176,8 +176,12 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
 // room rule keeps clear of: the pitch table as loaded, the note length table, the title
 // engine's tables and the credits' room (given).
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room);
-// The state of rom's music; valid while rom lives, unchanged.
-MusicState music_state(const Rom& rom);
+// The bytes that each table owns, per row of kSongTables (MusicState::owned): for the game's
+// own image (Dialect::grows_into_free_space_only) when it loaded, owned_rooms; otherwise
+// the bytes of each footprint.
+std::array<ByteSet, kSongTableCount> owned_bytes(
+    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
+    const ByteSet& credits_room, Dialect dialect, bool loaded);
 
 // The layout of the table at table with the songs of titles, through the state's pitch
 // table; none when table is no loader's table or one that the dialect does not write.
@@ -217,18 +221,14 @@ void check_footprints(const MusicState& state, const Layout& layout,
 // (refusals), and a changed length of the chain's first two songs (a warning).
 void check_title_table(const MusicState& state, const TablePlan& plan,
                        std::vector<LayoutProblem>* problems);
-// The same three for rom's state.
-std::optional<TablePlan> plan_table(const Rom& rom, Address table,
-                                    const std::vector<SongTitle>& titles);
-Layout plan_layout(const Rom& rom);
-std::vector<LayoutProblem> check_layout(const Rom& rom, const Layout& layout);
-// Rebuilds the pitch table from rom's songs, then plans and checks through it what
-// Rom::commit would write. Changes nothing. When tables grow only into free space, a table
+// Rebuilds the pitch table from the state's songs, then plans and checks through it what
+// a commit of the state would write (Rom::commit). Changes nothing. When tables grow only
+// into free space, a table
 // that does not fit where it is and that no loader line placed is planned in the smallest
 // free run that holds it (the lowest among equals), and the pitch table keeps its slots:
 // more pitches than it has slots for is a refusal. Otherwise more than kMaxPitches pitches
 // leave no pitch table to plan through: rebuild_pitch_table's error, and nothing planned.
-absl::StatusOr<LayoutCheck> check_commit(const Rom& rom);
+absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is);
 // The refusal of a stable pitch table (pitch_table.h) without a slot for every pitch: the
 // count, the slots, and each pitch that the table did not hold with the first song,
 // pattern and music text line that uses it. Empty when every pitch found a slot.

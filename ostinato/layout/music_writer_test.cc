@@ -126,7 +126,7 @@ TEST_F(WriteTest, EncodesPatternsChannelByChannel) {
     std::vector<uint8_t> note_data;
     for (Byte b : rom_.encode_pattern(c.pattern)) note_data.push_back(b.value());
     EXPECT_EQ(note_data, c.note_data) << c.what;
-    const std::vector<Byte> metadata = c.pattern.meta_data(Address(0x1a3de));
+    const std::vector<Byte> metadata = encode_metadata(metadata_of(c.pattern, Address(0x1a3de)));
     ASSERT_EQ(metadata.size(), 6u) << c.what;
     EXPECT_THAT(
         (std::vector<uint8_t>{metadata[3].value(), metadata[4].value(), metadata[5].value()}),

@@ -6,20 +6,24 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
+#include "ostinato/image/image.h"
 #include "ostinato/layout/room.h"
 #include "testing/game_like_rom.h"
-#include "testing/loaded_rom.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
 
+// The game-like image, its free space kept in mind as a load for the game's own image
+// keeps it; *l is set to its layout.
+Image game_like_image(test::GameLikeLayout* l) {
+  Image image = Image::from_file_bytes(test::game_like_rom(l).file_bytes());
+  image.keep_free_space();
+  return image;
+}
+
 TEST(RoomTest, GrowsOnlyIntoFreeBytesThatNothingUses) {
-  test::TempDir dir;
   test::GameLikeLayout l;
-  test::game_like_rom(&l).write(dir.file("game.nes"));
-  const Rom rom = test::load_file(dir.file("game.nes"), Rom::Options{true});
+  const Image image = game_like_image(&l);
   ASSERT_EQ(l.tables[0], 0x1a000u);
   const std::vector<UsedBytes> none;
   const std::vector<UsedBytes> data = {
@@ -84,7 +88,7 @@ TEST(RoomTest, GrowsOnlyIntoFreeBytesThatNothingUses) {
   for (const Case& c : kCases) {
     ByteSet footprint;
     footprint.add(Region{a(c.footprint_begin), a(c.footprint_end)});
-    EXPECT_EQ(room_refusal(rom.image(), c.table, Region{a(c.begin), a(c.end)}, footprint,
+    EXPECT_EQ(room_refusal(image, c.table, Region{a(c.begin), a(c.end)}, footprint,
                            *c.used),
               c.refusal)
         << c.table << " " << c.begin << "-" << c.end;
@@ -94,10 +98,8 @@ TEST(RoomTest, GrowsOnlyIntoFreeBytesThatNothingUses) {
 // A footprint is the bytes that were read: the bytes between two of its runs are not the
 // table's own, however near.
 TEST(RoomTest, OnlyTheBytesOfAFootprintAreATablesOwn) {
-  test::TempDir dir;
   test::GameLikeLayout l;
-  test::game_like_rom(&l).write(dir.file("game.nes"));
-  const Rom rom = test::load_file(dir.file("game.nes"), Rom::Options{true});
+  const Image image = game_like_image(&l);
   ByteSet footprint;
   footprint.add(Address(l.tables[0]), 16);
   footprint.add(Address(l.tables[0] + 32), 16);
@@ -106,16 +108,16 @@ TEST(RoomTest, OnlyTheBytesOfAFootprintAreATablesOwn) {
   expected << "Song table Overworld at 0x01a000 grows past the bytes that its songs took when "
            << "the image was loaded (0x01a000-0x01a00f, 0x01a020-0x01a02f) into bytes that "
            << "are not free: it needs 48 bytes, and 16 are available; 0x01a010 held "
-           << rom.getc(Address(l.tables[0] + 16)) << " when the image was loaded";
-  EXPECT_EQ(room_refusal(rom.image(), "Song table Overworld at 0x01a000", written, footprint, {}),
+           << image.getc(Address(l.tables[0] + 16)) << " when the image was loaded";
+  EXPECT_EQ(room_refusal(image, "Song table Overworld at 0x01a000", written, footprint, {}),
             expected.str());
   footprint.add(Address(l.tables[0] + 16), 16);
-  EXPECT_EQ(room_refusal(rom.image(), "Song table Overworld at 0x01a000", written, footprint, {}),
+  EXPECT_EQ(room_refusal(image, "Song table Overworld at 0x01a000", written, footprint, {}),
             "");
   // Of more than three runs, the span and their number.
   ByteSet scattered;
   for (uint32_t k = 0; k < 4; ++k) scattered.add(Address(l.tables[0] + 32 * k), 16);
-  EXPECT_THAT(room_refusal(rom.image(), "Song table Overworld at 0x01a000", written, scattered,
+  EXPECT_THAT(room_refusal(image, "Song table Overworld at 0x01a000", written, scattered,
                            {}),
               ::testing::HasSubstr("(0x01a000-0x01a06f in 4 runs)"));
 }
@@ -123,10 +125,8 @@ TEST(RoomTest, OnlyTheBytesOfAFootprintAreATablesOwn) {
 // The free runs of the game-like image's music bank: 0xff at load, used by nothing, or the
 // table's own; the smallest that holds a size, and the largest.
 TEST(RoomTest, FreeRunsOfTheMusicBank) {
-  test::TempDir dir;
   test::GameLikeLayout l;
-  test::game_like_rom(&l).write(dir.file("game.nes"));
-  const Rom rom = test::load_file(dir.file("game.nes"), Rom::Options{true});
+  const Image image = game_like_image(&l);
   const auto a = [](uint32_t value) { return Address(value); };
   const std::vector<UsedBytes> used = {
       {a(l.room_begin + 0x200), a(l.room_begin + 0x210), "the test's data"}};
@@ -134,7 +134,7 @@ TEST(RoomTest, FreeRunsOfTheMusicBank) {
   own.add(Region{a(l.tables[3]), a(l.ends[3])});
   // The runs of at least 16 bytes (a lone 0xff byte of code is free space too).
   std::vector<Region> runs;
-  for (const Region& run : free_bytes(rom.image(), kMusicBank, used, own).runs()) {
+  for (const Region& run : free_bytes(image, kMusicBank, used, own).runs()) {
     if (run.size() >= 16) runs.push_back(run);
   }
   ASSERT_EQ(runs.size(), 4u);
@@ -159,10 +159,11 @@ TEST(RoomTest, FreeRunsOfTheMusicBank) {
   EXPECT_EQ(largest_run(equal).begin, a(0x18100));
 }
 
+// A file that did not load leaves an image whose free space was never kept.
 TEST(RoomTest, NothingIsFreeWhenTheFileDidNotLoad) {
-  const Rom rom = test::load_file("/nonexistent/game.nes");
-  EXPECT_FALSE(rom.was_free(Address(0x1b000)));
-  EXPECT_EQ(room_refusal(rom.image(), "Song table Town at 0x01b000",
+  const Image image;
+  EXPECT_FALSE(image.was_free(Address(0x1b000)));
+  EXPECT_EQ(room_refusal(image, "Song table Town at 0x01b000",
                          Region{Address(0x1b000), Address(0x1b001)}, ByteSet(), {}),
             "Song table Town at 0x01b000 grows past the bytes that its songs took when the "
             "image was loaded into bytes that are not free: it needs 1 bytes, and 0 are "

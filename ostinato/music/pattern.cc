@@ -6,7 +6,6 @@
 
 #include "absl/log/log.h"
 #include "ostinato/image/logging.h"
-#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 
@@ -62,12 +61,6 @@ void Pattern::add_pitches_used(std::set<Pitch>* pitches) const {
       pitches->insert(note.pitch());
     }
   }
-}
-
-int Pattern::meta_data_size() const { return metadata_size(tempo_); }
-
-std::vector<Byte> Pattern::meta_data(Address note_data) const {
-  return encode_metadata(metadata_of(*this, note_data));
 }
 
 uint64_t Pattern::note_data_length(Channel channel) const {

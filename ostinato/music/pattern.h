@@ -19,6 +19,10 @@
 
 namespace ostinato {
 
+// The size of a pattern's metadata record of tempo: 6 bytes, or 8 when the tempo is 0 and
+// the two voicing bytes follow.
+constexpr int metadata_size(Byte tempo) { return tempo.value() == 0 ? 8 : 6; }
+
 class Pattern {
  public:
   // The four channels. Channel 0's note data comes first in the image and its length is
@@ -71,11 +75,9 @@ class Pattern {
   // scan_notes (note_text_scan.h) reads the same and says where each note came from.
   static std::vector<Note> parse_notes(const std::string& text, int transpose = 0);
 
-  // Layout in the image (music_format.h).
-  // The metadata record for note data at note_data: 6 bytes, or 8 when the tempo is 0.
-  std::vector<Byte> meta_data(Address note_data) const;
-  // The size of the metadata record (metadata_size in music_format.h).
-  int meta_data_size() const;
+  // Layout in the image (its encoding: metadata_of and encode_metadata, music_format.h).
+  // The size of the metadata record (metadata_size).
+  int meta_data_size() const { return metadata_size(tempo_); }
   // The bytes the channel takes in the note data: one per note, plus the end byte of
   // channel 0, plus the end byte of channel 3 when pad_note_data(kChannel3).
   uint64_t note_data_length(Channel channel) const;

@@ -1,4 +1,4 @@
-// Tests of patterns: the note text both ways, the queries, and the metadata layout.
+// Tests of patterns: the note text both ways, the queries, and the note data lengths.
 #include "ostinato/music/pattern.h"
 
 #include <string>
@@ -32,14 +32,6 @@ using test::kD4;
 using test::kE4;
 using test::kA4;
 using test::kC5;
-
-// Four notes in channel 0, two in channel 1, three in channel 2 and one in channel 3
-// that is shorter than channel 0: 5 + 2 + 3 + 2 bytes of note data.
-Pattern twelve_byte_pattern(Byte tempo) {
-  return Pattern(tempo, {Note(kC4, 24), Note(kD4, 24), Note(kE4, 24), Note(kC5, 24)},
-                 {Note(kA4, 48), Note(kA4, 48)},
-                 {Note(kC4, 32), Note(kD4, 32), Note(kE4, 32)}, {Note(kRest, 48)});
-}
 
 TEST(ParseNotesTest, Cases) {
   struct Case {
@@ -259,43 +251,6 @@ TEST(PatternTest, PitchesUsedLogsEveryNote) {
               IsEmpty());
 }
 
-TEST(PatternLayoutTest, TwelveBytesOfNoteData) {
-  const Pattern pattern = twelve_byte_pattern(Byte(0x18));
-  EXPECT_EQ(pattern.note_data_length(Pattern::kChannel0), 5u);
-  EXPECT_EQ(pattern.note_data_length(Pattern::kChannel1), 2u);
-  EXPECT_EQ(pattern.note_data_length(Pattern::kChannel2), 3u);
-  EXPECT_EQ(pattern.note_data_length(Pattern::kChannel3), 2u);
-  EXPECT_EQ(pattern.note_data_length(), 12u);
-  EXPECT_EQ(pattern.meta_data_size(), 6);
-  // Tempo, pointer 0xa123 low byte first, channel 2 at 7, channel 1 at 5, channel 3 at 10.
-  EXPECT_THAT(pattern.meta_data(Address(0x1a123)),
-              ElementsAre(Byte(0x18), Byte(0x23), Byte(0xa1), Byte(7), Byte(5), Byte(10)));
-}
-
-TEST(PatternLayoutTest, TempoZeroPutsVoicingLast) {
-  Pattern pattern = twelve_byte_pattern(Byte(0x18));
-  pattern.set_voicing(Byte(0x30), Byte(0x40));
-  EXPECT_EQ(pattern.meta_data_size(), 8);
-  EXPECT_THAT(pattern.meta_data(Address(0x1b000)),
-              ElementsAre(Byte(0), Byte(0x00), Byte(0xb0), Byte(7), Byte(5), Byte(10),
-                          Byte(0x30), Byte(0x40)));
-}
-
-TEST(PatternLayoutTest, EmptyChannelsHaveNoOffset) {
-  const Pattern only_first(Byte(0x20), {Note(kC4, 24), Note(kD4, 24)}, {}, {}, {});
-  EXPECT_EQ(only_first.note_data_length(), 3u);
-  EXPECT_THAT(only_first.meta_data(Address(0x1a0fe)),
-              ElementsAre(Byte(0x20), Byte(0xfe), Byte(0xa0), Byte(0), Byte(0), Byte(0)));
-
-  // Channel 0 empty still takes its end byte, so channel 3 starts at 1.
-  const Pattern only_last(Byte(0x20), {}, {}, {}, {Note(kC4, 24)});
-  EXPECT_EQ(only_last.note_data_length(), 2u);
-  EXPECT_THAT(only_last.meta_data(Address(0x1a000)),
-              ElementsAre(Byte(0x20), Byte(0x00), Byte(0xa0), Byte(0), Byte(0), Byte(1)));
-
-  EXPECT_EQ(Pattern().note_data_length(), 1u);
-}
-
 TEST(PatternLayoutTest, PadNoteData) {
   const std::vector<Note> ch0 = {Note(kC4, 96), Note(kD4, 48)};  // 144 ticks
   struct Case {
@@ -322,15 +277,6 @@ TEST(PatternLayoutTest, PadNoteData) {
     EXPECT_EQ(pattern.note_data_length(Pattern::kChannel3), c.length3);
     EXPECT_EQ(pattern.note_data_length(), 3 + 1 + 1 + c.length3);
   }
-}
-
-TEST(PatternLayoutTest, OffsetsAreStoredInOneByte) {
-  // 299 notes and the end byte in channel 0: channel 1 starts at 300, stored as 0x2c.
-  const Pattern pattern(Byte(0x18), std::vector<Note>(299, Note(kC4, 24)),
-                        {Note(kD4, 24)}, {Note(kE4, 24)}, {});
-  EXPECT_THAT(pattern.meta_data(Address(0x1a000)),
-              ElementsAre(Byte(0x18), Byte(0x00), Byte(0xa0), Byte(0x2d), Byte(0x2c),
-                          Byte(0)));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 
@@ -33,10 +32,6 @@ std::set<Pitch> Song::pitches_used() const {
   std::set<Pitch> pitches;
   for (const Pattern& pattern : patterns_) pattern.add_pitches_used(&pitches);
   return pitches;
-}
-
-std::vector<Byte> Song::sequence_data(Byte first_metadata) const {
-  return encode_sequence(sequence_offsets(*this, first_metadata));
 }
 
 uint64_t Song::metadata_length() const {

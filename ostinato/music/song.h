@@ -49,14 +49,10 @@ class Song {
   // The sequence: the pattern number at each position.
   const std::vector<Byte>& sequence() const { return sequence_; }
 
-  // Layout in the image (music_format.h).
+  // Layout in the image (its encoding: sequence_offsets and encode_sequence,
+  // music_format.h).
   // The number of sequence entries.
   uint64_t sequence_length() const { return sequence_.size(); }
-  // The sequence as stored: for each entry the metadata offset of its pattern, pattern i
-  // lying at first_metadata plus the sizes of patterns 0 to i - 1 (one-byte arithmetic),
-  // then a 0 byte. An entry that names no pattern is written as 0xff (a save refuses
-  // such a song before it gets here).
-  std::vector<Byte> sequence_data(Byte first_metadata) const;
   // The bytes the song takes in its table's first 256: sequence length + 1 plus the
   // sizes of all its metadata records.
   uint64_t metadata_length() const;

@@ -1,4 +1,4 @@
-// Tests of songs: the pattern list, the sequence, and the sequence layout.
+// Tests of songs: the pattern list, the sequence, and the metadata length.
 #include "ostinato/music/song.h"
 
 #include <string>
@@ -45,7 +45,6 @@ TEST(SongTest, NewSongIsEmpty) {
   EXPECT_EQ(song.pattern_count(), 0u);
   EXPECT_THAT(song.sequence(), IsEmpty());
   EXPECT_EQ(song.at(Byte(0)), nullptr);
-  EXPECT_EQ(song.sequence_data(Byte(0x20)), std::vector<Byte>{Byte(0)});
   EXPECT_EQ(song.metadata_length(), 1u);
 }
 
@@ -142,43 +141,6 @@ TEST(SongTest, PitchesUsedCountsEveryPatternAndLogsEveryNote) {
   std::set<Pitch> none = {kA4};
   EXPECT_THAT(logged([&] { none = Song().pitches_used(); }), IsEmpty());
   EXPECT_THAT(none, IsEmpty());
-}
-
-TEST(SongLayoutTest, SequenceDataGivesMetadataOffsets) {
-  // Tempos 0x18, 0 and 0x18: the metadata records take 6, 8 and 6 bytes.
-  Song song = three_pattern_song();
-  song.set_sequence({Byte(2), Byte(0), Byte(1), Byte(1), Byte(0)});
-  EXPECT_THAT(song.sequence_data(Byte(0x20)),
-              ElementsAre(Byte(0x20 + 14), Byte(0x20), Byte(0x20 + 6), Byte(0x20 + 6),
-                          Byte(0x20), Byte(0)));
-  // 5 entries, the end byte, and 6 + 8 + 6 bytes of metadata; the next song's first
-  // record lies 20 bytes on, whatever the sequence.
-  EXPECT_EQ(song.metadata_length(), 5u + 1u + 20u);
-}
-
-TEST(SongLayoutTest, OffsetsWrapInOneByte) {
-  Song song = three_pattern_song();
-  song.set_sequence({Byte(0), Byte(1), Byte(2)});
-  EXPECT_THAT(song.sequence_data(Byte(0xf8)),
-              ElementsAre(Byte(0xf8), Byte(0xfe), Byte(0x06), Byte(0)));
-}
-
-TEST(SongLayoutTest, EntryThatNamesNoPatternIsWrittenAsFF) {
-  Song song = three_pattern_song();
-  song.set_sequence({Byte(1), Byte(3), Byte(0xff), Byte(0)});
-  EXPECT_THAT(song.sequence_data(Byte(0x10)),
-              ElementsAre(Byte(0x16), Byte(0xff), Byte(0xff), Byte(0x10), Byte(0)));
-
-  Song no_patterns;
-  no_patterns.set_sequence({Byte(0)});
-  EXPECT_THAT(no_patterns.sequence_data(Byte(0x10)), ElementsAre(Byte(0xff), Byte(0)));
-  EXPECT_EQ(no_patterns.metadata_length(), 2u);
-}
-
-TEST(SongLayoutTest, PatternsWithoutSequenceStillTakeMetadata) {
-  const Song song = three_pattern_song();
-  EXPECT_THAT(song.sequence_data(Byte(0x20)), ElementsAre(Byte(0)));
-  EXPECT_EQ(song.metadata_length(), 1u + 20u);
 }
 
 }  // namespace

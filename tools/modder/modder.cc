@@ -12,8 +12,8 @@
 #include "tools/common/output.h"
 #include "tools/common/summary.h"
 #include "tools/modder/layout_report.h"
-#include "tools/modder/modfile.h"
-#include "tools/modder/music_input.h"
+#include "tools/common/music_text_apply.h"
+#include "tools/common/music_input.h"
 #include "tools/modder/save_summary.h"
 #include "tools/modder/patch_output.h"
 

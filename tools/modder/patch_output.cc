@@ -12,7 +12,7 @@
 #include "tools/common/init.h"
 #include "tools/common/out_of_memory.h"
 #include "tools/common/output.h"
-#include "tools/modder/music_input.h"
+#include "tools/common/music_input.h"
 
 namespace ostinato {
 namespace {

@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
-#include "tools/modder/modfile.h"
+#include "tools/common/music_text_apply.h"
 
 namespace ostinato {
 namespace {

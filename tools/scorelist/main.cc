@@ -12,7 +12,7 @@
 #include "tools/common/init.h"
 #include "tools/common/summary.h"
 #include "tools/common/out_of_memory.h"
-#include "tools/scorelist/music_listing.h"
+#include "tools/scorelist/song_listing.h"
 
 ABSL_FLAG(std::string, rom, "",
           "Path to the rom file to dump (or give it as the argument); - reads it from "

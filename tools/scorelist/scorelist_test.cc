@@ -12,7 +12,7 @@
 #include "testing/rom_builder.h"
 #include "testing/subprocess.h"
 #include "testing/temp_dir.h"
-#include "tools/scorelist/music_listing.h"
+#include "ostinato/music_text/writer.h"
 
 namespace ostinato {
 namespace {

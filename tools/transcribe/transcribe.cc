@@ -8,7 +8,7 @@
 #include "ostinato/image/file_io.h"
 #include "ostinato/rom.h"
 #include "tools/common/init.h"
-#include "tools/scorelist/music_listing.h"
+#include "ostinato/music_text/writer.h"
 #include "tools/transcribe/midi_file.h"
 #include "tools/transcribe/title_transcription.h"
 

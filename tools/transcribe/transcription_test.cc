@@ -6,7 +6,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "tools/scorelist/music_listing.h"
+#include "ostinato/music_text/writer.h"
 #include "tools/soundcheck/midi_writer.h"
 #include "tools/soundcheck/pattern_marker.h"
 #include "tools/transcribe/durations.h"

@@ -1,4 +1,4 @@
-#include "tools/common/song_names.h"
+#include "ostinato/music_text/song_names.h"
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 //   int64_t value;
 //   describe_number_problem("0x18", 0, 255, &value)     // "", value 24
 //   describe_number_problem("5x", 0, 255, &value)       // "'5x' is not a whole number ..."
-#ifndef TOOLS_MODDER_WHOLE_NUMBER_H_
-#define TOOLS_MODDER_WHOLE_NUMBER_H_
+#ifndef OSTINATO_MUSIC_TEXT_WHOLE_NUMBER_H_
+#define OSTINATO_MUSIC_TEXT_WHOLE_NUMBER_H_
 
 #include <cstdint>
 #include <string>
@@ -35,4 +35,4 @@ std::string describe_number_problem(const std::string& word, int64_t min, int64_
 
 }  // namespace ostinato
 
-#endif  // TOOLS_MODDER_WHOLE_NUMBER_H_
+#endif  // OSTINATO_MUSIC_TEXT_WHOLE_NUMBER_H_

@@ -1,5 +1,5 @@
 // The music text from a file or from standard input, read whole and bounded.
-#include "tools/modder/music_input.h"
+#include "tools/common/music_input.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 
 #include "absl/log/log.h"
 #include "ostinato/image/file_io.h"
-#include "tools/modder/modfile.h"
+#include "ostinato/music_text/reader.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,5 +1,5 @@
 // Tests of the checks against what the game's engine and the console play.
-#include "tools/modder/play_checks.h"
+#include "ostinato/music_text/play_checks.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "ostinato/image/image.h"
 #include "ostinato/formats/note_length_table.h"
 #include "ostinato/music/pattern.h"
-#include "ostinato/rom.h"
+#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 namespace {
@@ -17,16 +17,24 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
+constexpr Dialect kGame = Dialect::game_main_engine();
+constexpr Dialect kMain = Dialect::main_engine();
+
 TEST(TempoProblemTest, TheGamesSixRowsOrMultiplesOfEight) {
   for (int tempo = 0; tempo < 256; ++tempo) {
     SCOPED_TRACE(tempo);
     const Byte byte(static_cast<uint8_t>(tempo));
     const bool row = tempo % 8 == 0;
-    EXPECT_EQ(tempo_problem(byte, true).empty(), row && tempo <= 0x28);
-    EXPECT_EQ(tempo_problem(byte, false).empty(), row);
+    const TempoVerdict game = tempo_problem(byte, kGame);
+    EXPECT_EQ(game.message.empty(), row && tempo <= 0x28);
+    EXPECT_EQ(game.refused, !game.message.empty());  // as the game plays: refused
+    const TempoVerdict main = tempo_problem(byte, kMain);
+    EXPECT_EQ(main.message.empty(), row);
+    EXPECT_FALSE(main.refused);  // as described: a warning
   }
-  EXPECT_THAT(tempo_problem(Byte(0x27), true), HasSubstr("from two rows"));
-  EXPECT_THAT(tempo_problem(Byte(0x29), true), HasSubstr("from the bytes after the table"));
+  EXPECT_THAT(tempo_problem(Byte(0x27), kGame).message, HasSubstr("from two rows"));
+  EXPECT_THAT(tempo_problem(Byte(0x29), kGame).message,
+              HasSubstr("from the bytes after the table"));
 }
 
 TEST(PeriodProblemTest, ElevenBitTimersAndSilentPulses) {
@@ -178,7 +186,7 @@ TEST(CheckNoteTest, RefusalsAndWarnings) {
       {Pattern::kChannel3, Note(kC1, 24), low, 0, true, false,
        "note 1 (C1.1): channel 3 plays noise hits, whatever the pitch: the note is saved as a "
        "hit and reads back as x (G#3)"},
-      {Pattern::kChannel3, Note(Rom::noise_pitch(), 24), c4, 0, true, false, ""},
+      {Pattern::kChannel3, Note(noise_pitch(), 24), c4, 0, true, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

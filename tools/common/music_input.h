@@ -7,8 +7,8 @@
 //   const std::string error = read_music_input(path, &text);
 //   if (!error.empty()) ...;              // nothing of the text was carried out
 //   process_modfile(rom, text.stream(), music_input_name(path));
-#ifndef TOOLS_MODDER_MUSIC_INPUT_H_
-#define TOOLS_MODDER_MUSIC_INPUT_H_
+#ifndef TOOLS_COMMON_MUSIC_INPUT_H_
+#define TOOLS_COMMON_MUSIC_INPUT_H_
 
 #include <cstddef>
 #include <istream>
@@ -66,4 +66,4 @@ std::string music_input_name(const std::string& path);
 
 }  // namespace ostinato
 
-#endif  // TOOLS_MODDER_MUSIC_INPUT_H_
+#endif  // TOOLS_COMMON_MUSIC_INPUT_H_

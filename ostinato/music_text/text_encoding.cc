@@ -1,5 +1,5 @@
 // The byte-order marks of the Unicode encodings, and the NUL bytes of the wide ones.
-#include "tools/modder/text_encoding.h"
+#include "ostinato/music_text/text_encoding.h"
 
 #include <array>
 

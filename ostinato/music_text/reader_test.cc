@@ -1,72 +1,73 @@
 // Unit tests of the music text reader, fed from std::istringstream.
-#include "tools/modder/modfile.h"
+#include "ostinato/music_text/reader.h"
 
-#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "absl/log/globals.h"
-#include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "testing/loaded_rom.h"
+#include "ostinato/formats/pitch_table.h"
+#include "ostinato/formats/song_tables.h"
+#include "ostinato/image/image.h"
+#include "ostinato/music_text/text_encoding.h"
+#include "ostinato/music_text/whole_number.h"
 #include "testing/rom_builder.h"
-#include "testing/temp_dir.h"
-#include "tools/modder/text_encoding.h"
-#include "tools/modder/whole_number.h"
 
 namespace ostinato {
 namespace {
 
-using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// A log line: severity letter and message text.
+// A message of the reader: severity letter and message text, place first.
 using Message = std::pair<char, std::string>;
 
-// A Rom loaded from a synthetic image: the five loaders, each followed by a JMP that
-// ends a table move, a pitch table, and no music.
+// The music texts read against a synthetic image of the main engine: the five loaders,
+// each followed by a JMP that ends a table move, a pitch table, and no music.
 class ModfileTest : public ::testing::Test {
  protected:
   ModfileTest() {
     test::RomBuilder builder;
     builder.standard_loaders();
-    for (Address loader : Rom::kLoaders) builder.bytes(loader.value() + 3, {0x4c, 0x00, 0x80});
+    for (const SongTable& table : kSongTables) {
+      builder.bytes(table.loader.value() + 3, {0x4c, 0x00, 0x80});
+    }
     builder.pitch_table({0, 0, 1709, 854, 427, 253});
-    builder.write(dir_.file("in.nes"));
-    load();
+    image_ = Image::from_file_bytes(builder.file_bytes());
+    pitch_lut_ = read_pitch_table(image_, kPitchTableAddress);
   }
 
-  // Loads the image again, without its loading messages.
-  void load() {
-    absl::SetMinLogLevel(absl::LogSeverityAtLeast::kWarning);
-    rom_ = std::make_unique<Rom>(test::load_file(dir_.file("in.nes")));
-    absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
+  // What the texts are read against.
+  TextTarget target() const {
+    return TextTarget{Dialect::main_engine(), image_, pitch_lut_, title_tables_};
   }
 
-  // Runs process_modfile on text and returns every message it logged, in order.
-  std::vector<Message> apply(const std::string& text) {
-    std::vector<Message> messages;
-    absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
-    EXPECT_CALL(log, Log(_, _, _))
-        .WillRepeatedly([&](absl::LogSeverity severity, const std::string&,
-                            const std::string& message) {
-          messages.emplace_back(absl::LogSeverityName(severity)[0], message);
-        });
-    log.StartCapturingLogs();
+  // Reads text and keeps what it read.
+  const MusicTextRead& read(const std::string& text) {
     std::istringstream input(text);
-    process_modfile(*rom_, input);
-    log.StopCapturingLogs();
+    read_ = read_music_text(input, kStdinName, target());
+    return read_;
+  }
+
+  // Reads text, which the reader is to carry out whole, and returns every message it
+  // gave, in order.
+  std::vector<Message> apply(const std::string& text) {
+    read(text);
+    EXPECT_EQ(read_.refusal_text(), "");
+    std::vector<Message> messages;
+    for (const TextMessage& message : read_.messages) {
+      messages.emplace_back(absl::LogSeverityName(message.severity)[0],
+                            message.text(read_.name));
+    }
     return messages;
   }
 
-  // The song of name in a compact text: one line per pattern (tempo, voicing, the four
-  // channels in note text), then the sequence entries as stored.
+  // The song of name as the last text left it, in a compact text: one line per pattern
+  // (tempo, voicing, the four channels in note text), then the sequence entries as stored.
   std::string describe(const std::string& name) {
-    const Song& song = rom_->song(Rom::title_by_name(name));
+    const Song& song = read_.songs.at(title_by_name(name));
     std::ostringstream out;
     for (const Pattern& p : song.patterns()) {
       out << p.tempo() << " " << p.voicing1() << " " << p.voicing2();
@@ -78,8 +79,10 @@ class ModfileTest : public ::testing::Test {
     return out.str();
   }
 
-  test::TempDir dir_;
-  std::unique_ptr<Rom> rom_;
+  Image image_;
+  PitchLUT pitch_lut_;
+  TitleTables title_tables_;
+  MusicTextRead read_;
 };
 
 // The worked example: the messages in order and the song it builds.
@@ -102,7 +105,7 @@ TEST_F(ModfileTest, WorkedExample) {
             "0x18 0x00 0x00 [C4.4 E4 G4 C5] [E3.4 G3 C4 E4] [C2.8 C2] [r.8 r]\n"
             "sequence 0x00 0x00");
   // The notes themselves: C5 an octave down is C4, period 427; the rests stay rests.
-  const Pattern& pattern = rom_->song(Rom::SongTitle::kTownTheme).patterns().at(0);
+  const Pattern& pattern = read_.songs.at(SongTitle::kTownTheme).patterns().at(0);
   EXPECT_EQ(pattern.notes(Pattern::kChannel0).at(0), Note(Pitch(427), Note::kFour));
   EXPECT_EQ(pattern.notes(Pattern::kChannel2).at(0), Note(Pitch(1709), Note::kEight));
   EXPECT_EQ(pattern.notes(Pattern::kChannel3),
@@ -300,31 +303,12 @@ const Case kCases[] = {
 TEST_F(ModfileTest, Cases) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.title);
-    load();
     EXPECT_THAT(apply(c.text), ElementsAreArray(c.messages));
     for (const auto& [name, expected] : c.songs) EXPECT_EQ(describe(name), expected) << name;
   }
 }
 
-// Songs that the text does not name keep what was loaded; so does everything on an
-// empty text.
-TEST_F(ModfileTest, SongsNotNamedStay) {
-  Song before = rom_->song(Rom::SongTitle::kHouseTheme);
-  apply("song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n");
-  EXPECT_EQ(rom_->song(Rom::SongTitle::kHouseTheme), before);
-}
-
-TEST_F(ModfileTest, LoaderMovesTableAtOnce) {
-  EXPECT_THAT(apply("loader Town 0xa400\n"),
-              ElementsAre(Message{'I', "Found LDA, replacing 0xa3ca with 0xa400"},
-                          Message{'I', "Found JMP, done moving table"},
-                          Message{'I', "Moving loader Town to 0x00a400"},
-                          Message{'I', "Parsed 1 lines of music data"}));
-  EXPECT_EQ(rom_->song_table(Rom::kTownLoader), Address(0x1a400));
-  EXPECT_EQ(rom_->getw(Rom::kTownLoader + 1), LittleEndianWord(0xa400));
-}
-
-// FATAL input: the message and exit status 1.
+// Refused input: the first refusal, place first.
 struct FatalCase {
   std::string text;
   std::string message;
@@ -442,56 +426,38 @@ TEST(WholeNumberTest, ReadsWholeWordsOnly) {
   EXPECT_EQ(value, 255);
 }
 
-// The text as a regular expression that matches it exactly.
-std::string literally(const std::string& text) {
-  std::string pattern;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 TEST_F(ModfileTest, FatalInput) {
   for (const FatalCase& c : kFatalCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EXIT(
-        {
-          std::istringstream input(c.text);
-          process_modfile(*rom_, input);
-        },
-        ::testing::ExitedWithCode(1), "\\] " + literally(c.message) + "\n");
+    EXPECT_EQ(read(c.text).refusal_text(), c.message);
+    EXPECT_EQ(read_.refusal->severity, absl::LogSeverity::kFatal);
   }
 }
 
 // A bad note stops the reader at its line: nothing after it is carried out.
 TEST_F(ModfileTest, BadNoteStopsAtItsLine) {
-  EXPECT_EXIT(
-      {
-        std::istringstream input("song TownTheme\npattern 0x18\nC4.5\nsong\n");
-        process_modfile(*rom_, input);
-      },
-      ::testing::ExitedWithCode(1),
-      "Clearing song TownTheme\n[^\n]*\\] <stdin>:3:1: note 1 \\(C4\\.\\?\\?\\)[^\n]*\n$");
+  read("song TownTheme\npattern 0x18\nC4.5\nsong\n");
+  ASSERT_EQ(read_.messages.size(), 1u);
+  EXPECT_EQ(read_.messages[0].message, "Clearing song TownTheme");
+  EXPECT_THAT(read_.refusal_text(), ::testing::StartsWith("<stdin>:3:1: note 1 (C4.?\?)"));
+  EXPECT_EQ(read_.songs.at(SongTitle::kTownTheme).pattern_count(), 0u);
 }
 
-// The value form: the first refusal, place first, and nothing after it carried out; the
-// empty string for a text carried out to its end.
-TEST_F(ModfileTest, FirstRefusalAsValue) {
-  absl::ScopedMockLog log(absl::MockLogDefault::kDisallowUnexpected);
-  EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _, _)).Times(::testing::AnyNumber());
-  EXPECT_CALL(log, Log(absl::LogSeverity::kWarning, _, _)).Times(0);
-  EXPECT_CALL(log, Log(absl::LogSeverity::kFatal, _, _)).Times(0);
-  log.StartCapturingLogs();
-  std::istringstream bad("song TownTheme\npattern 0x18\nC4.5\nsong Nope\n");
-  EXPECT_EQ(apply_music_text(*rom_, bad, "town.txt"),
-            "town.txt:3:1: note 1 (C4.?\?) has a duration that the game cannot store; the "
-            "durations are 1, 2, 3, 4, 6, 8, t2 and t4");
-  EXPECT_EQ(rom_->song(Rom::SongTitle::kTownTheme).pattern_count(), 0u);
-  std::istringstream good("song TownTheme\npattern 0x18\nC4.4\n\n\n\nsequence 1\n");
-  EXPECT_EQ(apply_music_text(*rom_, good, "town.txt"), "");
-  EXPECT_EQ(rom_->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
-  log.StopCapturingLogs();
+// A loader line is a move of the value, kept with its place and with the message before
+// which it is carried out.
+TEST_F(ModfileTest, LoaderLineIsAMove) {
+  EXPECT_THAT(apply("song TownTheme\nloader Town 0xa400\nsequence\n"),
+              ElementsAre(Message{'I', "Clearing song TownTheme"},
+                          Message{'I', "Moving loader Town to 0x00a400"},
+                          Message{'I', "Sequence set"},
+                          Message{'I', "Parsed 3 lines of music data"},
+                          end(1, "TownTheme")));
+  ASSERT_EQ(read_.loader_moves.size(), 1u);
+  const LoaderMove& move = read_.loader_moves[0];
+  EXPECT_EQ(move.loader, kSongTables[2].loader);
+  EXPECT_EQ(move.address, Address(0xa400));
+  EXPECT_EQ(move.place.text(kStdinName), "<stdin>:2:8: ");
+  EXPECT_EQ(move.before_message, 1u);
 }
 
 // Each note line's findings, at their line and column; comment lines among the note lines
@@ -600,30 +566,20 @@ TEST_F(ModfileTest, LineEndsReadAlike) {
          at += end.size()) {
       with_ends.replace(at, 1, end);
     }
-    load();
     EXPECT_EQ(apply(with_ends), lf_messages);
     EXPECT_EQ(describe("TownTheme"), lf_song);
   }
 }
 
-TEST_F(ModfileTest, LoaderNames) {
-  EXPECT_EQ(get_loader_by_name(*rom_, "Title"), Rom::kTitleScreenLoader);
-  EXPECT_EQ(get_loader_by_name(*rom_, "Overworld"), Rom::kOverworldLoader);
-  EXPECT_EQ(get_loader_by_name(*rom_, "Town"), Rom::kTownLoader);
-  EXPECT_EQ(get_loader_by_name(*rom_, "Palace"), Rom::kPalaceLoader);
-  EXPECT_EQ(get_loader_by_name(*rom_, "GreatPalace"), Rom::kGreatPalaceLoader);
-  EXPECT_EQ(get_loader_by_name(*rom_, "TitleScreen"), Address(0));
-  EXPECT_EQ(get_loader_by_name(*rom_, "palace"), Address(0));
-  EXPECT_EQ(get_loader_by_name(*rom_, ""), Address(0));
-}
-
-TEST_F(ModfileTest, SongByName) {
-  EXPECT_EQ(get_song_by_name(*rom_, "FinalBossTheme"),
-            &rom_->song(Rom::SongTitle::kFinalBossTheme));
-  EXPECT_TRUE(rom_->has_song(Rom::SongTitle::kFinalBossTheme));
-  EXPECT_EXIT(get_song_by_name(*rom_, "finalbosstheme"), ::testing::ExitedWithCode(1),
-              "\\] Unknown song name finalbosstheme; the nearest is FinalBossTheme "
-              "\\(scorelist --list lists all 25\\)\n");
+TEST(LoaderNameTest, TheFiveLoaders) {
+  EXPECT_EQ(get_loader_by_name("Title"), kSongTables[0].loader);
+  EXPECT_EQ(get_loader_by_name("Overworld"), kSongTables[1].loader);
+  EXPECT_EQ(get_loader_by_name("Town"), kSongTables[2].loader);
+  EXPECT_EQ(get_loader_by_name("Palace"), kSongTables[3].loader);
+  EXPECT_EQ(get_loader_by_name("GreatPalace"), kSongTables[4].loader);
+  EXPECT_EQ(get_loader_by_name("TitleScreen"), Address(0));
+  EXPECT_EQ(get_loader_by_name("palace"), Address(0));
+  EXPECT_EQ(get_loader_by_name(""), Address(0));
 }
 
 }  // namespace

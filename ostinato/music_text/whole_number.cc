@@ -1,4 +1,4 @@
-#include "tools/modder/whole_number.h"
+#include "ostinato/music_text/whole_number.h"
 
 namespace ostinato {
 namespace {

@@ -1,13 +1,9 @@
 // The music text reader: a line-by-line state machine over the keywords "song",
 // "loader", "transpose", "pattern" and "sequence", which checks each line as it reads it.
-#include "tools/modder/modfile.h"
-
-#include <sys/stat.h>
+#include "ostinato/music_text/reader.h"
 
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -15,17 +11,17 @@
 #include <vector>
 
 #include "absl/log/log.h"
+#include "ostinato/formats/song_tables.h"
+#include "ostinato/formats/title_format.h"
 #include "ostinato/image/logging.h"
 #include "ostinato/music/note.h"
-#include "ostinato/music_text/note_text_scan.h"
 #include "ostinato/music/pattern.h"
-#include "ostinato/formats/title_format.h"
+#include "ostinato/music_text/note_text_scan.h"
+#include "ostinato/music_text/play_checks.h"
+#include "ostinato/music_text/song_names.h"
+#include "ostinato/music_text/text_encoding.h"
 #include "ostinato/music_text/title_note_text.h"
-#include "tools/common/checks.h"
-#include "tools/common/song_names.h"
-#include "tools/modder/play_checks.h"
-#include "tools/modder/text_encoding.h"
-#include "tools/modder/whole_number.h"
+#include "ostinato/music_text/whole_number.h"
 
 namespace ostinato {
 namespace {
@@ -36,32 +32,19 @@ bool is_comment(const std::string& line) {
   return first != std::string::npos && line[first] == '#';
 }
 
-// A place in the music text: its "<name>:<line>:<column>: " text, without the column when
-// it is 0, made only when a message names the place.
-struct Place {
-  const std::string* name;
-  uint64_t line;
-  size_t column;
-
-  std::string text() const {
-    std::string text = *name + ":" + std::to_string(line) + ":";
-    if (column != 0) text += std::to_string(column) + ":";
-    return text + " ";
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Place& place) { return out << place.text(); }
+using Place = TextPlace;
 
 // The reader's state for one music text. Each step returns false after a refusal, which
-// it keeps in refusal_.
+// it keeps in the result.
 class Parser {
  public:
-  Parser(Rom& rom, std::istream& input, const std::string& name)
-      : rom_(rom), input_(input), name_(name) {}
+  Parser(const TextTarget& target, std::istream& input, const std::string& name)
+      : target_(target), input_(input) {
+    result_.name = name;
+  }
 
-  // Reads and carries out every line, then logs the closing messages; the refusal, or
-  // the empty string.
-  std::string run();
+  // Reads and carries out every line, then adds the closing messages.
+  MusicTextRead run();
 
  private:
   // The next physical line into *line, its carriage return at the end dropped; false at
@@ -77,20 +60,21 @@ class Parser {
   bool sequence(std::istream& words);
   // Reads the next note line of channel (comment lines skipped) into *notes with the
   // transpose in force, warns at every token that does not read as written, checks each
-  // note, and gives each name the period of the Rom's tuning (Rom::tuned); *line_number
-  // is its line, 0 when the input ended first.
+  // note, and gives each name the period of the image's tuning (Dialect::tuned);
+  // *line_number is its line, 0 when the input ended first.
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
   // Reads the four note lines of a title-screen pattern (where: the place of its first
   // number) and appends it; what the title engine cannot play is refused at its place.
   bool title_pattern(const Place& where, Pattern pattern);
-  // For a refusal of the current song's notes without game_engine, when it is one of the
-  // title screen's, which the main engine's layout reads wrongly: the hint at the option.
+  // For a refusal of the current song's notes when it is one of the title screen's, which
+  // the main engine's layout reads wrongly: the hint at the option that reads them as the
+  // game plays them.
   std::string title_screen_hint() const;
   // Warns when the song being left plays nothing: when sequence lines gave it no entry.
   void leave_song(const char* what);
 
   // The place of a line, and of a column of it (from 1; 0 for none).
-  Place place(uint64_t line, size_t column = 0) const { return Place{&name_, line, column}; }
+  static Place place(uint64_t line, size_t column = 0) { return Place{line, column}; }
   // The place of the next word of words on the current command line (its end when none).
   Place next_word(std::istream& words) const;
   // Reads the next word of words, at where, as a whole number from 0 to 255 into *byte,
@@ -102,12 +86,24 @@ class Parser {
                  Byte* byte, bool* present);
   // Keeps message, at where, as the refusal; false.
   bool refuse(const Place& where, const std::string& message);
+  // Adds a message at where; progress only while INFO lines are logged.
+  void warn(const Place& where, std::string message) {
+    result_.messages.push_back({absl::LogSeverity::kWarning, where, std::move(message)});
+  }
+  void error(const Place& where, std::string message) {
+    result_.messages.push_back({absl::LogSeverity::kError, where, std::move(message)});
+  }
+  void progress(const std::string& message) {
+    if (info_logged()) result_.messages.push_back({absl::LogSeverity::kInfo, Place{}, message});
+  }
+  // The dialect of the current song.
+  Dialect dialect() const { return target_.dialect.for_title(title_); }
+  bool refused() const { return result_.refusal.has_value(); }
 
-  Rom& rom_;
+  const TextTarget& target_;
   std::istream& input_;
-  const std::string name_;
-  std::string refusal_;
-  Song* song_ = nullptr;          // the current song, held by rom_; null before any
+  MusicTextRead result_;
+  Song* song_ = nullptr;          // the current song, held by result_; null before any
   SongTitle title_ = SongTitle::kNone;  // its title
   std::string song_name_;         // its name
   uint64_t song_line_ = 0;        // the line of its song line
@@ -117,22 +113,23 @@ class Parser {
   uint64_t line_count_ = 0;       // command lines read, empty ones included
   uint64_t line_number_ = 0;      // physical lines read, note lines included
   std::string line_;              // the current command line, trimmed
-  Place keyword_{&name_, 0, 0};   // the place of its keyword
+  Place keyword_;                 // the place of its keyword
   std::istringstream words_;      // its words, read by command
 };
 
-std::string Parser::run() {
+MusicTextRead Parser::run() {
   std::string line;
-  while (refusal_.empty() && next_line(&line)) {
+  while (!refused() && next_line(&line)) {
     ++line_count_;
     rtrim(line);
     if (line.empty() || is_comment(line)) continue;
     if (!command(line)) break;
   }
-  if (!refusal_.empty()) return refusal_;
-  LOG_IF(INFO, info_logged()) << "Parsed " << line_count_ << " lines of music data";
-  if (song_ != nullptr) leave_song("Reached end of file with unsequenced song");
-  return "";
+  if (!refused()) {
+    progress("Parsed " + std::to_string(line_count_) + " lines of music data");
+    if (song_ != nullptr) leave_song("Reached end of file with unsequenced song");
+  }
+  return std::move(result_);
 }
 
 bool Parser::next_line(std::string* line) {
@@ -162,7 +159,7 @@ bool Parser::command(const std::string& line) {
   if (keyword == "transpose") return transpose(words);
   if (keyword == "pattern") return pattern(words);
   if (keyword == "sequence") return sequence(words);
-  LOG(WARNING) << keyword_ << "Unknown keyword '" << printable(keyword) << "'";
+  warn(keyword_, "Unknown keyword '" + printable(keyword) + "'");
   return true;
 }
 
@@ -170,19 +167,19 @@ bool Parser::song(std::istream& words) {
   const Place where = next_word(words);
   std::string name;
   if (!(words >> name)) return refuse(where, "Song requires name");
-  const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title == Rom::SongTitle::kNone) {
+  const SongTitle title = title_by_name(name);
+  if (title == SongTitle::kNone) {
     return refuse(where, "Unknown song name " + printable(name) + nearest_titles_hint(name));
   }
   if (song_ != nullptr) leave_song("Song changed without setting sequence");
-  song_ = get_song_by_name(rom_, name);
+  song_ = &result_.songs[title];
   title_ = title;
   song_->clear();
-  rom_.forget_text_lines(title);
+  result_.text_lines.forget(title);
   song_name_ = name;
   song_line_ = line_number_;
   transpose_ = 0;
-  LOG_IF(INFO, info_logged()) << "Clearing song " << name;
+  progress("Clearing song " + name);
   sequenced_ = false;
   pattern_count_ = 0;
   return true;
@@ -190,8 +187,8 @@ bool Parser::song(std::istream& words) {
 
 void Parser::leave_song(const char* what) {
   if (!song_->sequence().empty()) return;
-  LOG(WARNING) << place(song_line_) << what << ": " << song_name_
-               << " has no sequence entries, and the game plays nothing for it";
+  warn(place(song_line_), std::string(what) + ": " + song_name_ +
+                              " has no sequence entries, and the game plays nothing for it");
 }
 
 bool Parser::loader(std::istream& words) {
@@ -215,10 +212,14 @@ bool Parser::loader(std::istream& words) {
                                      " is not a CPU address of the music bank (0x8000 to 0xffff)");
   }
   const Address address(static_cast<uint32_t>(value));
-  const Address loader = get_loader_by_name(rom_, name);
+  const Address loader = get_loader_by_name(name);
   if (loader == Address(0)) return refuse(where, "Unknown loader name: " + printable(name));
-  exit_if_error(rom_.move_song_table(loader, address));
-  LOG_IF(INFO, info_logged()) << "Moving loader " << name << " to " << address;
+  result_.loader_moves.push_back({loader, address, where, result_.messages.size()});
+  if (info_logged()) {
+    std::ostringstream out;
+    out << "Moving loader " << name << " to " << address;
+    progress(out.str());
+  }
   return true;
 }
 
@@ -235,19 +236,19 @@ bool Parser::transpose(std::istream& words) {
                               std::numeric_limits<int32_t>::max(), &offset, /*octal=*/false);
   if (!problem.empty()) return refuse(where, "Transpose requires offset: " + problem);
   if (song_ == nullptr) {
-    LOG(WARNING) << keyword_ << "'transpose " << offset << "' outside a song changes "
-                 << "nothing: each song line starts at transpose 0, so put it after the "
-                 << "song line";
+    warn(keyword_, "'transpose " + std::to_string(offset) + "' outside a song changes " +
+                       "nothing: each song line starts at transpose 0, so put it after the " +
+                       "song line");
   }
   transpose_ = static_cast<int32_t>(offset);
-  LOG_IF(INFO, info_logged()) << "Transpose set to " << transpose_;
+  progress("Transpose set to " + std::to_string(transpose_));
   return true;
 }
 
 bool Parser::pattern(std::istream& words) {
   const Place where = next_word(words);
   if (song_ == nullptr) return refuse(keyword_, "Pattern set with no song");
-  if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
+  if (sequenced_) warn(keyword_, "Song already sequenced");
   Byte first;
   Byte second;
   bool has_first = false;
@@ -258,14 +259,13 @@ bool Parser::pattern(std::istream& words) {
                  &voicing)) {
     return false;
   }
-  if (rom_.dialect(title_).is_title_engine()) {
+  if (dialect().is_title_engine()) {
     return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
                                         : Pattern(first, {}, {}, {}, {}));
   }
-  const bool game_engine = rom_.options().game_engine;
-  const std::string tempo = tempo_problem(voicing ? Byte(0) : first, game_engine);
-  if (!tempo.empty() && game_engine) return refuse(where, tempo);
-  if (!tempo.empty()) LOG(WARNING) << where << tempo;
+  const TempoVerdict tempo = tempo_problem(voicing ? Byte(0) : first, dialect());
+  if (tempo.refused) return refuse(where, tempo.message);
+  if (!tempo.message.empty()) warn(where, tempo.message);
 
   std::array<std::vector<Note>, 4> channels;
   std::array<uint64_t, 4> lines = {};
@@ -274,13 +274,13 @@ bool Parser::pattern(std::istream& words) {
   }
   // Channels end as the game counts: in the frames of the pattern's row of the length
   // table for the game's own image.
-  const NoteClock clock = rom_.dialect(title_).clock(rom_.image(), voicing ? Byte(0) : first);
+  const NoteClock clock = dialect().clock(target_.image, voicing ? Byte(0) : first);
   for (Pattern::Channel channel : {Pattern::kChannel1, Pattern::kChannel2, Pattern::kChannel3}) {
     bool refused = false;
     const std::string problem = length_problem(channel, channels[channel], channels[0], clock,
                                                song_name_, pattern_count_ + 1, &refused);
     if (refused) return refuse(place(lines[channel]), problem + title_screen_hint());
-    if (!problem.empty()) LOG(WARNING) << place(lines[channel]) << problem;
+    if (!problem.empty()) warn(place(lines[channel]), problem);
   }
   // The notes move into the song: a long text's patterns are kept once, not twice.
   if (voicing) {
@@ -291,12 +291,11 @@ bool Parser::pattern(std::istream& words) {
                                std::move(channels[2]), std::move(channels[3])));
   }
   // Where each channel's notes were given, for refusals of the layout.
-  const SongTitle title = Rom::title_by_name(song_name_);
   for (Pattern::Channel channel : Pattern::kChannels) {
-    rom_.set_text_line(title, song_->patterns().size() - 1, channel, lines[channel]);
+    result_.text_lines.set(title_, song_->patterns().size() - 1, channel, lines[channel]);
   }
   ++pattern_count_;
-  LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
+  progress("Added pattern " + std::to_string(pattern_count_));
   return true;
 }
 
@@ -305,28 +304,30 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   std::string line;
   *line_number = 0;
   do {
-    if (!next_line(&line)) return refusal_.empty();  // missing note lines are empty channels
+    if (!next_line(&line)) return !refused();  // missing note lines are empty channels
   } while (is_comment(line));
   *line_number = line_number_;
   // The game's noise channel plays a hit whatever its pitch: transposing it would only
   // spend pitch slots.
-  const int transpose =
-      rom_.options().game_engine && channel == Pattern::kChannel3 ? 0 : transpose_;
+  const int transpose = dialect().is_noise(channel) ? 0 : transpose_;
   ScannedNotes scan = scan_notes(line, transpose);
   for (const NoteTextFinding& finding : scan.findings) {
     if (finding.refused) return refuse(place(line_number_, finding.column), finding.message);
-    LOG(WARNING) << place(line_number_, finding.column) << finding.message;
+    warn(place(line_number_, finding.column), finding.message);
   }
   for (size_t k = 0; k < scan.notes.size(); ++k) {
     const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
-                                           transpose, rom_.dialect(title_));
+                                           transpose, dialect());
     if (verdict.message.empty()) continue;
     const Place where = place(line_number_, scan.sources[k].column);
     if (verdict.refused) return refuse(where, verdict.message);
-    LOG(WARNING) << where << verdict.message;
+    warn(where, verdict.message);
   }
   // The game's own image keeps its tuning: a name takes the period its table holds.
-  for (Note& note : scan.notes) note = Note(rom_.tuned(note.pitch()), note.duration());
+  const Dialect tuning = target_.dialect;
+  for (Note& note : scan.notes) {
+    note = Note(tuning.tuned(note.pitch(), target_.pitch_lut), note.duration());
+  }
   *notes = std::move(scan.notes);
   return true;
 }
@@ -340,10 +341,10 @@ bool Parser::title_pattern(const Place& where, Pattern pattern) {
     do {
       if (!next_line(&line)) break;  // missing note lines are empty channels
     } while (is_comment(line));
-    if (!refusal_.empty()) return false;
+    if (refused()) return false;
     if (input_.fail()) break;
     lines[channel] = line_number_;
-    TitleNotes read = parse_title_notes(line, channel, rom_.title_tables(), transpose_);
+    TitleNotes read = parse_title_notes(line, channel, target_.title_tables, transpose_);
     if (!read.refusal.empty()) return refuse(place(line_number_, read.column), read.refusal);
     pattern.add_notes(channel, std::move(read.notes));
   }
@@ -352,20 +353,20 @@ bool Parser::title_pattern(const Place& where, Pattern pattern) {
     if (!length.empty()) return refuse(place(lines[channel]), length);
   }
   if (title_ == SongTitle::kTitleIntro && !pattern.notes(Pattern::kChannel1).empty()) {
-    LOG(WARNING) << place(lines[Pattern::kChannel1]) << "TitleIntro's channel 1 is never "
-                 << "played: the title screen plays its intro with pulse 1 repeating channel "
-                 << "0's notes 8 frames later";
+    warn(place(lines[Pattern::kChannel1]),
+         "TitleIntro's channel 1 is never played: the title screen plays its intro with "
+         "pulse 1 repeating channel 0's notes 8 frames later");
   }
   song_->add_pattern(std::move(pattern));
   ++pattern_count_;
-  LOG_IF(INFO, info_logged()) << "Added pattern " << pattern_count_;
+  progress("Added pattern " + std::to_string(pattern_count_));
   return true;
 }
 
 std::string Parser::title_screen_hint() const {
-  if (rom_.options().game_engine) return "";
-  const Rom::TitleInfo& info = Rom::title_info(Rom::title_by_name(song_name_));
-  if (info.loader != Rom::kTitleScreenLoader) return "";
+  // A title-screen song gets here only when a main engine's layout reads it: the title
+  // engine's patterns are read by title_pattern.
+  if (title_info(title_).loader != kSongTables[0].loader) return "";
   return "; the title screen plays its songs with a sound engine of its own: for the game's "
          "own image, run scorelist and modder with --game_engine";
 }
@@ -396,13 +397,13 @@ bool Parser::byte_word(std::istream& words, const Place& where, const char* what
 }
 
 bool Parser::refuse(const Place& where, const std::string& message) {
-  if (refusal_.empty()) refusal_ = where.text() + message;
+  if (!refused()) result_.refusal = TextMessage{absl::LogSeverity::kFatal, where, message};
   return false;
 }
 
 bool Parser::sequence(std::istream& words) {
   if (song_ == nullptr) return refuse(keyword_, "Sequence set with no song");
-  if (sequenced_) LOG(WARNING) << keyword_ << "Song already sequenced";
+  if (sequenced_) warn(keyword_, "Song already sequenced");
   std::vector<Byte> entries;
   Byte number;
   bool present = false;
@@ -413,25 +414,44 @@ bool Parser::sequence(std::istream& words) {
     }
     if (!present) break;
     if (number.value() == 0 || number.value() > pattern_count_) {
-      LOG(ERROR) << where << "No such pattern: " << number << " (" << pattern_count_ << ")";
+      std::ostringstream out;
+      out << "No such pattern: " << number << " (" << pattern_count_ << ")";
+      error(where, out.str());
     }
     entries.push_back(number + -1);  // pattern numbers count from 1, entries from 0
     sequenced_ = true;
   }
   song_->set_sequence(entries);
-  LOG_IF(INFO, info_logged()) << "Sequence set";
+  progress("Sequence set");
   return true;
 }
 
 }  // namespace
 
-std::string apply_music_text(Rom& rom, std::istream& input, const std::string& name) {
-  return Parser(rom, input, name).run();
+std::string TextPlace::text(const std::string& name) const {
+  if (line == 0) return "";
+  std::string text = name + ":" + std::to_string(line) + ":";
+  if (column != 0) text += std::to_string(column) + ":";
+  return text + " ";
 }
 
-void process_modfile(Rom& rom, std::istream& input, const std::string& name) {
-  const std::string refusal = apply_music_text(rom, input, name);
-  if (!refusal.empty()) LOG(QFATAL) << refusal;
+MusicTextRead read_music_text(std::istream& input, const std::string& name,
+                              const TextTarget& target) {
+  return Parser(target, input, name).run();
+}
+
+void log_text_message(const TextMessage& message, const std::string& name) {
+  switch (message.severity) {
+    case absl::LogSeverity::kInfo:
+      LOG_IF(INFO, info_logged()) << message.text(name);
+      break;
+    case absl::LogSeverity::kWarning:
+      LOG(WARNING) << message.text(name);
+      break;
+    default:
+      LOG(ERROR) << message.text(name);
+      break;
+  }
 }
 
 std::string read_line(std::istream& input) {
@@ -470,15 +490,7 @@ void rtrim(std::string& line) {
   line.erase(end == std::string::npos ? 0 : end + 1);
 }
 
-Song* get_song_by_name(Rom& rom, const std::string& name) {
-  const Rom::SongTitle title = Rom::title_by_name(name);
-  if (title == Rom::SongTitle::kNone) {
-    LOG(QFATAL) << "Unknown song name " << printable(name) << nearest_titles_hint(name);
-  }
-  return &rom.song(title);
-}
-
-Address get_loader_by_name(const Rom& /*rom*/, const std::string& name) {
+Address get_loader_by_name(const std::string& name) {
   const SongTable* table = song_table_named(name);
   return table != nullptr ? table->loader : Address(0);
 }

@@ -1,9 +1,9 @@
 // The checks of a pattern against what the game's engine and the console play.
-#include "tools/modder/play_checks.h"
+#include "ostinato/music_text/play_checks.h"
 
 #include <sstream>
 
-#include "ostinato/rom.h"
+#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 namespace {
@@ -23,24 +23,24 @@ uint64_t notes_length(const std::vector<Note>& notes) {
   return ticks;
 }
 
-std::string tempo_problem(Byte tempo, bool game_engine) {
+TempoVerdict tempo_problem(Byte tempo, Dialect dialect) {
   const int value = tempo.value();
   const int table_end = kNoteLengthTableRows * kNoteLengthRowSize;
-  if (game_engine) {
-    if (value % kNoteLengthRowSize == 0 && value < table_end) return "";
+  if (dialect.counts_frames()) {
+    if (value % kNoteLengthRowSize == 0 && value < table_end) return {};
     std::ostringstream out;
     out << "tempo byte " << tempo << " is not the start of a row of the game's note length "
         << "table, whose six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: "
         << (value < table_end - kNoteLengthRowSize + 1
                 ? "its notes would take their lengths from two rows"
                 : "its notes would take their lengths from the bytes after the table");
-    return out.str();
+    return {true, out.str()};
   }
-  if (value % kNoteLengthRowSize == 0) return "";
+  if (value % kNoteLengthRowSize == 0) return {};
   std::ostringstream out;
   out << "tempo byte " << tempo << " is not a multiple of 8: its notes take their lengths "
       << "across two rows of the note length table";
-  return out.str();
+  return {false, out.str()};
 }
 
 std::string period_problem(Pattern::Channel channel, Pitch pitch) {
@@ -144,7 +144,7 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
     return verdict;
   }
   if (dialect.is_noise(channel) && source.sounding &&
-      note.pitch() != Rom::noise_pitch()) {
+      note.pitch() != noise_pitch()) {
     verdict.refused = false;
     verdict.message = which() + ": channel 3 plays noise hits, whatever the pitch: the note is "
                               "saved as a hit and reads back as x (G#3)";

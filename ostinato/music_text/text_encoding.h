@@ -1,8 +1,8 @@
 // The encoding of a music text, told by its first line: ASCII or UTF-8 are read (a UTF-8
 // byte-order mark is skipped); UTF-16 and UTF-32, which a common Windows shell writes with
 // ">", are refused, known by their byte-order marks or by NUL bytes in the first line.
-#ifndef TOOLS_MODDER_TEXT_ENCODING_H_
-#define TOOLS_MODDER_TEXT_ENCODING_H_
+#ifndef OSTINATO_MUSIC_TEXT_TEXT_ENCODING_H_
+#define OSTINATO_MUSIC_TEXT_TEXT_ENCODING_H_
 
 #include <string>
 
@@ -15,4 +15,4 @@ std::string check_encoding(std::string* first_line);
 
 }  // namespace ostinato
 
-#endif  // TOOLS_MODDER_TEXT_ENCODING_H_
+#endif  // OSTINATO_MUSIC_TEXT_TEXT_ENCODING_H_

@@ -5,8 +5,8 @@
 // Example:
 //   LOG(QFATAL) << "Unknown song name " << name << nearest_titles_hint(name);
 //   // Unknown song name townTheme; the nearest is TownTheme (scorelist --list lists all 25)
-#ifndef TOOLS_COMMON_SONG_NAMES_H_
-#define TOOLS_COMMON_SONG_NAMES_H_
+#ifndef OSTINATO_MUSIC_TEXT_SONG_NAMES_H_
+#define OSTINATO_MUSIC_TEXT_SONG_NAMES_H_
 
 #include <string>
 #include <vector>
@@ -23,4 +23,4 @@ std::string nearest_titles_hint(const std::string& name);
 
 }  // namespace ostinato
 
-#endif  // TOOLS_COMMON_SONG_NAMES_H_
+#endif  // OSTINATO_MUSIC_TEXT_SONG_NAMES_H_

@@ -12,8 +12,8 @@
 //
 // Each check gives the empty string for what the game plays as written, and otherwise the
 // message, without its place; whether it refuses the save is said beside each.
-#ifndef TOOLS_MODDER_PLAY_CHECKS_H_
-#define TOOLS_MODDER_PLAY_CHECKS_H_
+#ifndef OSTINATO_MUSIC_TEXT_PLAY_CHECKS_H_
+#define OSTINATO_MUSIC_TEXT_PLAY_CHECKS_H_
 
 #include <cstdint>
 #include <string>
@@ -37,9 +37,15 @@ constexpr uint16_t kMinPulsePeriod = 8;
 // The sum of the notes' lengths in ticks.
 uint64_t notes_length(const std::vector<Note>& notes);
 
-// A tempo byte that is not the start of a row: with game_engine one of the six rows of the
-// game's table (refused), otherwise any multiple of 8 (a warning).
-std::string tempo_problem(Byte tempo, bool game_engine);
+// What dialect says of a tempo byte that is not the start of a row.
+struct TempoVerdict {
+  bool refused = false;
+  std::string message;  // empty: the tempo byte starts a row
+};
+// As the game plays (Dialect::counts_frames, the frames of the game's own table): a byte
+// that starts none of its six rows (refused). Otherwise any multiple of 8 starts a row, and
+// another byte is a warning.
+TempoVerdict tempo_problem(Byte tempo, Dialect dialect);
 
 // A period that channel cannot sound: above kMaxTimerPeriod on channels 0 to 2, below
 // kMinPulsePeriod on channels 0 and 1. Refused with game_engine, a warning without.
@@ -77,4 +83,4 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
 
 }  // namespace ostinato
 
-#endif  // TOOLS_MODDER_PLAY_CHECKS_H_
+#endif  // OSTINATO_MUSIC_TEXT_PLAY_CHECKS_H_
