@@ -148,6 +148,7 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
     verdict.refused = false;
     verdict.message = which() + ": channel 3 plays noise hits, whatever the pitch: the note is "
                               "saved as a hit and reads back as x (G#3)";
+    verdict.saved_as = Note(noise_pitch(), note.duration());
     return verdict;
   }
   const std::string period = period_problem(channel, note.pitch());

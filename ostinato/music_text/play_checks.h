@@ -16,6 +16,7 @@
 #define OSTINATO_MUSIC_TEXT_PLAY_CHECKS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
 struct NoteVerdict {
   bool refused = false;
   std::string message;
+  // The note that a save writes in the note's place, when the engine plays it as another
+  // (a channel-3 note as the noise hit x).
+  std::optional<Note> saved_as;
 };
 
 // The verdict on note k (counted from 0) of channel, read from the note text as source

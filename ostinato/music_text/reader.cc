@@ -322,6 +322,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
     const Place where = place(line_number_, scan.sources[k].column);
     if (verdict.refused) return refuse(where, verdict.message);
     warn(where, verdict.message);
+    if (verdict.saved_as) scan.notes[k] = *verdict.saved_as;
   }
   // The game's own image keeps its tuning: a name takes the period its table holds.
   const Dialect tuning = target_.dialect;

@@ -365,5 +365,26 @@ TEST_F(GameEngineTest, TransposeLeavesTheNoiseChannelAlone) {
             "song OverworldTheme\npattern 0x10\nD4.4\nr.4\nr.4\nx.2 x\nsequence 1\n\n");
 }
 
+// The game's noise channel plays a hit whatever the note's pitch: a pitched note there is
+// saved as the hit, with a warning, and reads back as x.
+TEST_F(GameEngineTest, APitchedNoteOfTheNoiseChannelIsSavedAsAHit) {
+  const std::string text = "song OverworldTheme\npattern 0x10\nC4.4\nr.4\nr.4\nx.1 C4 A2.2\n"
+                           "sequence 1\n";
+  const test::RunResult saved = modder(rom_, text, saved_, {"--game_engine"});
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_THAT(log_messages(saved.err, 'W'),
+              ElementsAre(HasSubstr("note 2 (C4.1): channel 3 plays noise hits"),
+                          HasSubstr("note 3 (A2.2): channel 3 plays noise hits")));
+  EXPECT_EQ(scorelist(saved_, {"--game_engine", "--song=OverworldTheme"}).out,
+            "song OverworldTheme\npattern 0x10\nC4.4\nr.4\nr.4\nx.1 x x.2\nsequence 1\n\n");
+  // The saved text goes through again without a warning, to the same image.
+  const std::string second = dir_.file("second.nes");
+  const test::RunResult twice = modder(
+      saved_, scorelist(saved_, {"--game_engine"}).out, second, {"--game_engine"});
+  ASSERT_EQ(twice.exit_code, 0) << twice.err;
+  EXPECT_THAT(log_messages(twice.err, 'W'), IsEmpty());
+  EXPECT_EQ(read_file(second), read_file(saved_));
+}
+
 }  // namespace
 }  // namespace ostinato
