@@ -18,8 +18,6 @@ set(_exceptions
     "formats/title_format_test.cc: music_text/title_note_text.h"
     # Tests that still load their synthetic image through a Rom rather than reading it at
     # their module's own interface (an Image, a reader, a dialect).
-    "formats/pitch_table_test.cc: rom.h"
-    "formats/relocation_test.cc: rom.h"
     "layout/layout_test.cc: rom.h"
     "layout/music_writer_test.cc: rom.h")
 
