@@ -14,12 +14,8 @@ set(_stages image patch music formats music_text sound layout rom)
 
 # Known exceptions, "<file>: <included header>", both under ostinato/.
 set(_exceptions
-    # The title format's tests write the notes they encode in note text.
-    "formats/title_format_test.cc: music_text/title_note_text.h"
     # Tests that still load their synthetic image through a Rom rather than reading it at
     # their module's own interface (an Image, a reader, a dialect).
-    "formats/pitch_table_test.cc: rom.h"
-    "formats/relocation_test.cc: rom.h"
     "layout/layout_test.cc: rom.h"
     "layout/music_writer_test.cc: rom.h")
 

@@ -1,6 +1,8 @@
 // The note length table, and the clock of a pattern's channels.
 #include "ostinato/formats/note_length_table.h"
 
+#include <algorithm>
+
 namespace ostinato {
 
 int length_index(Note::Duration duration) {
@@ -9,6 +11,19 @@ int length_index(Note::Duration duration) {
   const int b6 = (code >> 6) & 1;
   const int b7 = (code >> 7) & 1;
   return 4 * b0 + 2 * b7 + b6;
+}
+
+Note::Duration duration_at_index(int index) {
+  const uint32_t b0 = (index >> 2) & 1;
+  const uint32_t b7 = (index >> 1) & 1;
+  const uint32_t b6 = index & 1;
+  return static_cast<Note::Duration>(b0 | b6 << 6 | b7 << 7);
+}
+
+int standard_frame_length(int tempo, int index) {
+  const int ticks = Note(Pitch(), duration_at_index(index)).length();
+  // Rounded to the nearest frame, halves up, in integers.
+  return std::max(1, (ticks * (tempo + 8) + 64) / 128);
 }
 
 int frame_length(const Image& image, Byte tempo, Note::Duration duration) {

@@ -37,6 +37,16 @@ constexpr int kLastNoteLengthRow = (kNoteLengthTableRows - 1) * kNoteLengthRowSi
 // The index of a duration code in a row: 4·b0 + 2·b7 + b6 of the code's bits. A note
 // without a code counts as its note byte would store it, 0xc1.
 int length_index(Note::Duration duration);
+// The duration whose index in a row is index (0 to 7): the codes 0x00, 0x40, 0x80, 0xc0,
+// 0x01, 0x41, 0x81 and 0xc1, in that order.
+Note::Duration duration_at_index(int index);
+
+// The frames that the length table of the images this system builds (the demo's and the
+// tests') gives the duration at index in the row of tempo byte tempo: a note of n ticks
+// lasts round(n · (tempo + 8) / 128) frames, at least 1 (row 0x18: ticks / 4). For a
+// caller that fits notes to no image.
+int standard_frame_length(int tempo, int index);
+
 // The frames of a note of duration in a pattern of tempo byte tempo, as image holds them.
 int frame_length(const Image& image, Byte tempo, Note::Duration duration);
 

@@ -1,15 +1,16 @@
-// Tests of rebuilding the pitch table from the pitches that the songs use.
+// Tests of rebuilding the pitch table from the pitches that the songs use, on a song map
+// and an Image.
+#include "ostinato/formats/pitch_table.h"
+
 #include <string>
 #include <vector>
 
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "testing/loaded_rom.h"
+#include "ostinato/image/image.h"
 #include "testing/log_capture.h"
-#include "ostinato/rom.h"
 #include "testing/rom_builder.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
@@ -17,11 +18,17 @@ namespace {
 using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using SongTitle = Rom::SongTitle;
 
-// The log lines of rebuild_pitch_lut, without the "Found note" lines of the patterns.
-std::vector<std::string> rebuild_logged(Rom& rom) {
-  return test::logged_without_notes([&] { EXPECT_TRUE(rom.rebuild_pitch_lut().ok()); });
+constexpr Dialect kMain = Dialect::main_engine();
+
+// The table that rebuild_pitch_table makes of songs for the main engine, which must
+// succeed, in *lut; the log lines, without the "Found note" lines of the patterns.
+std::vector<std::string> rebuild_logged(const SongMap& songs, PitchLUT* lut) {
+  return test::logged_without_notes([&] {
+    absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(songs, kMain);
+    ASSERT_TRUE(rebuilt.ok()) << rebuilt.status();
+    *lut = *std::move(rebuilt);
+  });
 }
 
 // A song of one unsequenced pattern whose channel 0 plays the periods given, as quarters.
@@ -35,54 +42,54 @@ Song song_of_periods(const std::vector<uint16_t>& periods) {
 
 class PitchRebuildTest : public ::testing::Test {
  protected:
-  test::TempDir dir_;
-  Rom rom_ = test::load_file(dir_.file("no such file.nes"));  // no songs, empty pitch table
+  SongMap songs_;  // no songs
+  PitchLUT lut_;
 };
 
 TEST_F(PitchRebuildTest, NoSongsLeavesTwoRests) {
-  EXPECT_THAT(rebuild_logged(rom_),
+  EXPECT_THAT(rebuild_logged(songs_, &lut_),
               ElementsAre("Rebuilding pitch LUT", "Found 0 unique pitches used.",
                           "Saving rests in first two slots."));
-  EXPECT_THAT(rom_.pitch_lut().entries(), ElementsAre(Pitch(0), Pitch(0)));
+  EXPECT_THAT(lut_.entries(), ElementsAre(Pitch(0), Pitch(0)));
 }
 
 TEST_F(PitchRebuildTest, SongsWithoutNotesLeaveTwoRests) {
-  rom_.song(SongTitle::kTownTheme).add_pattern(Pattern());
-  rebuild_logged(rom_);
-  EXPECT_THAT(rom_.pitch_lut().entries(), ElementsAre(Pitch(0), Pitch(0)));
+  songs_[SongTitle::kTownTheme].add_pattern(Pattern());
+  rebuild_logged(songs_, &lut_);
+  EXPECT_THAT(lut_.entries(), ElementsAre(Pitch(0), Pitch(0)));
 }
 
 TEST_F(PitchRebuildTest, StoresEachPitchOnceLowestFirstRestLast) {
   // A4 is used many times and by two songs; the rest sorts after every sounding pitch.
-  rom_.song(SongTitle::kTownTheme) = song_of_periods({253, 427, 253, 0, 253});
+  songs_[SongTitle::kTownTheme] = song_of_periods({253, 427, 253, 0, 253});
   Song battle;
   battle.add_pattern(Pattern(Byte(0x20), {}, {Note(Pitch(253), Note::kOne)},
                              {Note(Pitch(1709), Note::kTwo)}, {Note(Pitch(253), Note::kOne)}));
   battle.set_sequence({Byte(0)});
-  rom_.song(SongTitle::kBattleTheme) = battle;
+  songs_[SongTitle::kBattleTheme] = battle;
 
-  EXPECT_THAT(rebuild_logged(rom_),
+  EXPECT_THAT(rebuild_logged(songs_, &lut_),
               ElementsAre("Rebuilding pitch LUT", "Found 4 unique pitches used.",
                           "Saving rests in first two slots.", "Saving pitch C2 at index 0x04",
                           "Saving pitch C4 at index 0x06", "Saving pitch A4 at index 0x08",
                           "Saving pitch r at index 0x0a"));
-  EXPECT_THAT(rom_.pitch_lut().entries(),
+  EXPECT_THAT(lut_.entries(),
               ElementsAre(Pitch(0), Pitch(0), Pitch(1709), Pitch(427), Pitch(253), Pitch(0)));
 }
 
 TEST_F(PitchRebuildTest, ThirtyPitchesFillEveryNoteSlot) {
   std::vector<uint16_t> periods;
   for (uint16_t p = 200; p < 230; ++p) periods.push_back(p);
-  rom_.song(SongTitle::kTitleIntro) = song_of_periods(periods);
+  songs_[SongTitle::kTitleIntro] = song_of_periods(periods);
 
-  const std::vector<std::string> lines = rebuild_logged(rom_);
+  const std::vector<std::string> lines = rebuild_logged(songs_, &lut_);
   ASSERT_EQ(lines.size(), 33u);
   EXPECT_EQ(lines[1], "Found 30 unique pitches used.");
   EXPECT_EQ(lines.back(), "Saving pitch " + Pitch(200).to_string() + " at index 0x3e");
 
   std::vector<Pitch> expected = {Pitch(0), Pitch(0)};
   for (uint16_t p = 229; p >= 200; --p) expected.push_back(Pitch(p));
-  EXPECT_THAT(rom_.pitch_lut().entries(), ElementsAreArray(expected));
+  EXPECT_THAT(lut_.entries(), ElementsAreArray(expected));
 }
 
 TEST_F(PitchRebuildTest, ThirtyOnePitchesAreRefused) {
@@ -90,38 +97,32 @@ TEST_F(PitchRebuildTest, ThirtyOnePitchesAreRefused) {
   for (uint16_t p = 200; p < 231; ++p) sounding.push_back(p);
   std::vector<uint16_t> with_rest(sounding.begin(), sounding.end() - 1);
   with_rest.push_back(0);  // the rest counts like any pitch: 30 sounding + rest is 31
-  const std::string out = dir_.file("out.nes");
   for (const std::vector<uint16_t>& periods : {sounding, with_rest}) {
-    rom_.song(SongTitle::kFinalBossTheme) = song_of_periods(periods);
-    const absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom_.songs(), rom_.dialect());
+    songs_[SongTitle::kFinalBossTheme] = song_of_periods(periods);
+    const absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(songs_, kMain);
     EXPECT_EQ(rebuilt.status().code(), absl::StatusCode::kResourceExhausted);
     EXPECT_EQ(rebuilt.status().message(), "There are only slots for 30 unique pitches.");
-    EXPECT_EQ(rom_.rebuild_pitch_lut(), rebuilt.status());
-    EXPECT_TRUE(rom_.pitch_lut().entries().empty());  // the table stays as it was
-    EXPECT_EQ(rom_.save(out), rebuilt.status());
-    EXPECT_FALSE(test::file_exists(out));  // the rebuild comes before the file
   }
 }
 
 TEST(PitchRebuildImageTest, ReplacesTheLoadedTableAndLeavesTheWordsBehindIt) {
-  test::TempDir dir;
   test::RomBuilder b;
   b.standard_loaders();
   std::vector<uint16_t> periods;
   for (uint16_t i = 0; i < 61; ++i) periods.push_back(static_cast<uint16_t>(0x1000 + i));
   b.pitch_table(periods);
-  b.write(dir.file("in.nes"));
+  Image image = Image::from_file_bytes(b.file_bytes());
 
-  Rom rom = test::load_file(dir.file("in.nes"));
-  ASSERT_EQ(rom.pitch_lut().size(), 61u);
-  for (const Rom::TitleInfo& info : Rom::kTitles) rom.song(info.title).clear();
-  rom.song(SongTitle::kZeldaTheme) = song_of_periods({253, 427});
-  ASSERT_TRUE(rom.rebuild_pitch_lut().ok());
-  EXPECT_THAT(rom.pitch_lut().entries(), ElementsAre(Pitch(0), Pitch(0), Pitch(427), Pitch(253)));
+  ASSERT_EQ(read_pitch_table(image, kPitchTableAddress).size(), 61u);
+  SongMap songs;
+  songs[SongTitle::kZeldaTheme] = song_of_periods({253, 427});
+  const absl::StatusOr<PitchLUT> lut = rebuild_pitch_table(songs, kMain);
+  ASSERT_TRUE(lut.ok());
+  EXPECT_THAT(lut->entries(), ElementsAre(Pitch(0), Pitch(0), Pitch(427), Pitch(253)));
 
-  rom.commit_pitch_lut(Rom::kPitchLUTAddress);
+  write_pitch_table(image, *lut, kPitchTableAddress);
   std::vector<uint8_t> table;
-  for (int i = 0; i < 122; ++i) table.push_back(rom.getc(Rom::kPitchLUTAddress + i).value());
+  for (int i = 0; i < 122; ++i) table.push_back(image.getc(kPitchTableAddress + i).value());
   std::vector<uint8_t> expected = {0x00, 0x00, 0x00, 0x00, 0x01, 0xab, 0x00, 0xfd};
   for (uint16_t i = 4; i < 61; ++i) {  // the old entries 4 to 60, high byte first
     expected.push_back(0x10);

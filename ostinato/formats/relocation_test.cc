@@ -1,15 +1,16 @@
-// Tests of moving a song table: the recorded table address and the byte walk that
-// rewrites the LDA absolute,Y operands of the loader code.
+// Tests of moving a song table on an Image: the byte walk that rewrites the LDA
+// absolute,Y operands of the loader code, and the table address that a loader names.
+#include "ostinato/formats/relocation.h"
+
 #include <string>
 #include <vector>
 
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
-#include "testing/loaded_rom.h"
+#include "ostinato/formats/song_tables.h"
+#include "ostinato/image/image.h"
 #include "testing/rom_builder.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
@@ -17,12 +18,20 @@ namespace {
 using ::testing::_;
 using ::testing::ElementsAreArray;
 
-// The five recorded table addresses, in loader order.
-std::vector<Address> tables(const Rom& rom) {
+// The table address that each of the five loaders names in image, in loader order.
+std::vector<Address> tables(const Image& image) {
   std::vector<Address> addresses;
-  for (Address loader : Rom::kLoaders) addresses.push_back(rom.song_table(loader));
+  for (const SongTable& table : kSongTables) {
+    const absl::StatusOr<Address> address = loader_table_address(image, table.loader);
+    addresses.push_back(address.ok() ? *address : Address(0));
+  }
   return addresses;
 }
+
+// The loaders' addresses, in table order.
+constexpr Address kOverworldLoader = kSongTables[1].loader;
+constexpr Address kPalaceLoader = kSongTables[3].loader;
+constexpr Address kGreatPalaceLoader = kSongTables[4].loader;
 
 struct Case {
   const char* what;
@@ -116,16 +125,14 @@ const std::vector<Case>& cases() {
        {0xb9, 0x00, 0xa0, 0x4c},
        0xa100,
        {0xb9, 0x00, 0xa1, 0x4c},
-       {"E Unsure what loader is at 0x019000, need manual update",
-        "I Found LDA, replacing 0xa000 with 0xa100", "I Found JMP, done moving table"}},
+       {"I Found LDA, replacing 0xa000 with 0xa100", "I Found JMP, done moving table"}},
       {"a walk that would start before the image stops at once",
        0x00005,
        0x00005,
        {0xb9, 0x00, 0xa0},
        0xa100,
        {0xb9, 0x00, 0xa0},
-       {"E Unsure what loader is at 0x000005, need manual update",
-        "I Got to music reset code, done moving table"}},
+       {"I Got to music reset code, done moving table"}},
   };
   return *kCases;
 }
@@ -133,14 +140,12 @@ const std::vector<Case>& cases() {
 TEST(RelocateTest, WalksTheLoaderCode) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
-    test::TempDir dir;
     test::RomBuilder b;
     b.standard_loaders();
     b.bytes(c.code, c.before);
     b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});  // see the bound case
-    b.write(dir.file("in.nes"));
-    Rom rom = test::load_file(dir.file("in.nes"));
-    const std::vector<Address> tables_before = tables(rom);
+    Image image = Image::from_file_bytes(b.file_bytes());
+    const std::vector<Address> tables_before = tables(image);
 
     std::vector<std::string> lines;
     {
@@ -150,54 +155,51 @@ TEST(RelocateTest, WalksTheLoaderCode) {
             lines.push_back(std::string(1, absl::LogSeverityName(s)[0]) + " " + m);
           });
       log.StartCapturingLogs();
-      EXPECT_TRUE(rom.move_song_table(Address(c.loader), Address(c.new_address)).ok());
+      EXPECT_TRUE(patch_loader_code(image, Address(c.loader), Address(c.new_address)).ok());
     }
     EXPECT_THAT(lines, ElementsAreArray(c.log));
 
     std::vector<uint8_t> after;
     for (size_t i = 0; i < c.after.size(); ++i) {
-      after.push_back(rom.getc(Address(c.code) + static_cast<int64_t>(i)).value());
+      after.push_back(image.getc(Address(c.code) + static_cast<int64_t>(i)).value());
     }
     EXPECT_EQ(after, c.after);
 
-    // Only the named loader's table changes: to the new CPU address in the music bank.
+    // Only the named loader's code changes: every other loader names its table still.
     std::vector<Address> expected = tables_before;
-    for (size_t i = 0; i < Rom::kLoaders.size(); ++i) {
-      if (Rom::kLoaders[i] == Address(c.loader)) expected[i] = Address(0x10000 + c.new_address);
+    const std::vector<Address> now = tables(image);
+    for (size_t i = 0; i < kSongTables.size(); ++i) {
+      if (kSongTables[i].loader == Address(c.loader)) expected[i] = now[i];
     }
-    EXPECT_EQ(tables(rom), expected);
+    EXPECT_EQ(now, expected);
   }
 }
 
 TEST(RelocateTest, TheBoundStopsAfterTheLastLoaderByte) {
-  test::TempDir dir;
   test::RomBuilder b;
   b.standard_loaders();
   b.bytes(0x19c74, {0xb9, 0x40, 0xa9, 0x00, 0xb9, 0x41, 0xa9});
-  b.write(dir.file("in.nes"));
-  Rom rom = test::load_file(dir.file("in.nes"));
-  EXPECT_TRUE(rom.move_song_table(Rom::kGreatPalaceLoader, Address(0xa000)).ok());
+  Image image = Image::from_file_bytes(b.file_bytes());
+  EXPECT_TRUE(patch_loader_code(image, kGreatPalaceLoader, Address(0xa000)).ok());
   // The LDA at 0x19c74 moved with the table; the one behind the 0 at 0x19c77 did not.
   std::vector<uint8_t> bytes;
-  for (int i = 0; i < 7; ++i) bytes.push_back(rom.getc(Address(0x19c74 + i)).value());
+  for (int i = 0; i < 7; ++i) bytes.push_back(image.getc(Address(0x19c74 + i)).value());
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0xb9, 0x0a, 0xa0, 0x00, 0xb9, 0x41, 0xa9}));
 }
 
 TEST(RelocateTest, ASecondMoveStartsFromTheFirst) {
-  test::TempDir dir;
   test::RomBuilder b;
   b.standard_loaders();
   b.bytes(kOverworld - 11, kOverworldCode);
-  b.write(dir.file("in.nes"));
-  Rom rom = test::load_file(dir.file("in.nes"));
-  EXPECT_TRUE(rom.move_song_table(Rom::kOverworldLoader, Address(0xa100)).ok());
-  EXPECT_TRUE(rom.move_song_table(Rom::kOverworldLoader, Address(0xb000)).ok());
+  Image image = Image::from_file_bytes(b.file_bytes());
+  EXPECT_TRUE(patch_loader_code(image, kOverworldLoader, Address(0xa100)).ok());
+  EXPECT_TRUE(patch_loader_code(image, kOverworldLoader, Address(0xb000)).ok());
   std::vector<uint8_t> code;
   for (size_t i = 0; i < kOverworldCode.size(); ++i) {
-    code.push_back(rom.getc(Address(kOverworld - 11) + static_cast<int64_t>(i)).value());
+    code.push_back(image.getc(Address(kOverworld - 11) + static_cast<int64_t>(i)).value());
   }
   EXPECT_EQ(code, overworld_code(0xaf4c, 0xb000, 0xb001));
-  EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1b000));
+  EXPECT_EQ(loader_table_address(image, kOverworldLoader).value(), Address(0x1b000));
 }
 
 // Loaders packed with no JMP between them: the walk from one runs on into the next one's
@@ -206,31 +208,30 @@ TEST(RelocateTest, ASecondMoveStartsFromTheFirst) {
 TEST(RelocateTest, AWalkThatReachesAnotherLoaderIsRefused) {
   test::RomBuilder packed;
   packed.standard_loaders();
-  Rom rom = test::from_bytes(packed.file_bytes());
+  Image image = Image::from_file_bytes(packed.file_bytes());
   const std::string problem =
       "Cannot move the song table of the palace loader at 0x019c0e: its loader code "
       "reaches, with no JMP before it, the great palace loader at 0x019c4b, whose operand "
       "the move would re-point too while that table stays where it is";
-  EXPECT_EQ(walk_problem(rom.image(), Rom::kPalaceLoader), problem);
-  EXPECT_EQ(walk_loader_code(rom.image(), Rom::kPalaceLoader).other_loader,
-            Rom::kGreatPalaceLoader);
+  EXPECT_EQ(walk_problem(image, kPalaceLoader), problem);
+  EXPECT_EQ(walk_loader_code(image, kPalaceLoader).other_loader, kGreatPalaceLoader);
   // The last loader reaches no other.
-  EXPECT_EQ(walk_problem(rom.image(), Rom::kGreatPalaceLoader), "");
-  const std::string before = rom.file_bytes();
-  const absl::Status refused = rom.move_song_table(Rom::kPalaceLoader, Address(0xb000));
+  EXPECT_EQ(walk_problem(image, kGreatPalaceLoader), "");
+  const std::string before = image.file_bytes();
+  const absl::Status refused = patch_loader_code(image, kPalaceLoader, Address(0xb000));
   EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
   EXPECT_EQ(refused.message(), problem);
-  EXPECT_EQ(rom.file_bytes(), before);
-  EXPECT_FALSE(rom.placed_by_user(Rom::kPalaceLoader));
-  EXPECT_EQ(rom.song_table(Rom::kPalaceLoader), Address(0x1a62f));
+  EXPECT_EQ(image.file_bytes(), before);
+  EXPECT_EQ(loader_table_address(image, kPalaceLoader).value(), Address(0x1a62f));
 
   test::RomBuilder jumps;
   jumps.standard_loaders().jumps_after_loaders();
-  const Rom apart = test::from_bytes(jumps.file_bytes());
-  for (Address loader : Rom::kLoaders) {
+  const Image apart = Image::from_file_bytes(jumps.file_bytes());
+  for (const SongTable& table : kSongTables) {
+    const Address loader = table.loader;
     SCOPED_TRACE(loader.value());
-    EXPECT_EQ(walk_problem(apart.image(), loader), "");
-    EXPECT_EQ(walk_loader_code(apart.image(), loader).other_loader, Address(0));
+    EXPECT_EQ(walk_problem(apart, loader), "");
+    EXPECT_EQ(walk_loader_code(apart, loader).other_loader, Address(0));
   }
 }
 

@@ -9,7 +9,6 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/image/image.h"
-#include "ostinato/music_text/title_note_text.h"
 #include "ostinato/formats/title_reader.h"
 #include "testing/game_like_rom.h"
 #include "testing/log_capture.h"
@@ -30,6 +29,21 @@ Image image_with(const std::vector<uint8_t>& bytes) {
   test::RomBuilder b = test::game_like_rom();
   b.bytes(kNotes, bytes);
   return Image::from_file_bytes(b.file_bytes());
+}
+
+// A title-engine note: the period that note byte code plays in tables, or the rest (code
+// -1), lasting units of 8 frames, with or without a length command of its own.
+Note played(const TitleTables& tables, int code, int units, bool length_command) {
+  const Note::Duration duration = Note::title_duration(units * Note::kTitleFramesPerUnit);
+  if (code < 0) return Note::title(Pitch(), duration, length_command);
+  return Note::title(tables.period(static_cast<uint8_t>(code)), duration, length_command);
+}
+
+// A title-engine noise note of sound (0 to 4), lasting units of 8 frames.
+Note noise(int sound, int units, bool length_command) {
+  return Note::title_noise(static_cast<uint8_t>(2 + 4 * sound),
+                           Note::title_duration(units * Note::kTitleFramesPerUnit),
+                           length_command);
 }
 
 std::vector<uint8_t> values(const std::vector<Byte>& bytes) {
@@ -81,23 +95,30 @@ TEST(TitleFormatTest, DecodesAChannel) {
 TEST(TitleFormatTest, EncodesLengthCommandsWhereTheNotesHaveThem) {
   const TitleTables tables = TitleTables::read(image_with({}));
   struct Case {
-    const char* text;
+    const char* what;  // the notes, as the note text writes them
+    std::vector<Note> notes;
     Pattern::Channel channel;
     bool pad;
     std::vector<uint8_t> bytes;
   };
   const Case kCases[] = {
-      {"C4.4 C4.4 D4 r.12", Pattern::kChannel0, true, {0x83, 0x30, 0x83, 0x30, 0x34, 0x86, 0x02, 0x00}},
-      {"C2.10 D2.16 C#7.1", Pattern::kChannel2, false, {0x8a, 0x00, 0x87, 0x04, 0x80, 0x7a}},
-      {"F2.3 F2", Pattern::kChannel1, false, {0x81, 0x0a, 0x0a}},
-      {"n0.2 n1 n4.6", Pattern::kChannel3, true, {0x82, 0x02, 0x06, 0x84, 0x12, 0x00}},
-      {"", Pattern::kChannel0, true, {0x00}},
+      {"C4.4 C4.4 D4 r.12",
+       {played(tables, 0x30, 4, true), played(tables, 0x30, 4, true),
+        played(tables, 0x34, 4, false), played(tables, -1, 12, true)},
+       Pattern::kChannel0, true, {0x83, 0x30, 0x83, 0x30, 0x34, 0x86, 0x02, 0x00}},
+      {"C2.10 D2.16 C#7.1",
+       {played(tables, 0x00, 10, true), played(tables, 0x04, 16, true),
+        played(tables, 0x7a, 1, true)},
+       Pattern::kChannel2, false, {0x8a, 0x00, 0x87, 0x04, 0x80, 0x7a}},
+      {"F2.3 F2", {played(tables, 0x0a, 3, true), played(tables, 0x0a, 3, false)},
+       Pattern::kChannel1, false, {0x81, 0x0a, 0x0a}},
+      {"n0.2 n1 n4.6", {noise(0, 2, true), noise(1, 2, false), noise(4, 6, true)},
+       Pattern::kChannel3, true, {0x82, 0x02, 0x06, 0x84, 0x12, 0x00}},
+      {"", {}, Pattern::kChannel0, true, {0x00}},
   };
   for (const Case& c : kCases) {
-    const TitleNotes notes = parse_title_notes(c.text, c.channel, tables);
-    ASSERT_EQ(notes.refusal, "") << c.text;
-    EXPECT_EQ(values(encode_title_channel(notes.notes, c.channel, tables, c.pad)), c.bytes)
-        << c.text;
+    EXPECT_EQ(values(encode_title_channel(c.notes, c.channel, tables, c.pad)), c.bytes)
+        << c.what;
   }
   // A note that the first note of its channel gets from the pattern before is given its
   // length command: the pattern then plays the same wherever it is played.
@@ -199,20 +220,21 @@ TEST(TitleFormatTest, ReaderCarriesLengthsAcrossPatterns) {
 
 TEST(TitleFormatTest, PatternRules) {
   const TitleTables tables = TitleTables::read(image_with({}));
-  const auto notes = [&](const char* text, Pattern::Channel channel) {
-    return parse_title_notes(text, channel, tables).notes;
-  };
-  const Pattern good(Byte(0x30), Byte(0x18), notes("C4.4 D4", Pattern::kChannel0),
-                     notes("E4.8", Pattern::kChannel1), notes("C2.6 D2.2", Pattern::kChannel2),
-                     notes("n0.2", Pattern::kChannel3));
+  // C4.4 D4, E4.8, C2.6 D2.2 and n0.2.
+  const Pattern good(Byte(0x30), Byte(0x18),
+                     {played(tables, 0x30, 4, true), played(tables, 0x34, 4, false)},
+                     {played(tables, 0x38, 8, true)},
+                     {played(tables, 0x00, 6, true), played(tables, 0x04, 2, true)},
+                     {noise(0, 2, true)});
   EXPECT_EQ(title_envelope_problem(good), "");
   for (Pattern::Channel channel : Pattern::kChannels) {
     EXPECT_EQ(title_length_problem(good, channel), "") << channel;
   }
   EXPECT_TRUE(title_pad(good, Pattern::kChannel3));
   EXPECT_FALSE(title_pad(good, Pattern::kChannel1));
-  const Pattern bad(Byte(0x31), Byte(0x18), notes("C4.4", Pattern::kChannel0),
-                    notes("E4.2", Pattern::kChannel1), {}, notes("n0.8", Pattern::kChannel3));
+  // C4.4, E4.2, no notes and n0.8.
+  const Pattern bad(Byte(0x31), Byte(0x18), {played(tables, 0x30, 4, true)},
+                    {played(tables, 0x38, 2, true)}, {}, {noise(0, 8, true)});
   EXPECT_EQ(title_envelope_problem(bad),
             "the envelope base 0x31 of channel 0 is none of the title engine's three, 0x00, "
             "0x18 and 0x30");

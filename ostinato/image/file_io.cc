@@ -1,4 +1,5 @@
-// POSIX file calls: reading, the save of file_io.h and the file names it follows.
+// POSIX file calls: the save and the writes of file_io.h; reading is in file_read.cc, the
+// names in file_names.cc.
 #include "ostinato/image/file_io.h"
 
 #include <fcntl.h>
@@ -15,9 +16,13 @@
 #include <cstring>
 
 #include "absl/log/log.h"
+#include "ostinato/image/path_posix.h"
 
 namespace ostinato {
 namespace {
+
+using posix::folder_of;
+using posix::name_of;
 
 // The signals that remove the temporary file before they end the process.
 constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -129,31 +134,6 @@ bool write_all(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
-}
-
-// Reads up to size bytes from fd into destination, to the end of the input; the number
-// read, or -1 with errno set on a read error.
-int64_t read_up_to(int fd, char* destination, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, destination + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
-}
-
-// The folder part of path ("." when there is none) and the name part.
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string name_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Writes the pieces of contents to fd. "" when all were written; else the system's reason
@@ -282,133 +262,6 @@ std::string write_fd_pieces(int fd, PieceContents contents) {
   return write_pieces(fd, contents, &error);
 }
 
-std::string resolve_links(const std::string& path) {
-  std::string name = path;
-  for (int links = 0; links <= 40; ++links) {
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(name.c_str(), &target[0], target.size());
-    if (n < 0) return name;
-    target.resize(static_cast<size_t>(n));
-    name = (target[0] == '/' || name.find('/') == std::string::npos)
-               ? target
-               : folder_of(name) + "/" + target;
-  }
-  errno = ELOOP;
-  return "";
-}
-
-std::string read_descriptor(int fd, size_t limit, std::string* bytes, uint64_t* size) {
-  bytes->clear();
-  *size = 0;
-  struct stat st;
-  const off_t start = ::lseek(fd, 0, SEEK_CUR);
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
-  const uint64_t left =
-      regular && st.st_size > start ? static_cast<uint64_t>(st.st_size - start) : 0;
-  // The buffer grows as the input comes, so that a small input of a large limit (a music
-  // text) takes what it needs; a regular file's size is known from the start.
-  constexpr size_t kChunk = 1 << 16;
-  size_t done = 0;
-  bytes->resize(std::min<uint64_t>(limit, regular ? std::max<uint64_t>(left, 1) : kChunk));
-  for (;;) {
-    const int64_t n = read_up_to(fd, &(*bytes)[done], bytes->size() - done);
-    if (n < 0) {
-      const int error = errno;
-      bytes->clear();
-      return reason(error);
-    }
-    done += static_cast<size_t>(n);
-    if (done < bytes->size() || done == limit) break;  // the end, or all that is wanted
-    if (regular && done == left) {
-      // All that the file's size said: one byte more tells whether it grew meanwhile,
-      // without room for twice the file.
-      char extra;
-      const int64_t more = read_up_to(fd, &extra, 1);
-      if (more < 0) {
-        const int error = errno;
-        bytes->clear();
-        return reason(error);
-      }
-      if (more == 0) break;
-      bytes->resize(std::min(limit, std::max(done * 2, kChunk)));
-      (*bytes)[done++] = extra;
-      if (done == limit) break;
-      continue;
-    }
-    bytes->resize(std::min(limit, std::max(done * 2, kChunk)));
-  }
-  bytes->resize(done);
-  uint64_t total = done;
-  if (regular) {
-    total = std::max<uint64_t>(total, left);
-  } else if (done == limit) {
-    // A pipe or a device tells its size only by being read to the end, which /dev/zero
-    // or a FIFO that is kept open never reaches: one byte more tells that it is longer.
-    char extra;
-    const int64_t n = read_up_to(fd, &extra, 1);
-    if (n < 0) return reason(errno);
-    total += static_cast<uint64_t>(n);
-  }
-  *size = total;
-  return "";
-}
-
-std::string read_descriptor_into(int fd, char* destination, size_t limit, size_t* got,
-                                 uint64_t* size) {
-  *got = 0;
-  *size = 0;
-  struct stat st;
-  const off_t start = ::lseek(fd, 0, SEEK_CUR);
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
-  const int64_t n = read_up_to(fd, destination, limit);
-  if (n < 0) return reason(errno);
-  *got = static_cast<size_t>(n);
-  uint64_t total = static_cast<uint64_t>(n);
-  if (regular) {
-    total = std::max<uint64_t>(total, static_cast<uint64_t>(st.st_size - start));
-  } else if (*got == limit) {
-    // As read_descriptor: one byte more tells that a pipe or a device is longer.
-    char extra;
-    const int64_t more = read_up_to(fd, &extra, 1);
-    if (more < 0) return reason(errno);
-    total += static_cast<uint64_t>(more);
-  }
-  *size = total;
-  return "";
-}
-
-int open_for_reading(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-bool is_terminal(int fd) { return ::isatty(fd) != 0; }
-
-bool stderr_is_stdout() {
-  struct stat out;
-  struct stat err;
-  return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
-         out.st_ino == err.st_ino;
-}
-
-std::string read_file(const std::string& path, size_t limit, std::string* bytes,
-                      uint64_t* size) {
-  const int fd = open_for_reading(path);
-  if (fd < 0) {
-    bytes->clear();
-    *size = 0;
-    return reason(errno);
-  }
-  const std::string error = read_descriptor(fd, limit, bytes, size);
-  ::close(fd);
-  return error;
-}
-
 std::string save_file(const std::string& path, absl::string_view contents) {
   return save_file_pieces(path, [contents](PutPiece put) {
     put(contents);
@@ -432,53 +285,6 @@ std::string save_file_pieces(const std::string& path, PieceContents contents) {
   if (S_ISDIR(st.st_mode)) return reason(EISDIR);
   if (!S_ISREG(st.st_mode)) return write_into(target, contents);
   return replace(target, &st, path, contents);
-}
-
-bool is_folder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool output_is_input(const std::string& output, const std::string& input) {
-  // "-": the descriptor's file, whatever it was opened by.
-  const auto identity = [](const std::string& path, int fd, struct stat* st) {
-    return path == "-" ? ::fstat(fd, st) == 0 : ::stat(path.c_str(), st) == 0;
-  };
-  struct stat out;
-  struct stat in;
-  if (!identity(output, 1, &out) || !identity(input, 0, &in)) return false;
-  // A terminal or /dev/null as both is no file that a write would destroy, nor is a
-  // socket that carries both ways.
-  return !S_ISCHR(in.st_mode) && !S_ISSOCK(in.st_mode) && out.st_dev == in.st_dev &&
-         out.st_ino == in.st_ino;
-}
-
-bool same_target(const std::string& a, const std::string& b) {
-  if (same_file(a, b)) return true;
-  // The resolved folder and the name: equal for two ways of naming one new file.
-  const auto key = [](const std::string& path) {
-    const std::string target = resolve_links(path);
-    if (target.empty()) return std::string();
-    char* folder = ::realpath(folder_of(target).c_str(), nullptr);
-    if (folder == nullptr) return std::string();
-    std::string result = std::string(folder) + "/" + name_of(target);
-    std::free(folder);
-    return result;
-  };
-  const std::string key_a = key(a);
-  return !key_a.empty() && key_a == key(b);
 }
 
 }  // namespace ostinato

@@ -1,6 +1,6 @@
 // The tools' file reading and writing, and the one place of the platform's file calls:
-// file_io.cc for POSIX systems, file_io_windows.cc for Windows, file_io_streams.cc (the
-// standard streams) for both.
+// file_io.cc (the save), file_read.cc and file_names.cc for POSIX systems, the _windows
+// sources for Windows, file_io_streams.cc (the standard streams) for both.
 //
 // A save replaces a regular file only when the new contents are complete and on disk:
 //   1. A symbolic link is followed, a dangling one too, to the name it finally names.

@@ -1,8 +1,8 @@
-// The music text reader: a line-by-line state machine over the keywords "song",
-// "loader", "transpose", "pattern" and "sequence", which checks each line as it reads it.
+// The music text reader: a line-by-line state machine (parser.h) over the keywords "song",
+// "loader", "transpose", "pattern" and "sequence", which checks each line as it reads it;
+// the pattern and note lines are in pattern_lines.cc.
 #include "ostinato/music_text/reader.h"
 
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -12,110 +12,22 @@
 
 #include "absl/log/log.h"
 #include "ostinato/formats/song_tables.h"
-#include "ostinato/formats/title_format.h"
 #include "ostinato/image/logging.h"
 #include "ostinato/music/note.h"
 #include "ostinato/music/pattern.h"
 #include "ostinato/music_text/note_text_scan.h"
-#include "ostinato/music_text/play_checks.h"
+#include "ostinato/music_text/parser.h"
 #include "ostinato/music_text/song_names.h"
 #include "ostinato/music_text/text_encoding.h"
-#include "ostinato/music_text/title_note_text.h"
 #include "ostinato/music_text/whole_number.h"
 
 namespace ostinato {
-namespace {
+namespace text_reader {
 
-// Whether line is a comment: its first character other than a space or a tab is '#'.
-bool is_comment(const std::string& line) {
+bool Parser::is_comment(const std::string& line) {
   const size_t first = line.find_first_not_of(" \t");
   return first != std::string::npos && line[first] == '#';
 }
-
-using Place = TextPlace;
-
-// The reader's state for one music text. Each step returns false after a refusal, which
-// it keeps in the result.
-class Parser {
- public:
-  Parser(const TextTarget& target, std::istream& input, const std::string& name)
-      : target_(target), input_(input) {
-    result_.name = name;
-  }
-
-  // Reads and carries out every line, then adds the closing messages.
-  MusicTextRead run();
-
- private:
-  // The next physical line into *line, its carriage return at the end dropped; false at
-  // the end of the input and after a refusal of its encoding.
-  bool next_line(std::string* line);
-  // Carries out one command line that is not empty after trimming.
-  bool command(const std::string& line);
-
-  bool song(std::istream& words);
-  bool loader(std::istream& words);
-  bool transpose(std::istream& words);
-  bool pattern(std::istream& words);
-  bool sequence(std::istream& words);
-  // Reads the next note line of channel (comment lines skipped) into *notes with the
-  // transpose in force, warns at every token that does not read as written, checks each
-  // note, and gives each name the period of the image's tuning (Dialect::tuned);
-  // *line_number is its line, 0 when the input ended first.
-  bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
-  // Reads the four note lines of a title-screen pattern (where: the place of its first
-  // number) and appends it; what the title engine cannot play is refused at its place.
-  bool title_pattern(const Place& where, Pattern pattern);
-  // For a refusal of the current song's notes when it is one of the title screen's, which
-  // the main engine's layout reads wrongly: the hint at the option that reads them as the
-  // game plays them.
-  std::string title_screen_hint() const;
-  // Warns when the song being left plays nothing: when sequence lines gave it no entry.
-  void leave_song(const char* what);
-
-  // The place of a line, and of a column of it (from 1; 0 for none).
-  static Place place(uint64_t line, size_t column = 0) { return Place{line, column}; }
-  // The place of the next word of words on the current command line (its end when none).
-  Place next_word(std::istream& words) const;
-  // Reads the next word of words, at where, as a whole number from 0 to 255 into *byte,
-  // *present telling whether it was one. No word, or a word that is no number at all
-  // ("fast"), is a refusal with what when required, and the end of the arguments when not;
-  // a word that only begins as a number ("0x18x") or one out of range is refused with what
-  // and the reason.
-  bool byte_word(std::istream& words, const Place& where, const char* what, bool required,
-                 Byte* byte, bool* present);
-  // Keeps message, at where, as the refusal; false.
-  bool refuse(const Place& where, const std::string& message);
-  // Adds a message at where; progress only while INFO lines are logged.
-  void warn(const Place& where, std::string message) {
-    result_.messages.push_back({absl::LogSeverity::kWarning, where, std::move(message)});
-  }
-  void error(const Place& where, std::string message) {
-    result_.messages.push_back({absl::LogSeverity::kError, where, std::move(message)});
-  }
-  void progress(const std::string& message) {
-    if (info_logged()) result_.messages.push_back({absl::LogSeverity::kInfo, Place{}, message});
-  }
-  // The dialect of the current song.
-  Dialect dialect() const { return target_.dialect.for_title(title_); }
-  bool refused() const { return result_.refusal.has_value(); }
-
-  const TextTarget& target_;
-  std::istream& input_;
-  MusicTextRead result_;
-  Song* song_ = nullptr;          // the current song, held by result_; null before any
-  SongTitle title_ = SongTitle::kNone;  // its title
-  std::string song_name_;         // its name
-  uint64_t song_line_ = 0;        // the line of its song line
-  bool sequenced_ = false;        // whether a sequence line has named a pattern
-  uint64_t pattern_count_ = 0;    // patterns appended since the song line
-  int32_t transpose_ = 0;         // semitones added to the notes of later patterns
-  uint64_t line_count_ = 0;       // command lines read, empty ones included
-  uint64_t line_number_ = 0;      // physical lines read, note lines included
-  std::string line_;              // the current command line, trimmed
-  Place keyword_;                 // the place of its keyword
-  std::istringstream words_;      // its words, read by command
-};
 
 MusicTextRead Parser::run() {
   std::string line;
@@ -245,133 +157,6 @@ bool Parser::transpose(std::istream& words) {
   return true;
 }
 
-bool Parser::pattern(std::istream& words) {
-  const Place where = next_word(words);
-  if (song_ == nullptr) return refuse(keyword_, "Pattern set with no song");
-  if (sequenced_) warn(keyword_, "Song already sequenced");
-  Byte first;
-  Byte second;
-  bool has_first = false;
-  bool voicing = false;
-  if (!byte_word(words, where, "Pattern requires tempo", true, &first, &has_first)) return false;
-  const Place second_place = next_word(words);
-  if (!byte_word(words, second_place, "Pattern requires voicing bytes", false, &second,
-                 &voicing)) {
-    return false;
-  }
-  if (dialect().is_title_engine()) {
-    return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
-                                        : Pattern(first, {}, {}, {}, {}));
-  }
-  const TempoVerdict tempo = tempo_problem(voicing ? Byte(0) : first, dialect());
-  if (tempo.refused) return refuse(where, tempo.message);
-  if (!tempo.message.empty()) warn(where, tempo.message);
-
-  std::array<std::vector<Note>, 4> channels;
-  std::array<uint64_t, 4> lines = {};
-  for (Pattern::Channel channel : Pattern::kChannels) {
-    if (!note_line(channel, &channels[channel], &lines[channel])) return false;
-  }
-  // Channels end as the game counts: in the frames of the pattern's row of the length
-  // table for the game's own image.
-  const NoteClock clock = dialect().clock(target_.image, voicing ? Byte(0) : first);
-  for (Pattern::Channel channel : {Pattern::kChannel1, Pattern::kChannel2, Pattern::kChannel3}) {
-    bool refused = false;
-    const std::string problem = length_problem(channel, channels[channel], channels[0], clock,
-                                               song_name_, pattern_count_ + 1, &refused);
-    if (refused) return refuse(place(lines[channel]), problem + title_screen_hint());
-    if (!problem.empty()) warn(place(lines[channel]), problem);
-  }
-  // The notes move into the song: a long text's patterns are kept once, not twice.
-  if (voicing) {
-    song_->add_pattern(Pattern(first, second, std::move(channels[0]), std::move(channels[1]),
-                               std::move(channels[2]), std::move(channels[3])));
-  } else {
-    song_->add_pattern(Pattern(first, std::move(channels[0]), std::move(channels[1]),
-                               std::move(channels[2]), std::move(channels[3])));
-  }
-  // Where each channel's notes were given, for refusals of the layout.
-  for (Pattern::Channel channel : Pattern::kChannels) {
-    result_.text_lines.set(title_, song_->patterns().size() - 1, channel, lines[channel]);
-  }
-  ++pattern_count_;
-  progress("Added pattern " + std::to_string(pattern_count_));
-  return true;
-}
-
-bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
-                       uint64_t* line_number) {
-  std::string line;
-  *line_number = 0;
-  do {
-    if (!next_line(&line)) return !refused();  // missing note lines are empty channels
-  } while (is_comment(line));
-  *line_number = line_number_;
-  // The game's noise channel plays a hit whatever its pitch: transposing it would only
-  // spend pitch slots.
-  const int transpose = dialect().is_noise(channel) ? 0 : transpose_;
-  ScannedNotes scan = scan_notes(line, transpose);
-  for (const NoteTextFinding& finding : scan.findings) {
-    if (finding.refused) return refuse(place(line_number_, finding.column), finding.message);
-    warn(place(line_number_, finding.column), finding.message);
-  }
-  for (size_t k = 0; k < scan.notes.size(); ++k) {
-    const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
-                                           transpose, dialect());
-    if (verdict.message.empty()) continue;
-    const Place where = place(line_number_, scan.sources[k].column);
-    if (verdict.refused) return refuse(where, verdict.message);
-    warn(where, verdict.message);
-    if (verdict.saved_as) scan.notes[k] = *verdict.saved_as;
-  }
-  // The game's own image keeps its tuning: a name takes the period its table holds.
-  const Dialect tuning = target_.dialect;
-  for (Note& note : scan.notes) {
-    note = Note(tuning.tuned(note.pitch(), target_.pitch_lut), note.duration());
-  }
-  *notes = std::move(scan.notes);
-  return true;
-}
-
-bool Parser::title_pattern(const Place& where, Pattern pattern) {
-  const std::string envelope = title_envelope_problem(pattern);
-  if (!envelope.empty()) return refuse(where, envelope);
-  std::array<uint64_t, 4> lines = {};
-  for (Pattern::Channel channel : Pattern::kChannels) {
-    std::string line;
-    do {
-      if (!next_line(&line)) break;  // missing note lines are empty channels
-    } while (is_comment(line));
-    if (refused()) return false;
-    if (input_.fail()) break;
-    lines[channel] = line_number_;
-    TitleNotes read = parse_title_notes(line, channel, target_.title_tables, transpose_);
-    if (!read.refusal.empty()) return refuse(place(line_number_, read.column), read.refusal);
-    pattern.add_notes(channel, std::move(read.notes));
-  }
-  for (Pattern::Channel channel : Pattern::kChannels) {
-    const std::string length = title_length_problem(pattern, channel);
-    if (!length.empty()) return refuse(place(lines[channel]), length);
-  }
-  if (title_ == SongTitle::kTitleIntro && !pattern.notes(Pattern::kChannel1).empty()) {
-    warn(place(lines[Pattern::kChannel1]),
-         "TitleIntro's channel 1 is never played: the title screen plays its intro with "
-         "pulse 1 repeating channel 0's notes 8 frames later");
-  }
-  song_->add_pattern(std::move(pattern));
-  ++pattern_count_;
-  progress("Added pattern " + std::to_string(pattern_count_));
-  return true;
-}
-
-std::string Parser::title_screen_hint() const {
-  // A title-screen song gets here only when a main engine's layout reads it: the title
-  // engine's patterns are read by title_pattern.
-  if (title_info(title_).loader != kSongTables[0].loader) return "";
-  return "; the title screen plays its songs with a sound engine of its own: for the game's "
-         "own image, run scorelist and modder with --game_engine";
-}
-
 Place Parser::next_word(std::istream& words) const {
   const std::streampos at = words.tellg();
   size_t column = at == std::streampos(-1) ? line_.size() : static_cast<size_t>(at);
@@ -427,7 +212,7 @@ bool Parser::sequence(std::istream& words) {
   return true;
 }
 
-}  // namespace
+}  // namespace text_reader
 
 std::string TextPlace::text(const std::string& name) const {
   if (line == 0) return "";
@@ -438,7 +223,7 @@ std::string TextPlace::text(const std::string& name) const {
 
 MusicTextRead read_music_text(std::istream& input, const std::string& name,
                               const TextTarget& target) {
-  return Parser(target, input, name).run();
+  return text_reader::Parser(target, input, name).run();
 }
 
 void log_text_message(const TextMessage& message, const std::string& name) {

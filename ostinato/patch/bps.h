@@ -29,6 +29,16 @@ namespace ostinato {
 
 // The magic that starts a BPS patch.
 inline constexpr absl::string_view kBpsMagic = "BPS1";
+// The kinds of action, in an action number's two low bits.
+enum BpsAction : uint64_t {
+  kSourceRead = 0,
+  kTargetRead = 1,
+  kSourceCopy = 2,
+  kTargetCopy = 3
+};
+// The footer's size: the three CRC32s.
+inline constexpr size_t kBpsFooterSize = 12;
+
 // The largest patched file that apply_bps makes (64 MiB): a patch may name any size.
 inline constexpr uint64_t kBpsMaxSize = uint64_t{64} << 20;
 

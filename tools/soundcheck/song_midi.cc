@@ -89,6 +89,32 @@ int midi_note(Voice voice, Pitch pitch) {
   return kNoiseHitNote;
 }
 
+namespace {
+
+// Calls add(start, end, key) for each event of channel, in order, whose note MIDI has
+// (start and end in frames); warns of the notes left out, whose note numbers lie outside
+// 0 to 127.
+template <typename Add>
+void for_each_midi_note(const std::vector<NoteEvent>& events, Pattern::Channel channel,
+                        Add add) {
+  const Voice voice = voice_of(channel);
+  int left_out = 0;
+  for (const NoteEvent& event : events) {
+    const int note = midi_note(voice, event.pitch);
+    if (note < 0 || note > 127) {
+      ++left_out;
+      continue;
+    }
+    add(event.start, event.start + event.length, note);
+  }
+  if (left_out > 0) {
+    LOG(WARNING) << "Left out of the MIDI file " << left_out << " note(s) of channel "
+                 << channel << " whose note numbers lie outside 0 to 127";
+  }
+}
+
+}  // namespace
+
 std::string song_midi(const SongEvents& events, const std::string& song_name) {
   const uint32_t end = ticks(events.length);
   std::vector<MidiTrack> tracks(5);
@@ -98,24 +124,13 @@ std::string song_midi(const SongEvents& events, const std::string& song_name) {
   tracks[0].end(end);
   for (Pattern::Channel channel : Pattern::kChannels) {
     MidiTrack& track = tracks[channel + 1];
-    const Voice voice = voice_of(channel);
     const int midi_channel = kMidiChannels[channel];
     start_voice_track(channel, &track);
-    int left_out = 0;
-    for (const NoteEvent& event : events.channels[channel]) {
-      const int note = midi_note(voice, event.pitch);
-      if (note < 0 || note > 127) {
-        ++left_out;
-        continue;
-      }
-      track.add_note_on(ticks(event.start), midi_channel, note, kNoteOnVelocity);
-      track.add_note_off(ticks(event.start + event.length), midi_channel, note,
-                         kNoteOffVelocity);
-    }
-    if (left_out > 0) {
-      LOG(WARNING) << "Left out of the MIDI file " << left_out << " note(s) of channel "
-                   << channel << " whose note numbers lie outside 0 to 127";
-    }
+    for_each_midi_note(events.channels[channel], channel,
+                       [&](int64_t start, int64_t stop, int note) {
+                         track.add_note_on(ticks(start), midi_channel, note, kNoteOnVelocity);
+                         track.add_note_off(ticks(stop), midi_channel, note, kNoteOffVelocity);
+                       });
     track.end(end);
   }
   return midi_file(tracks, kTicksPerQuarter);
@@ -266,7 +281,6 @@ std::string title_song_midi(const Song& song, bool intro, const std::string& son
   tracks[0].end(ticks(events.length));
   for (Pattern::Channel channel : Pattern::kChannels) {
     MidiTrack& track = tracks[channel + 1];
-    const Voice voice = voice_of(channel);
     const int midi_channel = kMidiChannels[channel];
     start_voice_track(channel, &track);
     // Note offs, then marks, then note ons at each tick.
@@ -277,16 +291,11 @@ std::string title_song_midi(const Song& song, bool intro, const std::string& son
       std::string text;
     };
     std::vector<Event> list;
-    int left_out = 0;
-    for (const NoteEvent& event : events.channels[channel]) {
-      const int note = midi_note(voice, event.pitch);
-      if (note < 0 || note > 127) {
-        ++left_out;
-        continue;
-      }
-      list.push_back(Event{event.start, 2, note, ""});
-      list.push_back(Event{event.start + event.length, 0, note, ""});
-    }
+    for_each_midi_note(events.channels[channel], channel,
+                       [&](int64_t start, int64_t stop, int note) {
+                         list.push_back(Event{start, 2, note, ""});
+                         list.push_back(Event{stop, 0, note, ""});
+                       });
     for (const auto& [frame, text] : marks[channel]) list.push_back(Event{frame, 1, 0, text});
     std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) {
       return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
@@ -295,10 +304,6 @@ std::string title_song_midi(const Song& song, bool intro, const std::string& son
       if (e.order == 0) track.add_note_off(ticks(e.frame), midi_channel, e.key, kNoteOffVelocity);
       if (e.order == 1) track.add_text(ticks(e.frame), e.text);
       if (e.order == 2) track.add_note_on(ticks(e.frame), midi_channel, e.key, kNoteOnVelocity);
-    }
-    if (left_out > 0) {
-      LOG(WARNING) << "Left out of the MIDI file " << left_out << " note(s) of channel "
-                   << channel << " whose note numbers lie outside 0 to 127";
     }
     track.end(ticks(events.length));
   }

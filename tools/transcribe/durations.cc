@@ -69,11 +69,10 @@ int64_t nearest_length(int64_t ticks, bool allow_one) {
 
 LengthTable LengthTable::standard() {
   LengthTable table;
-  static constexpr int kIndexTicks[8] = {24, 72, 48, 96, 144, 192, 32, 64};
   for (int row = 0; row < kRows; ++row) {
-    for (int i = 0; i < 8; ++i) {
-      const long frames = std::lround(kIndexTicks[i] * (row * 8 + 8) / 128.0);
-      table.bytes_[row * 8 + i] = static_cast<uint8_t>(std::max(1L, frames));
+    for (int i = 0; i < kNoteLengthRowSize; ++i) {
+      table.bytes_[row * kNoteLengthRowSize + i] =
+          static_cast<uint8_t>(standard_frame_length(row * kNoteLengthRowSize, i));
     }
   }
   return table;
