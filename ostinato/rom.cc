@@ -115,14 +115,14 @@ absl::Status Rom::commit() {
   // A table that the room rule moves is relocated as a loader line would, but stays free
   // to move again.
   for (const TableMove& move : check.moves) {
-    LOG_IF(INFO, info_logged()) << move.message();
+    OSTINATO_INFO << move.message();
     tables_[move.owner - kSongTables.data()] = move.to;
     // The check planned the move only for a loader code that the walk may patch.
     const absl::Status patched =
         patch_loader_code(image_, move.owner->loader, move.to - kMusicBankBase);
     CHECK(patched.ok()) << patched.message();
   }
-  for (const std::string& move : check.piece_moves) LOG_IF(INFO, info_logged()) << move;
+  for (const std::string& move : check.piece_moves) OSTINATO_INFO << move;
   write_music(image_, check.layout);
   if (!dialect().keeps_credits()) commit_credits(kCreditsTableAddress);
   commit_pitch_lut(kPitchLUTAddress);

@@ -106,7 +106,7 @@ std::string read_string(const Image& image, Address a) {
     if (!decode_char(b.value(), &c)) LOG(ERROR) << "Cannot decode byte '" << b << "'";
     text.push_back(c);
   }
-  LOG_IF(INFO, info_logged()) << "Found string at " << a << " - [" << text << "]";
+  OSTINATO_INFO << "Found string at " << a << " - [" << text << "]";
   return text;
 }
 

@@ -54,7 +54,7 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
       }
       slot_read[i][slot] = true;
       if (known) continue;
-      LOG_IF(INFO, !quiet_ && info_logged()) << "Reading the sequence in slot " << slot
+      OSTINATO_INFO_IF(!quiet_) << "Reading the sequence in slot " << slot
                                   << " of the song table at " << table
                                   << ", which no title plays, for its footprint";
       read_slot(i, Byte(slot), &read.footprints[i], quiet);

@@ -15,12 +15,12 @@
 namespace ostinato {
 
 PitchLUT read_pitch_table(const Image& image, Address base) {
-  LOG_IF(INFO, info_logged()) << "Reading pitch data from " << base;
+  OSTINATO_INFO << "Reading pitch data from " << base;
   PitchLUT lut;
   for (int offset = 0; offset <= 2 * (kPitchTableEntries - 1); offset += 2) {
     const Pitch pitch(image.getwr(base + offset).value());
     lut.add_pitch(pitch);
-    LOG_IF(INFO, info_logged()) << "Value at offset " << Byte(static_cast<uint8_t>(offset))
+    OSTINATO_INFO << "Value at offset " << Byte(static_cast<uint8_t>(offset))
                                 << ": " << pitch;
   }
   return lut;
@@ -98,21 +98,21 @@ SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut) {
 }
 
 absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Dialect dialect) {
-  LOG_IF(INFO, info_logged()) << "Rebuilding pitch LUT";
+  OSTINATO_INFO << "Rebuilding pitch LUT";
   const std::set<Pitch> used = stored_pitches(songs, dialect, /*log_notes=*/true);
 
-  LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
+  OSTINATO_INFO << "Found " << used.size() << " unique pitches used.";
   if (used.size() > kMaxPitches) {
     return absl::ResourceExhaustedError(
         absl::StrCat("There are only slots for ", kMaxPitches, " unique pitches."));
   }
 
-  LOG_IF(INFO, info_logged()) << "Saving rests in first two slots.";
+  OSTINATO_INFO << "Saving rests in first two slots.";
   PitchLUT lut;
   for (size_t i = 0; i < kRestSlots; ++i) lut.add_pitch(Pitch());
   for (const Pitch& pitch : used) {
     const Byte offset = lut.add_pitch(pitch);
-    LOG_IF(INFO, info_logged()) << "Saving pitch " << pitch << " at index " << offset;
+    OSTINATO_INFO << "Saving pitch " << pitch << " at index " << offset;
   }
   return lut;
 }
@@ -143,10 +143,10 @@ std::set<Pitch> pitches_off_slot_zero(const SongMap& songs, Dialect dialect) {
 
 StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Dialect dialect,
                                             const PitchLUT& current) {
-  LOG_IF(INFO, info_logged()) << "Rebuilding pitch LUT, keeping its slots";
+  OSTINATO_INFO << "Rebuilding pitch LUT, keeping its slots";
   const std::set<Pitch> used = stored_pitches(songs, dialect, /*log_notes=*/true);
   const std::set<Pitch> off_zero = pitches_off_slot_zero(songs, dialect);
-  LOG_IF(INFO, info_logged()) << "Found " << used.size() << " unique pitches used.";
+  OSTINATO_INFO << "Found " << used.size() << " unique pitches used.";
 
   std::vector<Pitch> words(kPitchSlots);
   std::vector<bool> taken(kPitchSlots, false);
@@ -175,7 +175,7 @@ StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Dialect dialec
       continue;
     }
     taken[slot] = true;
-    LOG_IF(INFO, info_logged()) << "Keeping pitch " << pitch << " at index "
+    OSTINATO_INFO << "Keeping pitch " << pitch << " at index "
                                 << Byte(static_cast<uint8_t>(2 * slot));
     if (slot == 0 && off_zero.count(pitch) != 0) placing.push_back(pitch);
   }
@@ -190,7 +190,7 @@ StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Dialect dialec
     }
     taken[slot] = true;
     words[slot] = pitch;
-    LOG_IF(INFO, info_logged()) << "Saving pitch " << pitch << " at index "
+    OSTINATO_INFO << "Saving pitch " << pitch << " at index "
                                 << Byte(static_cast<uint8_t>(2 * slot));
   }
   for (const Pitch& word : words) table.lut.add_pitch(word);

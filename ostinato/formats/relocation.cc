@@ -40,7 +40,7 @@ absl::StatusOr<Address> loader_table_address(const Image& image, Address loader)
   }
   const LittleEndianWord operand = image.getw(loader + 1);
   const Address table = Address(operand.value()) + kMusicBankBase;
-  LOG_IF(INFO, info_logged()) << "Got address " << table << ", from LSA $" << hex4(operand)
+  OSTINATO_INFO << "Got address " << table << ", from LSA $" << hex4(operand)
                               << ",y at " << loader;
   return table;
 }
@@ -101,13 +101,13 @@ absl::Status patch_loader_code(Image& image, Address loader, Address new_address
     const LittleEndianWord found = image.getw(operand);
     const LittleEndianWord replacement(
         static_cast<uint16_t>(new_address.value() + found.value() - base));
-    LOG_IF(INFO, info_logged()) << "Found LDA, replacing " << found << " with " << replacement;
+    OSTINATO_INFO << "Found LDA, replacing " << found << " with " << replacement;
     image.putw(operand, replacement);
   }
   if (walk.at_jmp) {
-    LOG_IF(INFO, info_logged()) << "Found JMP, done moving table";
+    OSTINATO_INFO << "Found JMP, done moving table";
   } else {
-    LOG_IF(INFO, info_logged()) << "Got to music reset code, done moving table";
+    OSTINATO_INFO << "Got to music reset code, done moving table";
   }
   return absl::OkStatus();
 }

@@ -29,32 +29,32 @@ void write_table(Image& image, const TablePlan& plan) {
   const Address table = plan.table;
   for (const SequencePlan& sequence : plan.sequences) {
     if (!sequence.write) continue;
-    LOG_IF(INFO, info_logged()) << "Offset for next song: " << sequence.offset;
+    OSTINATO_INFO << "Offset for next song: " << sequence.offset;
   }
   image.write(table, plan.slots);
   for (const SequencePlan& sequence : plan.sequences) {
     if (!sequence.write) continue;
-    LOG_IF(INFO, info_logged()) << "Writing seq at " << sequence.offset << " with pat at "
+    OSTINATO_INFO << "Writing seq at " << sequence.offset << " with pat at "
                                 << sequence.first_metadata;
-    LOG_IF(INFO, info_logged()) << "Sequence data: " << data_dump(sequence.bytes);
+    OSTINATO_INFO << "Sequence data: " << data_dump(sequence.bytes);
     image.write(table + sequence.offset.value(), sequence.bytes);
   }
   if (plan.write_empty_sequence) image.putc(table + plan.empty_sequence.value(), Byte(0));
   for (const PatternPlan& pattern : plan.patterns) {
     const Address metadata = table + pattern.metadata_offset.value();
     if (pattern.write_metadata) {
-      LOG_IF(INFO, info_logged()) << "Metadata:  " << metadata << " "
+      OSTINATO_INFO << "Metadata:  " << metadata << " "
                                   << data_dump(pattern.metadata);
       image.write(metadata, pattern.metadata);
     }
     if (!pattern.write_note_data) continue;
     if (pattern.note_writes.empty()) {
-      LOG_IF(INFO, info_logged()) << "Note data: " << pattern.note_data_address << " "
+      OSTINATO_INFO << "Note data: " << pattern.note_data_address << " "
                                   << data_dump(pattern.note_data);
       image.write(pattern.note_data_address, pattern.note_data);
     }
     for (const auto& run : pattern.note_writes) {
-      LOG_IF(INFO, info_logged()) << "Note data: " << run.first << " " << data_dump(run.second);
+      OSTINATO_INFO << "Note data: " << run.first << " " << data_dump(run.second);
       image.write(run.first, run.second);
     }
   }
@@ -63,7 +63,7 @@ void write_table(Image& image, const TablePlan& plan) {
 void write_music(Image& image, const Layout& layout) {
   for (const TablePlan& plan : layout.tables) write_table(image, plan);
   for (const Region& run : layout.freed.runs()) {
-    LOG_IF(INFO, info_logged()) << "Freeing " << run.begin << "-" << (run.end - 1)
+    OSTINATO_INFO << "Freeing " << run.begin << "-" << (run.end - 1)
                                 << ": 0xff, free room for the next save";
     for (Address a = run.begin; a < run.end; a = a + 1) image.putc(a, Byte(0xff));
   }

@@ -57,7 +57,7 @@ std::set<Pitch> Pattern::pitches_used() const {
 void Pattern::add_pitches_used(std::set<Pitch>* pitches) const {
   for (const std::vector<Note>& channel : channels_) {
     for (const Note& note : channel) {
-      LOG_IF(INFO, info_logged()) << "Found note " << note;
+      OSTINATO_INFO << "Found note " << note;
       pitches->insert(note.pitch());
     }
   }

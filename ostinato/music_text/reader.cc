@@ -229,7 +229,7 @@ MusicTextRead read_music_text(std::istream& input, const std::string& name,
 void log_text_message(const TextMessage& message, const std::string& name) {
   switch (message.severity) {
     case absl::LogSeverity::kInfo:
-      LOG_IF(INFO, info_logged()) << message.text(name);
+      OSTINATO_INFO << message.text(name);
       break;
     case absl::LogSeverity::kWarning:
       LOG(WARNING) << message.text(name);

@@ -25,6 +25,7 @@
 #include "absl/strings/string_view.h"
 #include "absl/strings/strip.h"
 #include "ostinato/image/file_io.h"
+#include "ostinato/image/info_line.h"
 #include "ostinato/patch/patch.h"
 #include "tools/common/checks.h"
 #include "tools/common/summary.h"
@@ -193,6 +194,9 @@ std::vector<char*> init_tool(int argc, char** argv, const std::string& descripti
   set_log_detail(is_terminal(2), absl::GetFlag(FLAGS_verbose),
                  absl::flags_internal::WasPresentOnCommandLine("stderrthreshold"));
   absl::InitializeLog();
+  // The tool's messages go only to standard error (the sink above only flushes it), so
+  // its INFO lines can be written there directly.
+  set_direct_info_lines(true);
   return positional;
 }
 

@@ -18,7 +18,9 @@ namespace ostinato {
 // and starts logging with standard error as the default destination of every message
 // (at a terminal only warnings, errors and the summary unless -v: set_log_detail in
 // summary.h). "-v" is --verbose. --help and the other usage flags print to standard
-// output and exit with status 0. Returns the positional arguments, the program path first. A flag file that names
+// output and exit with status 0. OSTINATO_INFO lines are then written to standard error
+// directly (set_direct_info_lines): a tool that adds a log sink for INFO messages turns that
+// off. Returns the positional arguments, the program path first. A flag file that names
 // itself, or one that is a folder, is FATAL before the flags are parsed (see
 // flagfile_problem).
 std::vector<char*> init_tool(int argc, char** argv, const std::string& description,

@@ -85,9 +85,9 @@ int run_modder(const ModderOptions& options) {
   const ImageBefore before = image_before(rom);
 
   if (is_standard_input(options.music)) {
-    LOG_IF(INFO, info_logged()) << "Parsing data from STDIN";
+    OSTINATO_INFO << "Parsing data from STDIN";
   } else {
-    LOG_IF(INFO, info_logged()) << "Parsing data from given filename: " << options.music;
+    OSTINATO_INFO << "Parsing data from given filename: " << options.music;
   }
   // The whole text is read first: a read error, or a text past the bound, saves nothing
   // and carries out no line of it.
