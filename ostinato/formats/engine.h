@@ -148,6 +148,10 @@ class Engine {
   // error is this one's, and nothing is unplaced.
   absl::StatusOr<StablePitchTable> rebuild_pitch_table(const SongMap& songs,
                                                        const PitchLUT& current) const;
+  // Whether a save refuses songs of more than kMaxPitches distinct pitches, as a pitch
+  // table rebuilt lowest first does; as the game plays, the free slots of the image's own
+  // table are what count.
+  bool limits_pitch_count() const { return !keeps_pitch_slots(); }
   // Whether a save leaves a table whose songs are as loaded byte for byte as it was, so
   // that the songs as loaded are kept to compare against.
   bool keeps_tables_as_loaded() const { return kind_ != Kind::kMainEngine; }

@@ -60,6 +60,8 @@ TEST(EngineTest, WhatASaveKeeps) {
   EXPECT_FALSE(kMain.keeps_pieces());
   EXPECT_TRUE(kGame.keeps_pieces());
   EXPECT_FALSE(kTitle.keeps_pieces());
+  EXPECT_TRUE(kMain.limits_pitch_count());
+  EXPECT_FALSE(kGame.limits_pitch_count());
   EXPECT_FALSE(kMain.keeps_credits());
   EXPECT_TRUE(kGame.keeps_credits());
   Image image;
