@@ -69,7 +69,7 @@ TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
     EXPECT_TRUE(rom.has_song(info.title)) << info.name;
     EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
-    EXPECT_EQ(rom.dialect(info.title).is_title_engine(), title_screen) << info.name;
+    EXPECT_EQ(rom.dialect(info.title) == Engine::title_engine(), title_screen) << info.name;
   }
   // TitleIntro's one pattern as the title engine reads it: 0x83 C4 E4 G4 0x85 C5 0x00.
   const Pattern& intro = rom.song(SongTitle::kTitleIntro).patterns()[0];

@@ -63,7 +63,7 @@ Rom::~Rom() = default;
 
 absl::Status Rom::decode() {
   // Only the game's own image keeps its free space in mind (its tables may grow into it).
-  if (dialect().grows_into_free_space_only()) image_.keep_free_space();
+  dialect().watch_free_space(&image_);
 
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (int i = 0; i < kSongTableCount; ++i) {
@@ -76,7 +76,7 @@ absl::Status Rom::decode() {
   MusicRead music = reader().read_all(tables_);
   songs_ = std::move(music.songs);
   footprints_ = music.footprints;
-  if (dialect(SongTitle::kTitleIntro).is_title_engine()) {
+  if (dialect().keeps_tables_as_loaded()) {
     title_times_at_load_ = title_times(songs_);
     songs_at_load_ = songs_;
   }
@@ -131,13 +131,9 @@ absl::Status Rom::commit() {
 }
 
 absl::Status Rom::rebuild_pitch_lut() {
-  if (dialect().keeps_pitch_slots()) {
-    pitch_lut_ = rebuild_stable_pitch_table(songs_, dialect(), pitch_lut_).lut;
-    return absl::OkStatus();
-  }
-  absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(songs_, dialect());
+  absl::StatusOr<StablePitchTable> rebuilt = dialect().rebuild_pitch_table(songs_, pitch_lut_);
   if (!rebuilt.ok()) return rebuilt.status();
-  pitch_lut_ = *std::move(rebuilt);
+  pitch_lut_ = std::move(rebuilt->lut);
   return absl::OkStatus();
 }
 
@@ -185,7 +181,7 @@ size_t Rom::game_engine_pitch_count() const {
 }
 
 bool Rom::title_songs_as_loaded() const {
-  if (!loaded() || !dialect(SongTitle::kTitleIntro).is_title_engine()) return false;
+  if (!loaded() || dialect(SongTitle::kTitleIntro).uses_pitch_table()) return false;
   if (tables_[0] != footprints_[0].table) return false;
   for (SongTitle title : kSongTables[0].titles()) {
     const auto found = songs_.find(title);

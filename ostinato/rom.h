@@ -93,6 +93,9 @@ class Rom {
     // table. Channel 3 is the noise channel; a rebuilt pitch table stores no silent
     // period; a table grows past its footprint only into free 0xff bytes.
     bool game_engine = false;
+
+    // The engine that game_engine chooses (Engine::chosen).
+    Engine engine() const { return Engine::chosen(game_engine); }
   };
 
   // Loads filename: header and image, the song table addresses from the loaders, the
@@ -124,9 +127,7 @@ class Rom {
 
   // How this Rom reads and writes the music, and the dialect that options name.
   const Options& options() const { return options_; }
-  Dialect dialect() const {
-    return options_.game_engine ? Dialect::game_main_engine() : Dialect::main_engine();
-  }
+  Engine dialect() const { return options_.engine(); }
   // The dialect that the song of title is read and written in (Dialect::for_title).
   Dialect dialect(SongTitle title) const { return dialect().for_title(title); }
   // Whether this Rom reads and writes the song of title: every title, each in its dialect.
@@ -212,9 +213,9 @@ class Rom {
   void commit_pitch_lut(Address base) { write_pitch_table(image_, pitch_lut_, base); }
   // Replaces the pitch table by two rests and the distinct pitches of all songs, lowest
   // first; more than kMaxPitches such pitches is rebuild_pitch_table's error, and the
-  // table stays. With Dialect::keeps_pitch_slots, by the table that keeps the slots of the
-  // one it replaces (rebuild_stable_pitch_table); the pitches that find no slot are left
-  // out, which check_commit refuses.
+  // table stays. As the game plays (Engine::rebuild_pitch_table), by the table that keeps
+  // the slots of the one it replaces (rebuild_stable_pitch_table); the pitches that find
+  // no slot are left out, which check_commit refuses.
   absl::Status rebuild_pitch_lut();
   // The period that the pitch table stores for pitch (Dialect::stored_pitch).
   Pitch stored_pitch(Pitch pitch) const { return dialect().stored_pitch(pitch); }
@@ -297,7 +298,7 @@ class Rom {
 
   // The music text (text_lines.h, and the game's tuning).
   // The period that a note name read from music text, computed as pitch, stands for:
-  // with Dialect::keeps_pitch_slots the first of the pitch table's slots that holds the
+  // as the game plays (Engine::tuned), the first of the pitch table's slots that holds the
   // name (PitchLUT::first_named), else pitch itself.
   Pitch tuned(Pitch pitch) const;
   // Records the music text line of channel of pattern (from 0) of title.

@@ -1,50 +1,7 @@
-// The format's encoder and decoder pairs, and the dialect's rules.
+// The format's encoder and decoder pairs.
 #include "ostinato/formats/music_format.h"
 
 namespace ostinato {
-
-bool Dialect::handles(const SongTable& table) const {
-  switch (kind_) {
-    case Kind::kMainEngine:
-      return true;
-    case Kind::kGameMainEngine:
-      return table.engine == SoundEngine::kMain;
-    case Kind::kTitleEngine:
-      break;
-  }
-  return table.engine == SoundEngine::kTitleScreen;
-}
-
-Dialect Dialect::for_table(const SongTable& table) const {
-  if (kind_ == Kind::kGameMainEngine && table.engine == SoundEngine::kTitleScreen) {
-    return title_engine();
-  }
-  return *this;
-}
-
-bool Dialect::is_noise(Pattern::Channel channel) const {
-  return kind_ == Kind::kGameMainEngine && channel == Pattern::kChannel3;
-}
-
-Pitch Dialect::stored_pitch(Pitch pitch) const {
-  if (kind_ != Kind::kGameMainEngine || pitch.is_rest() || (pitch.value() & 0xff) != 0) {
-    return pitch;
-  }
-  return Pitch(static_cast<uint16_t>(pitch.value() + 1));
-}
-
-std::string Dialect::unstorable(const Note& note, Pattern::Channel channel) const {
-  if (!note.has_duration_code()) {
-    return "has a duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, "
-           "t2 and t4";
-  }
-  if (is_noise(channel) && note.pitch().is_rest() && note.duration() == 0x00) {
-    return "of channel 3 is a rest of one unit, which the noise channel cannot store: it keeps"
-           " its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which"
-           " ends the channel";
-  }
-  return std::string();  // asked for every note: no copy of a literal
-}
 
 Pitch noise_pitch() {
   static const Pitch kNoise = Pattern::parse_notes("x1").front().pitch();
@@ -54,8 +11,7 @@ Pitch noise_pitch() {
 NoteCodec::NoteCodec(const PitchLUT& lut, Dialect dialect)
     : lut_(lut),
       dialect_(dialect),
-      noise_hit_(dialect.keeps_pitch_slots() ? lut.first_named(noise_pitch(), kPitchSlots)
-                                              : noise_pitch()) {}
+      noise_hit_(dialect.tuned(noise_pitch(), lut)) {}
 
 Note NoteCodec::decode(Byte b, Pattern::Channel channel) const {
   return dialect_.is_noise(channel) ? decode_noise(b) : decode_plain(b);

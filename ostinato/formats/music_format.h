@@ -1,5 +1,5 @@
-// The main sound engine's music format, each part as an encoder beside its decoder, and
-// the dialect: how the game's own code departs from the format as described here.
+// The main sound engine's music format, each part as an encoder beside its decoder; the
+// engine value (engine.h) says how the game's own code departs from it.
 //
 // The music bank is what the sound code sees at CPU 0x8000-0xffff: a 16-bit music pointer
 // p names Address p + 0x10000 (kMusicBankBase). All offsets are one byte, counted from the
@@ -17,7 +17,7 @@
 //               bits 1-5 (kNotePitchBits); 0x00 is never a note (NoteCodec)
 //
 // Example:
-//   const NoteCodec codec(lut, Dialect::game_main_engine());
+//   const NoteCodec codec(lut, Engine::game_main_engine());
 //   codec.decode(Byte(0xc2), Pattern::kChannel3)   // the noise hit, 96 ticks
 #ifndef OSTINATO_FORMATS_MUSIC_FORMAT_H_
 #define OSTINATO_FORMATS_MUSIC_FORMAT_H_
@@ -31,6 +31,7 @@
 #include "ostinato/image/byte_set.h"
 #include "ostinato/image/image.h"
 #include "ostinato/music/note.h"
+#include "ostinato/formats/engine.h"
 #include "ostinato/formats/note_length_table.h"
 #include "ostinato/music/pattern.h"
 #include "ostinato/music/pitch.h"
@@ -63,92 +64,6 @@ constexpr size_t kRestSlots = 2;
 // The most distinct pitches, rests included, that a rebuilt pitch table holds: the slots
 // that a note byte's pitch field reaches, less the rest slots.
 constexpr size_t kMaxPitches = kPitchSlots - kRestSlots;
-
-// The songs of a Rom, by title.
-using SongMap = std::unordered_map<SongTitle, Song>;
-
-// Which rules of the music a reader, a layout check and a writer follow. The two
-// main-engine dialects read the main engine's format; the title engine's plays a note
-// format of its own (title_format.h). for_table() gives the dialect of a table, and
-// handles() says which tables a dialect writes as its own.
-class Dialect {
- public:
-  enum class Kind {
-    // The main engine's format for all five song tables, as described above.
-    kMainEngine,
-    // The main engine as the game plays it: the title-screen table belongs to another
-    // engine and is left as loaded; channel 3 is the noise channel, whose pitch offset 0
-    // is a rest and every other offset the same noise hit (noise_pitch); the pulse
-    // channels skip a period whose low byte is 0x00, so the pitch table stores none; a
-    // table grows past its footprint only into free 0xff bytes.
-    kGameMainEngine,
-    // The title screen's own engine, which plays the title-screen table in the game's
-    // image (title_format.h): the table of kGameMainEngine's title screen.
-    kTitleEngine,
-  };
-
-  constexpr Dialect() : kind_(Kind::kMainEngine) {}
-  constexpr explicit Dialect(Kind kind) : kind_(kind) {}
-  static constexpr Dialect main_engine() { return Dialect(Kind::kMainEngine); }
-  static constexpr Dialect game_main_engine() { return Dialect(Kind::kGameMainEngine); }
-  static constexpr Dialect title_engine() { return Dialect(Kind::kTitleEngine); }
-  Kind kind() const { return kind_; }
-  // The dialect that the songs of table are read and written in: the title engine for the
-  // title-screen table of kGameMainEngine, else this one.
-  Dialect for_table(const SongTable& table) const;
-  // The same for the table of title.
-  Dialect for_title(SongTitle title) const { return for_table(song_table_of(title)); }
-  // Whether this is the title engine's, whose notes use its own period table and no
-  // pitch table.
-  bool is_title_engine() const { return kind_ == Kind::kTitleEngine; }
-
-  // Whether the songs of table are music of this dialect itself (see for_table for the
-  // dialect that reads and writes them).
-  bool handles(const SongTable& table) const;
-  // Whether the song of title is, by its table.
-  bool handles(SongTitle title) const { return handles(song_table_of(title)); }
-  // Whether channel is the noise channel, whose bytes decode_noise and encode_noise read.
-  bool is_noise(Pattern::Channel channel) const;
-  // The period that the pitch table stores for pitch: pitch itself, or for the game's
-  // engine a period other than the rest with a low byte of 0x00 (a silent note there)
-  // moved to the next higher one, which prints as the same note.
-  Pitch stored_pitch(Pitch pitch) const;
-  // Whether a table may grow past its footprint only into bytes free at load (room.h),
-  // and moves by itself to free room when it does not fit there; otherwise such growth is
-  // a warning.
-  bool grows_into_free_space_only() const { return kind_ != Kind::kMainEngine; }
-  // Whether the pitch table keeps the image's tuning and slots: a note name read from
-  // music text takes the period that the table holds for that name (PitchLUT::first_named),
-  // and a save keeps every pitch still used at its slot (pitch_table.h). Otherwise names
-  // take their computed periods and a save rebuilds the table lowest first.
-  bool keeps_pitch_slots() const { return kind_ == Kind::kGameMainEngine; }
-  // The period that a note name read from music text, computed as pitch, stands for in an
-  // image whose pitch table is lut: with keeps_pitch_slots the first of lut's kPitchSlots
-  // slots that holds the name (PitchLUT::first_named), else pitch itself.
-  Pitch tuned(Pitch pitch, const PitchLUT& lut) const {
-    return keeps_pitch_slots() ? lut.first_named(pitch, kPitchSlots) : pitch;
-  }
-  // Whether channels end by the frames of the image's note length table, as the game plays
-  // them (note_length_table.h), rather than by ticks.
-  bool counts_frames() const { return kind_ == Kind::kGameMainEngine; }
-  // The clock that ends the channels of a pattern of tempo byte tempo in image: frames
-  // when counts_frames, else ticks.
-  NoteClock clock(const Image& image, Byte tempo) const {
-    return counts_frames() ? NoteClock::frames(image, tempo) : NoteClock::ticks();
-  }
-  // Whether a save leaves the credits as loaded; otherwise it writes them anew.
-  bool keeps_credits() const { return kind_ == Kind::kGameMainEngine; }
-  // Why note cannot be stored on channel, completing "note <k> (<note>) ": a length with
-  // no duration code, or for the noise channel a rest of one unit (its byte would be the
-  // 0x00 that ends the channel). Empty when it can be stored.
-  std::string unstorable(const Note& note, Pattern::Channel channel) const;
-
-  friend bool operator==(Dialect a, Dialect b) { return a.kind_ == b.kind_; }
-  friend bool operator!=(Dialect a, Dialect b) { return a.kind_ != b.kind_; }
-
- private:
-  Kind kind_;
-};
 
 // The pitch of the noise channel's hit: G#3, the note "x" of the note text.
 Pitch noise_pitch();

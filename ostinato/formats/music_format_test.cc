@@ -1,6 +1,6 @@
 // Each part of the music format as an encoder and decoder pair, round-tripped through a
-// small Image without a Rom: the note byte in both dialects, a channel's note data, the
-// metadata record and the sequence; and the dialect's rules.
+// small Image without a Rom: the note byte in both main-engine dialects, a channel's note
+// data, the metadata record and the sequence.
 #include "ostinato/formats/music_format.h"
 
 #include <vector>
@@ -18,13 +18,12 @@ using ::ostinato::test::kA4;
 using ::ostinato::test::kC4;
 using ::ostinato::test::kE4;
 using ::ostinato::test::kGs3;
-using ::ostinato::test::kLowByteZero;
 using ::ostinato::test::kRest;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-constexpr Dialect kMain = Dialect::main_engine();
-constexpr Dialect kGame = Dialect::game_main_engine();
+constexpr Engine kMain = Engine::main_engine();
+constexpr Engine kGame = Engine::game_main_engine();
 
 // r, r, C4, E4, A4, G#3: a rebuilt table's two rests, then four pitches.
 PitchLUT small_lut() {
@@ -38,7 +37,7 @@ std::vector<Note> notes(const char* text) { return Pattern::parse_notes(text); }
 TEST(NoteCodecTest, NotesSurviveEncodingAndDecodingOnEveryChannel) {
   const PitchLUT lut = small_lut();
   const std::vector<Note> melody = notes("C4.4 E4.2 A4.t2 r.6 C4.8 r.1 x.t4 A4.3");
-  for (Dialect dialect : {kMain, kGame}) {
+  for (Engine dialect : {kMain, kGame}) {
     const NoteCodec codec(lut, dialect);
     for (Pattern::Channel channel : Pattern::kChannels) {
       for (const Note& note : melody) {
@@ -79,7 +78,7 @@ TEST(NoteCodecTest, BytesSurviveDecodingAndEncoding) {
 
 TEST(NoteCodecTest, AChannelSurvivesTheImage) {
   const PitchLUT lut = small_lut();
-  for (Dialect dialect : {kMain, kGame}) {
+  for (Engine dialect : {kMain, kGame}) {
     const NoteCodec codec(lut, dialect);
     for (Pattern::Channel channel : Pattern::kChannels) {
       const std::vector<Note> played = notes(channel == Pattern::kChannel3 ? "x.2 r.4 x.t2"
@@ -161,57 +160,6 @@ TEST(SequenceTest, ASongsEntriesNameItsPatternsRecords) {
   song.set_sequence({Byte(2), Byte(0), Byte(1), Byte(7)});
   EXPECT_THAT(sequence_offsets(song, Byte(0x20)),
               ElementsAreArray({Byte(0x2e), Byte(0x20), Byte(0x26), Byte(0xff)}));
-}
-
-TEST(DialectTest, TheGamesMainEngineDepartsFromTheFormat) {
-  const SongTable& title = kSongTables[0];
-  const SongTable& town = kSongTables[2];
-  EXPECT_TRUE(kMain.handles(title));
-  EXPECT_TRUE(kMain.handles(town));
-  EXPECT_FALSE(kGame.handles(title));
-  EXPECT_TRUE(kGame.handles(SongTitle::kTownTheme));
-  EXPECT_FALSE(kGame.handles(SongTitle::kTitleThemeMain));
-  for (Pattern::Channel channel : Pattern::kChannels) {
-    EXPECT_FALSE(kMain.is_noise(channel));
-    EXPECT_EQ(kGame.is_noise(channel), channel == Pattern::kChannel3);
-  }
-  EXPECT_EQ(kMain.stored_pitch(kLowByteZero), kLowByteZero);
-  EXPECT_EQ(kGame.stored_pitch(kLowByteZero), Pitch(0x101));
-  EXPECT_EQ(kGame.stored_pitch(kRest), kRest);
-  EXPECT_EQ(kGame.stored_pitch(kC4), kC4);
-  EXPECT_FALSE(kMain.grows_into_free_space_only());
-  EXPECT_TRUE(kGame.grows_into_free_space_only());
-}
-
-TEST(DialectTest, OneRuleSaysWhichNotesAChannelCanStore) {
-  struct Case {
-    Dialect dialect;
-    Note note;
-    Pattern::Channel channel;
-    bool storable;
-  };
-  const Note no_code(kC4, 100);
-  const Note short_rest(kRest, Note::kOne);
-  const Case kCases[] = {
-      {kMain, no_code, Pattern::kChannel0, false},
-      {kGame, no_code, Pattern::kChannel3, false},
-      {kMain, short_rest, Pattern::kChannel3, true},
-      {kGame, short_rest, Pattern::kChannel2, true},
-      {kGame, short_rest, Pattern::kChannel3, false},
-      {kGame, Note(kRest, Note::kTwo), Pattern::kChannel3, true},
-      {kGame, Note(kC4, Note::kOne), Pattern::kChannel3, true},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(c.dialect.unstorable(c.note, c.channel).empty(), c.storable)
-        << c.note << " channel " << c.channel;
-  }
-  EXPECT_EQ(kMain.unstorable(no_code, Pattern::kChannel0),
-            "has a duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 "
-            "and t4");
-  EXPECT_EQ(kGame.unstorable(short_rest, Pattern::kChannel3),
-            "of channel 3 is a rest of one unit, which the noise channel cannot store: it keeps "
-            "its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which "
-            "ends the channel");
 }
 
 }  // namespace

@@ -25,10 +25,8 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   MusicReader quiet = *this;
   quiet.quiet_ = true;
   const auto read_slot = [&](int i, Byte slot, Footprint* footprint, const MusicReader& reader) {
-    if (dialect_.for_table(kSongTables[i]).is_title_engine()) {
-      return title_reader.read_song(tables[i], slot, &footprint->bytes);
-    }
-    return reader.read_song(tables[i], slot, &footprint->bytes, &footprint->pieces);
+    return dialect_.for_table(kSongTables[i])
+        .read_song(reader, title_reader, tables[i], slot, footprint);
   };
   MusicRead read;
   for (int i = 0; i < kSongTableCount; ++i) {

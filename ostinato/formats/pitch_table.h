@@ -44,7 +44,7 @@ SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut);
 absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Dialect dialect);
 
 // The pitch table of a save that keeps the slots of the table as it stands
-// (Dialect::keeps_pitch_slots), and the pitches that did not fit it.
+// (Engine::rebuild_pitch_table), and the pitches that did not fit it.
 struct StablePitchTable {
   PitchLUT lut;                 // kPitchSlots entries
   std::vector<Pitch> added;     // the pitches that the table did not hold, lowest first

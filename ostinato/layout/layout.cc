@@ -127,7 +127,7 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   }
   // Title-screen songs as loaded stay as loaded, byte for byte, whatever the title engine
   // makes of them.
-  if (dialect.is_title_engine() && state.title_songs_as_loaded) return std::nullopt;
+  if (!dialect.uses_pitch_table() && state.title_songs_as_loaded) return std::nullopt;
 
   TablePlan plan;
   plan.owner = info;
@@ -174,14 +174,8 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
       pattern.number = p;
       pattern.metadata_offset = metadata;
       pattern.note_data_address = note_data;
-      if (dialect.is_title_engine()) {
-        pattern.note_data =
-            encode_title_note_data(patterns[p], state.title_tables, &pattern.channel_bytes);
-      } else {
-        pattern.note_data =
-            encode_note_data(codec, patterns[p], dialect.clock(state.image, patterns[p].tempo()),
-                             &pattern.channel_bytes);
-      }
+      pattern.note_data = dialect.encode_note_data(codec, state.image, state.title_tables,
+                                                   patterns[p], &pattern.channel_bytes);
       pattern.note_region =
           Region{note_data, note_data + static_cast<int64_t>(pattern.note_data.size())};
       pattern.metadata =
@@ -282,7 +276,7 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
   plan_other_regions(*state, &layout);
   for (size_t i = 0; i < kSongTables.size(); ++i) {
     const SongTable& info = kSongTables[i];
-    const bool kept_path = state->loaded && !state->dialect.for_table(info).is_title_engine() &&
+    const bool kept_path = state->loaded && state->dialect.for_table(info).keeps_pieces() &&
                            state->tables[i] == state->footprints[i].table;
     if (kept_path && !songs_changed(*state, static_cast<int>(i))) continue;
     if (kept_path) {
@@ -320,17 +314,11 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
 
 absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
   LayoutCheck check;
-  std::string pitch_refusal;
-  if (as_is.dialect.keeps_pitch_slots()) {
-    const StablePitchTable stable =
-        rebuild_stable_pitch_table(as_is.songs, as_is.dialect, as_is.pitch_lut);
-    check.pitch_table = stable.lut;
-    pitch_refusal = pitch_limit_refusal(as_is, stable);
-  } else {
-    absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(as_is.songs, as_is.dialect);
-    if (!rebuilt.ok()) return rebuilt.status();
-    check.pitch_table = *std::move(rebuilt);
-  }
+  absl::StatusOr<StablePitchTable> rebuilt =
+      as_is.dialect.rebuild_pitch_table(as_is.songs, as_is.pitch_lut);
+  if (!rebuilt.ok()) return rebuilt.status();
+  check.pitch_table = rebuilt->lut;
+  const std::string pitch_refusal = pitch_limit_refusal(as_is, *rebuilt);
   // The same state, through the rebuilt pitch table.
   MusicState state{as_is.image,        as_is.songs,          as_is.tables,
                    as_is.footprints,   check.pitch_table,    as_is.dialect,

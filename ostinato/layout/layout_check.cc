@@ -144,7 +144,7 @@ void check_songs(const MusicState& state, const TablePlan& plan, Problems* probl
       problems->push_back({true, out.str()});
     }
     // The title engine's notes are checked with its other rules (check_title_table).
-    if (state.dialect.for_table(*plan.owner).is_title_engine()) continue;
+    if (!state.dialect.for_table(*plan.owner).uses_pitch_table()) continue;
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         const std::vector<Note>& notes = song.patterns()[p].notes(channel);
@@ -305,7 +305,7 @@ std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& l
     check_head(plan, &problems);
     check_channel_offsets(plan, &problems);
     check_bank(plan, &problems);
-    if (state.dialect.for_table(*plan.owner).is_title_engine()) {
+    if (!state.dialect.for_table(*plan.owner).uses_pitch_table()) {
       check_title_table(state, plan, &problems);
     }
   }

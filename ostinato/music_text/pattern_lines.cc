@@ -29,11 +29,11 @@ bool Parser::pattern(std::istream& words) {
                  &voicing)) {
     return false;
   }
-  if (dialect().is_title_engine()) {
+  if (!dialect().uses_pitch_table()) {
     return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
                                         : Pattern(first, {}, {}, {}, {}));
   }
-  const TempoVerdict tempo = tempo_problem(voicing ? Byte(0) : first, dialect());
+  const TempoVerdict tempo = dialect().tempo_problem(voicing ? Byte(0) : first);
   if (tempo.refused) return refuse(where, tempo.message);
   if (!tempo.message.empty()) warn(where, tempo.message);
 

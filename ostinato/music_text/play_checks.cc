@@ -23,26 +23,6 @@ uint64_t notes_length(const std::vector<Note>& notes) {
   return ticks;
 }
 
-TempoVerdict tempo_problem(Byte tempo, Dialect dialect) {
-  const int value = tempo.value();
-  const int table_end = kNoteLengthTableRows * kNoteLengthRowSize;
-  if (dialect.counts_frames()) {
-    if (value % kNoteLengthRowSize == 0 && value < table_end) return {};
-    std::ostringstream out;
-    out << "tempo byte " << tempo << " is not the start of a row of the game's note length "
-        << "table, whose six rows of eight start at 0x00, 0x08, 0x10, 0x18, 0x20 and 0x28: "
-        << (value < table_end - kNoteLengthRowSize + 1
-                ? "its notes would take their lengths from two rows"
-                : "its notes would take their lengths from the bytes after the table");
-    return {true, out.str()};
-  }
-  if (value % kNoteLengthRowSize == 0) return {};
-  std::ostringstream out;
-  out << "tempo byte " << tempo << " is not a multiple of 8: its notes take their lengths "
-      << "across two rows of the note length table";
-  return {false, out.str()};
-}
-
 std::string period_problem(Pattern::Channel channel, Pitch pitch) {
   if (channel == Pattern::kChannel3 || pitch.is_rest()) return std::string();
   const bool pulse = channel != Pattern::kChannel2;

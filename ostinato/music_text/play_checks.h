@@ -38,16 +38,6 @@ constexpr uint16_t kMinPulsePeriod = 8;
 // The sum of the notes' lengths in ticks.
 uint64_t notes_length(const std::vector<Note>& notes);
 
-// What dialect says of a tempo byte that is not the start of a row.
-struct TempoVerdict {
-  bool refused = false;
-  std::string message;  // empty: the tempo byte starts a row
-};
-// As the game plays (Dialect::counts_frames, the frames of the game's own table): a byte
-// that starts none of its six rows (refused). Otherwise any multiple of 8 starts a row, and
-// another byte is a warning.
-TempoVerdict tempo_problem(Byte tempo, Dialect dialect);
-
 // A period that channel cannot sound: above kMaxTimerPeriod on channels 0 to 2, below
 // kMinPulsePeriod on channels 0 and 1. Refused with game_engine, a warning without.
 std::string period_problem(Pattern::Channel channel, Pitch pitch);

@@ -20,23 +20,6 @@ using ::testing::IsEmpty;
 constexpr Dialect kGame = Dialect::game_main_engine();
 constexpr Dialect kMain = Dialect::main_engine();
 
-TEST(TempoProblemTest, TheGamesSixRowsOrMultiplesOfEight) {
-  for (int tempo = 0; tempo < 256; ++tempo) {
-    SCOPED_TRACE(tempo);
-    const Byte byte(static_cast<uint8_t>(tempo));
-    const bool row = tempo % 8 == 0;
-    const TempoVerdict game = tempo_problem(byte, kGame);
-    EXPECT_EQ(game.message.empty(), row && tempo <= 0x28);
-    EXPECT_EQ(game.refused, !game.message.empty());  // as the game plays: refused
-    const TempoVerdict main = tempo_problem(byte, kMain);
-    EXPECT_EQ(main.message.empty(), row);
-    EXPECT_FALSE(main.refused);  // as described: a warning
-  }
-  EXPECT_THAT(tempo_problem(Byte(0x27), kGame).message, HasSubstr("from two rows"));
-  EXPECT_THAT(tempo_problem(Byte(0x29), kGame).message,
-              HasSubstr("from the bytes after the table"));
-}
-
 TEST(PeriodProblemTest, ElevenBitTimersAndSilentPulses) {
   struct Case {
     Pattern::Channel channel;

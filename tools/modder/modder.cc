@@ -20,7 +20,7 @@
 namespace ostinato {
 
 void hint_game_engine(const Rom& rom) {
-  if (rom.options().game_engine) return;
+  if (!rom.dialect().limits_pitch_count()) return;
   const size_t count = rom.pitch_count();
   if (count <= Rom::kMaxPitches) return;
   const size_t game_count = rom.game_engine_pitch_count();

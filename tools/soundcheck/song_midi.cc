@@ -145,11 +145,12 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
     start_voice_track(channel, &track);
   }
   std::array<int, 4> left_out = {0, 0, 0, 0};
-  const bool by_frames = rom.dialect().counts_frames();
   uint32_t start = 0;
   for (Byte entry : song.sequence()) {
     if (entry.value() >= song.pattern_count()) continue;
     const Pattern& pattern = song.patterns()[entry.value()];
+    // The engine's clock says whether channels end by their frames, as the game plays.
+    const bool by_frames = rom.dialect().clock(rom.image(), pattern.tempo()).in_frames();
     const uint32_t length = static_cast<uint32_t>(pattern.length(Pattern::kChannel0));
     int64_t frames = 0;
     for (const Note& note : pattern.notes(Pattern::kChannel0)) {

@@ -69,7 +69,7 @@ std::string song_midi(const SongEvents& events, const std::string& song_name);
 // the noise track "repeat" where the noise channel starts its notes again and the note's
 // name where a hit has another pitch than the noise hit's G#3 (any pitch plays the hit). The tracks and
 // notes are those of song_midi above; entries that name no pattern are skipped.
-// Read as the game's engine reads it (Dialect::counts_frames), a channel 1 to 3 ends by its
+// Read as the game's engine reads it (Engine::clock), a channel 1 to 3 ends by its
 // frames, so its ticks may run past channel 0's: the game then plays notes that start at
 // or past the pattern's end in ticks. Such a channel of such a pattern goes by its frames
 // instead: frame f at tick start + f * ticks / frames of the pattern (rounded, never

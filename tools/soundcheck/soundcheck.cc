@@ -229,9 +229,9 @@ std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
 
 // The events of song, the song of title in rom, as its engine plays them.
 SongEvents events_of(const Rom& rom, const Song& song, Rom::SongTitle title) {
-  return rom.dialect(title).is_title_engine()
-             ? title_song_events(song, title == Rom::SongTitle::kTitleIntro)
-             : song_events(rom, song);
+  return rom.dialect(title).uses_pitch_table()
+             ? song_events(rom, song)
+             : title_song_events(song, title == Rom::SongTitle::kTitleIntro);
 }
 
 // The events of the song of title, refusing a song with nothing to play or too long. A
@@ -239,7 +239,6 @@ SongEvents events_of(const Rom& rom, const Song& song, Rom::SongTitle title) {
 SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
   const std::string name = Rom::title_info(title).name;
   const Song& song = playable_song(rom, title);
-  const bool title_engine = rom.dialect(title).is_title_engine();
   const SongEvents events = events_of(rom, song, title);
   if (events.skipped_entries > 0) {
     LOG(WARNING) << "Skipped " << events.skipped_entries << " sequence entries of " << name
@@ -247,7 +246,7 @@ SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
   }
   if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << name << " lasts no frame: the note length table at "
-                << (title_engine ? TitleTables::kLengthTable : kNoteLengthTableAddress)
+                << rom.dialect(title).length_table()
                 << " gives its notes 0 frames";
   }
   const double seconds = frame_seconds(events.length);
@@ -266,7 +265,7 @@ PianoRoll checked_roll(const Rom& rom, Rom::SongTitle title, const std::string& 
   roll.title = Rom::title_info(title).name;
   roll.image = image;
   const auto marks = [&](Rom::SongTitle part, const Song& song) {
-    return pattern_marks(rom, song, rom.dialect(part).is_title_engine(),
+    return pattern_marks(rom, song, !rom.dialect(part).uses_pitch_table(),
                          Rom::title_info(part).name);
   };
   const Rom::SongTitle intro = intro_of(title);
@@ -455,7 +454,7 @@ int run_soundcheck(const SoundcheckOptions& options) {
   if (!check_loaded(rom, options.rom)) return 1;
   // Read in the title engine's format (game_engine), a title-screen song has its frames
   // for --midi and --synth; the image's sound code plays it for 30 s by default.
-  const bool title_song = one_song && rom.dialect(title).is_title_engine();
+  const bool title_song = one_song && !rom.dialect(title).uses_pitch_table();
   std::optional<Rom> original;
   if (against_self) {
     original = patched ? value_or_exit(Rom::from_file_bytes(file_bytes, rom_options)) : rom;

@@ -54,7 +54,7 @@ int run_transcribe(const TranscribeRun& run, std::ostream& out) {
   }
   const SongTitle title = Rom::title_by_name(run.options.song);
   const bool title_engine =
-      run.options.game_engine && Dialect::game_main_engine().for_title(title).is_title_engine();
+      !Engine::chosen(run.options.game_engine).for_title(title).uses_pitch_table();
   const std::string name = run.midi == "-" ? "standard input" : run.midi;
   const absl::StatusOr<MidiFile> file = read_midi_file(read_input(run.midi));
   if (!file.ok()) LOG(QFATAL) << name << ": " << file.status().message();
