@@ -124,6 +124,9 @@ class Rom {
 
   Rom(const Rom&) = default;
   Rom& operator=(const Rom&) = default;
+  // Moving hands over the songs and the image's bytes without copying them.
+  Rom(Rom&&) = default;
+  Rom& operator=(Rom&&) = default;
 
   // How this Rom reads and writes the music, and the dialect that options name.
   const Options& options() const { return options_; }
