@@ -310,6 +310,8 @@ class Rom {
   }
   // Forgets the music text lines of title, whose song a text empties.
   void forget_text_lines(SongTitle title) { text_lines_.forget(title); }
+  // Takes the music text lines of title from lines in place of those recorded.
+  void take_text_lines(SongTitle title, TextLines& lines) { text_lines_.take(title, lines); }
   // The recorded lines.
   const TextLines& text_lines() const { return text_lines_; }
 
