@@ -15,7 +15,7 @@ set(_stages image patch music formats music_text sound layout rom)
 # Known exceptions, "<file>: <included header>", both under ostinato/.
 set(_exceptions
     # Tests that still load their synthetic image through a Rom rather than reading it at
-    # their module's own interface (an Image, a reader, a dialect).
+    # their module's own interface (an Image, a reader, an engine).
     "layout/layout_test.cc: rom.h"
     "layout/music_writer_test.cc: rom.h")
 

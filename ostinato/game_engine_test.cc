@@ -1,4 +1,4 @@
-// Tests of reading and writing the music the game's own way (Rom::Options::game_engine),
+// Tests of reading and writing the music the game's own way (Engine::game_main_engine()),
 // against the game-like image and small images built for one rule each.
 #include <iostream>
 #include <string>
@@ -25,7 +25,7 @@ using test::GameLikeLayout;
 using test::RomBuilder;
 using test::TempDir;
 
-constexpr Rom::Options kGameEngine{true};
+constexpr Rom::Options kGameEngine{Engine::game_main_engine()};
 
 // count image bytes from a.
 std::vector<uint8_t> image_bytes(const Rom& rom, uint32_t a, uint32_t count) {
@@ -69,7 +69,7 @@ TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
     EXPECT_TRUE(rom.has_song(info.title)) << info.name;
     EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
-    EXPECT_EQ(rom.dialect(info.title) == Engine::title_engine(), title_screen) << info.name;
+    EXPECT_EQ(rom.engine(info.title) == Engine::title_engine(), title_screen) << info.name;
   }
   // TitleIntro's one pattern as the title engine reads it: 0x83 C4 E4 G4 0x85 C5 0x00.
   const Pattern& intro = rom.song(SongTitle::kTitleIntro).patterns()[0];

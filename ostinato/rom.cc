@@ -63,7 +63,7 @@ Rom::~Rom() = default;
 
 absl::Status Rom::decode() {
   // Only the game's own image keeps its free space in mind (its tables may grow into it).
-  dialect().watch_free_space(&image_);
+  engine().watch_free_space(&image_);
 
   // A loader that is not an LDA absolute,Y refuses the image before any song is read.
   for (int i = 0; i < kSongTableCount; ++i) {
@@ -76,7 +76,7 @@ absl::Status Rom::decode() {
   MusicRead music = reader().read_all(tables_);
   songs_ = std::move(music.songs);
   footprints_ = music.footprints;
-  if (dialect().keeps_tables_as_loaded()) {
+  if (engine().keeps_tables_as_loaded()) {
     title_times_at_load_ = title_times(songs_);
     songs_at_load_ = songs_;
   }
@@ -87,7 +87,7 @@ absl::Status Rom::decode() {
 }
 
 void Rom::reread_layout() {
-  if (!dialect().grows_into_free_space_only()) return;
+  if (!engine().grows_into_free_space_only()) return;
   image_.keep_free_space();
   MusicRead music = reader().quietly().read_all(tables_);
   footprints_ = music.footprints;
@@ -124,14 +124,14 @@ absl::Status Rom::commit() {
   }
   for (const std::string& move : check.piece_moves) OSTINATO_INFO << move;
   write_music(image_, check.layout);
-  if (!dialect().keeps_credits()) commit_credits(kCreditsTableAddress);
+  if (!engine().keeps_credits()) commit_credits(kCreditsTableAddress);
   commit_pitch_lut(kPitchLUTAddress);
   reread_layout();
   return absl::OkStatus();
 }
 
 absl::Status Rom::rebuild_pitch_lut() {
-  absl::StatusOr<StablePitchTable> rebuilt = dialect().rebuild_pitch_table(songs_, pitch_lut_);
+  absl::StatusOr<StablePitchTable> rebuilt = engine().rebuild_pitch_table(songs_, pitch_lut_);
   if (!rebuilt.ok()) return rebuilt.status();
   pitch_lut_ = std::move(rebuilt->lut);
   return absl::OkStatus();
@@ -145,7 +145,7 @@ void Rom::commit(Address table, std::vector<SongTitle> titles) {
 
 MusicState Rom::music_state() const {
   // The game's own image keeps its credits as loaded: nothing writes them.
-  const Address credits_end = dialect().keeps_credits()
+  const Address credits_end = engine().keeps_credits()
                                   ? kCreditsTableAddress
                                   : credits_write_end(kCreditsTableAddress);
   return MusicState{image_,
@@ -153,7 +153,7 @@ MusicState Rom::music_state() const {
                     tables_,
                     footprints_,
                     pitch_lut_,
-                    dialect(),
+                    engine(),
                     loaded(),
                     Region{kCreditsTableAddress, credits_end},
                     credits_room_,
@@ -163,7 +163,7 @@ MusicState Rom::music_state() const {
                     title_times_at_load_,
                     title_songs_as_loaded(),
                     songs_at_load_,
-                    owned_bytes(image_, footprints_, credits_room_, dialect(), loaded())};
+                    owned_bytes(image_, footprints_, credits_room_, engine(), loaded())};
 }
 
 std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad,
@@ -177,11 +177,11 @@ std::vector<Byte> Rom::encode_note_data(const std::vector<Note>& notes, bool pad
 size_t Rom::game_engine_pitch_count() const {
   // The pitches as read back, each counted as it is (the main engine's stored_pitch).
   const SongMap read = as_game_main_engine_reads(songs_, pitch_lut_);
-  return stored_pitches(read, Dialect::main_engine(), /*log_notes=*/false).size();
+  return stored_pitches(read, Engine::main_engine(), /*log_notes=*/false).size();
 }
 
 bool Rom::title_songs_as_loaded() const {
-  if (!loaded() || dialect(SongTitle::kTitleIntro).uses_pitch_table()) return false;
+  if (!loaded() || engine(SongTitle::kTitleIntro).uses_pitch_table()) return false;
   if (tables_[0] != footprints_[0].table) return false;
   for (SongTitle title : kSongTables[0].titles()) {
     const auto found = songs_.find(title);
@@ -209,7 +209,7 @@ bool Rom::placed_by_user(Address loader_address) const {
   return i >= 0 && placed_by_user_[i];
 }
 
-Pitch Rom::tuned(Pitch pitch) const { return dialect().tuned(pitch, pitch_lut_); }
+Pitch Rom::tuned(Pitch pitch) const { return engine().tuned(pitch, pitch_lut_); }
 
 absl::Status Rom::move_song_table(Address loader_address, Address new_address) {
   const int i = song_table_index(loader_address);

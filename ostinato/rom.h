@@ -3,7 +3,7 @@
 //
 // The Rom owns the image (image.h), the songs, the credits and the pitch table, and joins
 // the pieces that do the work, in the order the data flows:
-//   image bytes -> music_reader (through music_format and the dialect) -> songs
+//   image bytes -> music_reader (through music_format and the engine) -> songs
 //   songs -> layout, layout_check, room (a checked plan) -> music_writer -> image bytes
 // with pitch_table, relocation and credits_codec beside them. Its members forward to them.
 //
@@ -84,18 +84,14 @@ class Rom {
                                                       kTownLoader, kPalaceLoader,
                                                       kGreatPalaceLoader};
 
-  // How a Rom reads and writes the music. The default is the one layout of the main
-  // sound engine for all five song tables.
+  // How a Rom reads and writes the music: in the engine (engine.h), by default the main
+  // engine's one layout for all five song tables. Engine::game_main_engine() reads the
+  // game's own image: the title-screen songs in the title engine's own format, through its
+  // own period table, not counted for the pitch table; channel 3 as the noise channel; a
+  // rebuilt pitch table stores no silent period; a table grows past its footprint only
+  // into free 0xff bytes.
   struct Options {
-    // The game's own image: read and write the music in Dialect::kGameMainEngine
-    // (music_format.h), and the title-screen songs in the title engine's own format
-    // (title_format.h), through its own period table: they are not counted for the pitch
-    // table. Channel 3 is the noise channel; a rebuilt pitch table stores no silent
-    // period; a table grows past its footprint only into free 0xff bytes.
-    bool game_engine = false;
-
-    // The engine that game_engine chooses (Engine::chosen).
-    Engine engine() const { return Engine::chosen(game_engine); }
+    Engine engine = Engine::main_engine();
   };
 
   // Loads filename: header and image, the song table addresses from the loaders, the
@@ -125,24 +121,24 @@ class Rom {
   Rom(const Rom&) = default;
   Rom& operator=(const Rom&) = default;
 
-  // How this Rom reads and writes the music, and the dialect that options name.
+  // How this Rom reads and writes the music, and the engine that options name.
   const Options& options() const { return options_; }
-  Engine dialect() const { return options_.engine(); }
-  // The dialect that the song of title is read and written in (Dialect::for_title).
-  Dialect dialect(SongTitle title) const { return dialect().for_title(title); }
-  // Whether this Rom reads and writes the song of title: every title, each in its dialect.
-  bool handles_song(SongTitle title) const { return dialect(title).handles(title); }
+  Engine engine() const { return options_.engine; }
+  // The engine that the song of title is read and written in (Engine::for_title).
+  Engine engine(SongTitle title) const { return engine().for_title(title); }
+  // Whether this Rom reads and writes the song of title: every title, each in its engine.
+  bool handles_song(SongTitle title) const { return engine(title).handles(title); }
   // The title engine's tables as loaded (title_tables.h); no save changes them.
   const TitleTables& title_tables() const { return title_tables_; }
   // What the title screen's chain of songs lasted when the image was loaded
-  // (title_times); 0 frames without game_engine.
+  // (title_times); 0 frames in the main engine.
   const TitleTimes& title_times_at_load() const { return title_times_at_load_; }
   // Whether the title-screen songs are read in the title engine's format and are all as
   // they were loaded, their table where it was: a save then leaves the table's bytes as
   // loaded, and needs nothing of them that the title engine could not play.
   bool title_songs_as_loaded() const;
-  // With game_engine, every song as the image held it when it was loaded, or as the last
-  // commit wrote it; empty without game_engine.
+  // As the game plays, every song as the image held it when it was loaded, or as the last
+  // commit wrote it; empty in the main engine.
   const SongMap& songs_at_load() const { return songs_at_load_; }
 
   // Whether the file was opened and read.
@@ -163,8 +159,8 @@ class Rom {
   void putwr(Address a, BigEndianWord w) { image_.putwr(a, w); }
   void write(Address a, const std::vector<Byte>& bytes) { image_.write(a, bytes); }
   // Whether the byte at a held 0xff, the game's free space, when the image was loaded
-  // with Options::game_engine; false outside the image, when the file did not load, and
-  // without that option.
+  // in an engine whose tables grow only into it (Engine::grows_into_free_space_only);
+  // false outside the image, when the file did not load, and in the main engine.
   bool was_free(Address a) const { return image_.was_free(a); }
   // The header bytes as read.
   const std::array<uint8_t, kHeaderSize>& header() const { return image_.header(); }
@@ -179,7 +175,7 @@ class Rom {
   // (check_commit's error), or a layout that the game could not read back or that
   // overwrites other data it knows of, is refused before any byte is written, the other
   // problems logged (log_problems) and the last refusal returned as the error; a table
-  // that outgrows its footprint is written with a WARNING. With game_engine the credits
+  // that outgrows its footprint is written with a WARNING. As the game plays the credits
   // stay as loaded, the pitch table keeps its slots, a table none of whose songs changed
   // is not written, a table that changed keeps every piece its songs still use where it
   // was and frees (0xff) the bytes it stops using, and a table that does not fit so moves
@@ -217,16 +213,16 @@ class Rom {
   // the slots of the one it replaces (rebuild_stable_pitch_table); the pitches that find
   // no slot are left out, which check_commit refuses.
   absl::Status rebuild_pitch_lut();
-  // The period that the pitch table stores for pitch (Dialect::stored_pitch).
-  Pitch stored_pitch(Pitch pitch) const { return dialect().stored_pitch(pitch); }
+  // The period that the pitch table stores for pitch (Engine::stored_pitch).
+  Pitch stored_pitch(Pitch pitch) const { return engine().stored_pitch(pitch); }
   // The number of distinct pitches, as stored_pitch gives them, that a rebuild of the pitch
   // table counts: those of every song that the Rom writes. Logs nothing.
   size_t pitch_count() const {
-    return stored_pitches(songs_, dialect(), /*log_notes=*/false).size();
+    return stored_pitches(songs_, engine(), /*log_notes=*/false).size();
   }
   // The number of distinct pitches of the songs as the game's main engine would read them
   // back (see as_game_main_engine_reads), each pitch as it is. Logs nothing. For a hint
-  // before a save that the pitch limit refuses without game_engine.
+  // before a save that the pitch limit refuses in the main engine.
   size_t game_engine_pitch_count() const;
 
   // Note bytes (music_format.h, relocation.h).
@@ -257,7 +253,7 @@ class Rom {
     return reader().read_pattern(address, touched);
   }
   // The notes at address until their lengths reach length ticks (0: up to a 0 byte), as
-  // the dialect decodes channel.
+  // the engine decodes channel.
   std::vector<Note> read_notes(Address address, uint64_t length, ByteSet* touched = nullptr,
                                Pattern::Channel channel = Pattern::kChannel0) const {
     return reader().read_notes(address, length, touched, channel);
@@ -266,7 +262,7 @@ class Rom {
   // Where a song table's songs lay when the image was loaded (music_reader.h).
   using Footprint = ostinato::Footprint;
   // The footprint of the table of the loader at loader_address (one of kLoaders); empty
-  // for any other address and when the file did not load. With game_engine the title
+  // for any other address and when the file did not load. As the game plays the title
   // screen's is the bytes that the title engine's reader takes.
   Footprint footprint(Address loader_address) const;
 
@@ -282,7 +278,7 @@ class Rom {
   std::vector<Byte> encode_pattern(const Pattern& pattern) const {
     return ostinato::encode_note_data(codec(), pattern);
   }
-  // One note byte per note, and a 0 byte after them when pad, as the dialect encodes
+  // One note byte per note, and a 0 byte after them when pad, as the engine encodes
   // channel.
   std::vector<Byte> encode_note_data(const std::vector<Note>& notes, bool pad,
                                      Pattern::Channel channel = Pattern::kChannel0) const;
@@ -341,12 +337,12 @@ class Rom {
   // Decodes the song table addresses, the pitch table, the songs and the credits from the
   // image; a loader that is no LDA absolute,Y is its error.
   absl::Status decode();
-  // With game_engine: the footprints, the free space and songs_at_load as the image holds
+  // As the game plays: the footprints, the free space and songs_at_load as the image holds
   // them, read again without a log line; the songs stay as they are.
   void reread_layout();
-  // The note byte and the reader of this Rom's pitch table and dialect.
-  NoteCodec codec() const { return NoteCodec(pitch_lut_, dialect()); }
-  MusicReader reader() const { return MusicReader(image_, pitch_lut_, dialect()); }
+  // The note byte and the reader of this Rom's pitch table and engine.
+  NoteCodec codec() const { return NoteCodec(pitch_lut_, engine()); }
+  MusicReader reader() const { return MusicReader(image_, pitch_lut_, engine()); }
 
   Options options_;
   Image image_;
@@ -360,7 +356,7 @@ class Rom {
   TextLines text_lines_;
   TitleTables title_tables_;
   TitleTimes title_times_at_load_;
-  SongMap songs_at_load_;  // with game_engine, every song as read
+  SongMap songs_at_load_;  // as the game plays, every song as read
   std::string load_error_;
 };
 

@@ -36,7 +36,7 @@ TEST(RomCommitTest, ThirtyOnePitchesAreRefusedBeforeTheFile) {
   const std::string out = dir.file("out.nes");
   for (const std::vector<uint16_t>& periods : {sounding, with_rest}) {
     rom.song(SongTitle::kFinalBossTheme) = song_of_periods(periods);
-    const absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom.songs(), rom.dialect());
+    const absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom.songs(), rom.engine());
     EXPECT_EQ(rebuilt.status().code(), absl::StatusCode::kResourceExhausted);
     EXPECT_EQ(rom.rebuild_pitch_lut(), rebuilt.status());
     EXPECT_TRUE(rom.pitch_lut().entries().empty());  // the table stays as it was

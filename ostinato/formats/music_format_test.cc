@@ -1,5 +1,5 @@
 // Each part of the music format as an encoder and decoder pair, round-tripped through a
-// small Image without a Rom: the note byte in both main-engine dialects, a channel's note
+// small Image without a Rom: the note byte in both kinds of the main engine, a channel's note
 // data, the metadata record and the sequence.
 #include "ostinato/formats/music_format.h"
 
@@ -37,15 +37,15 @@ std::vector<Note> notes(const char* text) { return Pattern::parse_notes(text); }
 TEST(NoteCodecTest, NotesSurviveEncodingAndDecodingOnEveryChannel) {
   const PitchLUT lut = small_lut();
   const std::vector<Note> melody = notes("C4.4 E4.2 A4.t2 r.6 C4.8 r.1 x.t4 A4.3");
-  for (Engine dialect : {kMain, kGame}) {
-    const NoteCodec codec(lut, dialect);
+  for (Engine engine : {kMain, kGame}) {
+    const NoteCodec codec(lut, engine);
     for (Pattern::Channel channel : Pattern::kChannels) {
       for (const Note& note : melody) {
-        if (!dialect.unstorable(note, channel).empty()) continue;  // r.1 on the noise channel
+        if (!engine.unstorable(note, channel).empty()) continue;  // r.1 on the noise channel
         const Byte b = codec.encode(note, channel);
         EXPECT_NE(b.value(), 0) << note << " channel " << channel;
         // The noise channel plays every sounding note as its one hit.
-        const bool hit = dialect.is_noise(channel) && !note.pitch().is_rest();
+        const bool hit = engine.is_noise(channel) && !note.pitch().is_rest();
         const Note played = hit ? Note(noise_pitch(), note.duration()) : note;
         EXPECT_EQ(codec.decode(b, channel), played) << note << " channel " << channel;
       }
@@ -78,8 +78,8 @@ TEST(NoteCodecTest, BytesSurviveDecodingAndEncoding) {
 
 TEST(NoteCodecTest, AChannelSurvivesTheImage) {
   const PitchLUT lut = small_lut();
-  for (Engine dialect : {kMain, kGame}) {
-    const NoteCodec codec(lut, dialect);
+  for (Engine engine : {kMain, kGame}) {
+    const NoteCodec codec(lut, engine);
     for (Pattern::Channel channel : Pattern::kChannels) {
       const std::vector<Note> played = notes(channel == Pattern::kChannel3 ? "x.2 r.4 x.t2"
                                                                            : "C4.4 r.1 E4.2");
@@ -90,7 +90,7 @@ TEST(NoteCodecTest, AChannelSurvivesTheImage) {
       Image image;
       image.write(Address(0x1a100), bytes);
       ByteSet touched;
-      const MusicReader reader(image, lut, dialect);
+      const MusicReader reader(image, lut, engine);
       EXPECT_EQ(reader.read_notes(Address(0x1a100), 0, &touched, channel), played)
           << "channel " << channel;
       EXPECT_EQ(touched.span().begin, Address(0x1a100));

@@ -75,9 +75,9 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
 
 std::array<ByteSet, kSongTableCount> owned_bytes(
     const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room, Dialect dialect, bool loaded) {
+    const ByteSet& credits_room, Engine engine, bool loaded) {
   // The game's own image: a table owns the span of its footprint.
-  if (dialect.grows_into_free_space_only() && loaded) {
+  if (engine.grows_into_free_space_only() && loaded) {
     return owned_rooms(image, footprints, credits_room);
   }
   std::array<ByteSet, kSongTableCount> owned;
@@ -118,16 +118,16 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
     }
   }
   if (info == nullptr) return std::nullopt;
-  // A table of another engine than the dialect's is not written: it stays as loaded. The
-  // songs are written in the dialect of their own table, wherever it lies.
-  const Dialect dialect =
-      titles.empty() ? state.dialect.for_table(*info) : state.dialect.for_title(titles.front());
+  // A table that the engine does not handle is not written: it stays as loaded. The
+  // songs are written in the engine of their own table, wherever it lies.
+  const Engine engine =
+      titles.empty() ? state.engine.for_table(*info) : state.engine.for_title(titles.front());
   for (SongTitle title : titles) {
-    if (!dialect.handles(title)) return std::nullopt;
+    if (!engine.handles(title)) return std::nullopt;
   }
   // Title-screen songs as loaded stay as loaded, byte for byte, whatever the title engine
   // makes of them.
-  if (!dialect.uses_pitch_table() && state.title_songs_as_loaded) return std::nullopt;
+  if (!engine.uses_pitch_table() && state.title_songs_as_loaded) return std::nullopt;
 
   TablePlan plan;
   plan.owner = info;
@@ -162,7 +162,7 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   }
   plan.head_size = head_size;
 
-  const NoteCodec codec(state.pitch_lut, dialect);
+  const NoteCodec codec(state.pitch_lut, engine);
   Address note_data = table + metadata.value();
   metadata = plan.empty_sequence + 1;
   plan.patterns.reserve(pattern_count);
@@ -174,7 +174,7 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
       pattern.number = p;
       pattern.metadata_offset = metadata;
       pattern.note_data_address = note_data;
-      pattern.note_data = dialect.encode_note_data(codec, state.image, state.title_tables,
+      pattern.note_data = engine.encode_note_data(codec, state.image, state.title_tables,
                                                    patterns[p], &pattern.channel_bytes);
       pattern.note_region =
           Region{note_data, note_data + static_cast<int64_t>(pattern.note_data.size())};
@@ -276,7 +276,7 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
   plan_other_regions(*state, &layout);
   for (size_t i = 0; i < kSongTables.size(); ++i) {
     const SongTable& info = kSongTables[i];
-    const bool kept_path = state->loaded && state->dialect.for_table(info).keeps_pieces() &&
+    const bool kept_path = state->loaded && state->engine.for_table(info).keeps_pieces() &&
                            state->tables[i] == state->footprints[i].table;
     if (kept_path && !songs_changed(*state, static_cast<int>(i))) continue;
     if (kept_path) {
@@ -315,18 +315,18 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
 absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
   LayoutCheck check;
   absl::StatusOr<StablePitchTable> rebuilt =
-      as_is.dialect.rebuild_pitch_table(as_is.songs, as_is.pitch_lut);
+      as_is.engine.rebuild_pitch_table(as_is.songs, as_is.pitch_lut);
   if (!rebuilt.ok()) return rebuilt.status();
   check.pitch_table = rebuilt->lut;
   const std::string pitch_refusal = pitch_limit_refusal(as_is, *rebuilt);
   // The same state, through the rebuilt pitch table.
   MusicState state{as_is.image,        as_is.songs,          as_is.tables,
-                   as_is.footprints,   check.pitch_table,    as_is.dialect,
+                   as_is.footprints,   check.pitch_table,    as_is.engine,
                    as_is.loaded,       as_is.credits,        as_is.credits_room,
                    as_is.placed_by_user, as_is.text_lines,   as_is.title_tables,
                    as_is.title_times_at_load, as_is.title_songs_as_loaded,
                    as_is.songs_at_load, as_is.owned};
-  if (state.dialect.grows_into_free_space_only()) {
+  if (state.engine.grows_into_free_space_only()) {
     plan_game_tables(&state, &check);
     const ByteSet none;
     check.free_room = free_bytes(state.image, kMusicBank,

@@ -111,7 +111,7 @@ struct LayoutProblem {
   std::string message;  // names the table, the song and pattern, and the figures
 };
 
-// A table that the room rule moves by itself (Dialect::grows_into_free_space_only): it
+// A table that the room rule moves by itself (Engine::grows_into_free_space_only): it
 // did not fit where it was, and no loader line placed it (Rom::placed_by_user).
 struct TableMove {
   const SongTable* owner;
@@ -148,7 +148,7 @@ struct MusicState {
   std::array<Address, kSongTableCount> tables;  // the table addresses, per row of kSongTables
   std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables
   const PitchLUT& pitch_lut;  // the note bytes are encoded through it
-  Dialect dialect;
+  Engine engine;
   bool loaded;              // false: the file did not load, and there is no loader code
   Region credits;           // what writing the credits takes (empty: they are not written)
   const ByteSet& credits_room;  // the credits' room
@@ -156,12 +156,12 @@ struct MusicState {
   std::array<bool, kSongTableCount> placed_by_user;
   const TextLines& text_lines;  // where the music text gave the notes
   // The title engine's tables, which the title-screen songs are encoded through when the
-  // dialect reads them as the title engine's, and what their chain lasted when the image
+  // engine reads them as the title engine's, and what their chain lasted when the image
   // was loaded.
   const TitleTables& title_tables;
   TitleTimes title_times_at_load;
   bool title_songs_as_loaded;  // Rom::title_songs_as_loaded: the title table is not written
-  // With Dialect::grows_into_free_space_only: every song as loaded, and per row of
+  // With Engine::grows_into_free_space_only: every song as loaded, and per row of
   // kSongTables the bytes that the table owned at load (owned_rooms); else empty.
   const SongMap& songs_at_load;
   std::array<ByteSet, kSongTableCount> owned;
@@ -177,14 +177,14 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
 // engine's tables and the credits' room (given).
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room);
 // The bytes that each table owns, per row of kSongTables (MusicState::owned): for the game's
-// own image (Dialect::grows_into_free_space_only) when it loaded, owned_rooms; otherwise
+// own image (Engine::grows_into_free_space_only) when it loaded, owned_rooms; otherwise
 // the bytes of each footprint.
 std::array<ByteSet, kSongTableCount> owned_bytes(
     const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room, Dialect dialect, bool loaded);
+    const ByteSet& credits_room, Engine engine, bool loaded);
 
 // The layout of the table at table with the songs of titles, through the state's pitch
-// table; none when table is no loader's table or one that the dialect does not write.
+// table; none when table is no loader's table or one that the engine does not write.
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
                                     const std::vector<SongTitle>& titles);
 // The layout of a whole commit, through the state's pitch table.
@@ -211,7 +211,7 @@ bool songs_changed(const MusicState& state, int row);
 std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
 // The footprint rule (layout_room.cc): a table written where it was loaded from, over
 // bytes that its songs did not take then, is a warning; for the game's own image
-// (Dialect::grows_into_free_space_only) each byte of a table outside its footprint, grown
+// (Engine::grows_into_free_space_only) each byte of a table outside its footprint, grown
 // or moved, must be free room that nothing else uses, or the layout is refused, with the
 // largest free run when no loader line placed the table. Adds the problems to *problems.
 void check_footprints(const MusicState& state, const Layout& layout,

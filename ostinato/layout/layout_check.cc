@@ -127,7 +127,7 @@ std::string figures(uint64_t needed, uint64_t available) {
   return out.str();
 }
 
-// Sequence entries that name no pattern, and notes that the dialect cannot store.
+// Sequence entries that name no pattern, and notes that the engine cannot store.
 void check_songs(const MusicState& state, const TablePlan& plan, Problems* problems) {
   for (const SequencePlan& sequence : plan.sequences) {
     const auto found = state.songs.find(sequence.title);
@@ -144,12 +144,12 @@ void check_songs(const MusicState& state, const TablePlan& plan, Problems* probl
       problems->push_back({true, out.str()});
     }
     // The title engine's notes are checked with its other rules (check_title_table).
-    if (!state.dialect.for_table(*plan.owner).uses_pitch_table()) continue;
+    if (!state.engine.for_table(*plan.owner).uses_pitch_table()) continue;
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         const std::vector<Note>& notes = song.patterns()[p].notes(channel);
         for (size_t i = 0; i < notes.size(); ++i) {
-          const std::string why = state.dialect.unstorable(notes[i], channel);
+          const std::string why = state.engine.unstorable(notes[i], channel);
           if (why.empty()) continue;
           std::ostringstream out;
           out << "Cannot write song " << sequence.title << ": pattern " << p + 1 << ", channel "
@@ -305,7 +305,7 @@ std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& l
     check_head(plan, &problems);
     check_channel_offsets(plan, &problems);
     check_bank(plan, &problems);
-    if (!state.dialect.for_table(*plan.owner).uses_pitch_table()) {
+    if (!state.engine.for_table(*plan.owner).uses_pitch_table()) {
       check_title_table(state, plan, &problems);
     }
   }

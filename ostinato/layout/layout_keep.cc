@@ -214,7 +214,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
   }
   // A record stays only if its bytes still read as its pattern through the rebuilt pitch
   // table: a slot that a new pitch takes may have been one of two that held a pitch.
-  const MusicReader reader = MusicReader(state.image, state.pitch_lut, state.dialect).quietly();
+  const MusicReader reader = MusicReader(state.image, state.pitch_lut, state.engine).quietly();
   const auto reads_as = [&](Byte record, const Pattern& pattern) {
     return reader.read_pattern(table + record.value(), nullptr) == pattern;
   };
@@ -352,10 +352,10 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
   // offset of 1 to 255 bytes); channel 0 must stay where it was for that. Otherwise the
   // four channels go together, to where the old notes began or to the best free bytes
   // of the music bank.
-  const NoteCodec codec(state.pitch_lut, state.dialect);
+  const NoteCodec codec(state.pitch_lut, state.engine);
   for (Choice& choice : choices) {
     if (choice.kept) continue;
-    const NoteClock clock = state.dialect.clock(state.image, choice.pattern->tempo());
+    const NoteClock clock = state.engine.clock(state.image, choice.pattern->tempo());
     const std::vector<Byte> all =
         encode_note_data(codec, *choice.pattern, clock, &choice.channel_bytes);
     size_t at = 0;

@@ -20,7 +20,7 @@
 namespace ostinato {
 
 void hint_game_engine(const Rom& rom) {
-  if (!rom.dialect().limits_pitch_count()) return;
+  if (!rom.engine().limits_pitch_count()) return;
   const size_t count = rom.pitch_count();
   if (count <= Rom::kMaxPitches) return;
   const size_t game_count = rom.game_engine_pitch_count();
@@ -78,7 +78,7 @@ int run_modder(const ModderOptions& options) {
   if (patch && !check_patch_output(options, &patch_format)) return 1;
 
   Rom::Options rom_options;
-  rom_options.game_engine = options.game_engine;
+  rom_options.engine = options.engine;
   std::string file_bytes;  // the patch's source
   Rom rom = load_rom(options.rom, rom_options, patch ? &file_bytes : nullptr);
   if (!check_loaded(rom, options.rom)) return 1;
