@@ -183,12 +183,19 @@ std::array<ByteSet, kSongTableCount> owned_bytes(
     const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
     const ByteSet& credits_room, Engine engine, bool loaded);
 
+// The song of title in songs; the empty song when there is none (a title that has none,
+// only in a Rom whose file did not open, is planned as an empty song).
+const Song& song_or_empty(const SongMap& songs, SongTitle title);
+
 // The layout of the table at table with the songs of titles, through the state's pitch
 // table; none when table is no loader's table or one that the engine does not write.
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
                                     const std::vector<SongTitle>& titles);
 // The layout of a whole commit, through the state's pitch table.
 Layout plan_layout(const MusicState& state);
+// Sets the regions of *layout besides the tables: the loader code, the pitch table and
+// the credits of state.
+void plan_other_regions(const MusicState& state, Layout* layout);
 // For the game's own image, the save of the main-engine table of row over its pieces as
 // loaded (layout_keep.cc). A table none of whose songs changed is not written. Otherwise
 // each pattern, record and sequence that its songs still use stays where it was, and only
@@ -234,13 +241,16 @@ absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is);
 // pattern and music text line that uses it. Empty when every pitch found a slot.
 std::string pitch_limit_refusal(const MusicState& state, const StablePitchTable& table);
 
-// Message texts.
+// Message texts (layout_text.cc).
 // "0x01a3ca-0x01a62e": the first and the last address of a region that is not empty.
 std::string range_text(const Region& region);
 // "Song table Town at 0x01a3ca".
 std::string table_text(const SongTable& owner, Address table);
 // "1 byte", "2 bytes".
 std::string bytes_text(uint64_t count);
+// "TownTheme pattern 3": the pattern of title at number (from 0), numbered from 1 as the
+// music text numbers it.
+std::string pattern_text(SongTitle title, size_t number);
 // Logs the problems, warnings at WARNING and refusals at ERROR, but the last refusal,
 // which comes back unlogged as a FailedPrecondition error with its message; OK when no
 // problem refuses.
