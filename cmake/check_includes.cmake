@@ -12,12 +12,8 @@ cmake_minimum_required(VERSION 3.24)
 # The stages, lowest first: the one place that says the order.
 set(_stages image patch music formats music_text sound layout rom)
 
-# Known exceptions, "<file>: <included header>", both under ostinato/.
-set(_exceptions
-    # Tests that still load their synthetic image through a Rom rather than reading it at
-    # their module's own interface (an Image, a reader, an engine).
-    "layout/layout_test.cc: rom.h"
-    "layout/music_writer_test.cc: rom.h")
+# Known exceptions, "<file>: <included header>", both under ostinato/ (none at present).
+set(_exceptions)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_includes: give -DSOURCE_DIR=<top of the sources>")

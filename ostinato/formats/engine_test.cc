@@ -73,6 +73,26 @@ TEST(EngineTest, WhatASaveKeeps) {
   EXPECT_TRUE(watched.was_free(Address(0x18010)));
 }
 
+TEST(StoredPitchTest, MovesSilentPeriodsOnlyForTheGameEngine) {
+  struct Case {
+    uint16_t value;
+    uint16_t plain;
+    uint16_t game;
+  };
+  const Case kCases[] = {
+      {0x0500, 0x0500, 0x0501},  // F2 as the note text gives it
+      {0x0502, 0x0502, 0x0502},  // F2 as the game stores it
+      {0x0100, 0x0100, 0x0101},
+      {0x0000, 0x0000, 0x0000},  // the rest stays the rest
+      {0x00fd, 0x00fd, 0x00fd},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(kMain.stored_pitch(Pitch(c.value)).value(), c.plain) << c.value;
+    EXPECT_EQ(kGame.stored_pitch(Pitch(c.value)).value(), c.game) << c.value;
+    EXPECT_EQ(kGame.stored_pitch(Pitch(c.value)).to_string(), Pitch(c.value).to_string());
+  }
+}
+
 // What a transcription or a rendering asks of an engine: the rows a song may use, the
 // one-unit rests of each channel, whether the image's sound code plays it, and the
 // pitches a table leaves room for (a table of 2, of 3 and of no rest slots).

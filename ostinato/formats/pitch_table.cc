@@ -97,6 +97,12 @@ SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut) {
   return read;
 }
 
+size_t game_main_engine_pitch_count(const SongMap& songs, const PitchLUT& lut) {
+  // The pitches as read back, each counted as it is (the main engine's stored_pitch).
+  const SongMap read = as_game_main_engine_reads(songs, lut);
+  return stored_pitches(read, Engine::main_engine(), /*log_notes=*/false).size();
+}
+
 absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Engine engine) {
   OSTINATO_INFO << "Rebuilding pitch LUT";
   const std::set<Pitch> used = stored_pitches(songs, engine, /*log_notes=*/true);

@@ -38,6 +38,10 @@ std::set<Pitch> stored_pitches(const SongMap& songs, Engine engine, bool log_not
 // lut: only those it handles, and each channel-3 note a rest (a rest, or a note that
 // prints as the pitch in slot 0 of lut) or the noise hit.
 SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut);
+// The number of distinct pitches of songs as the game's main engine would read them back
+// from an image written with lut (as_game_main_engine_reads), each pitch as it is. Logs
+// nothing. For a hint before a save that the main engine's pitch limit refuses.
+size_t game_main_engine_pitch_count(const SongMap& songs, const PitchLUT& lut);
 // Two rests, then stored_pitches(songs, engine) lowest first; logs what it does. More
 // than kMaxPitches such pitches is a ResourceExhausted error ("There are only slots for
 // 30 unique pitches.").

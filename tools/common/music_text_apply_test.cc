@@ -85,7 +85,7 @@ TEST_F(MusicTextApplyTest, LoaderMovesTableAtOnce) {
                           Message{'I', "Moving loader Town to 0x00a400"},
                           Message{'I', "Parsed 1 lines of music data"}));
   EXPECT_EQ(rom_->song_table(Rom::kTownLoader), Address(0x1a400));
-  EXPECT_EQ(rom_->getw(Rom::kTownLoader + 1), LittleEndianWord(0xa400));
+  EXPECT_EQ(rom_->image().getw(Rom::kTownLoader + 1), LittleEndianWord(0xa400));
 }
 
 // A refusal is FATAL, after the messages before it: exit status 1.

@@ -108,7 +108,7 @@ void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream&
 }
 
 bool dry_run(const Rom& rom, std::ostream& out) {
-  const LayoutCheck check = value_or_exit(check_commit(rom));
+  const LayoutCheck check = value_or_exit(check_commit(rom.music_state()));
   print_layout_report(rom, check, out);
   return !check.refused();
 }

@@ -23,7 +23,7 @@ void hint_game_engine(const Rom& rom) {
   if (!rom.engine().limits_pitch_count()) return;
   const size_t count = rom.pitch_count();
   if (count <= Rom::kMaxPitches) return;
-  const size_t game_count = rom.game_engine_pitch_count();
+  const size_t game_count = game_main_engine_pitch_count(rom.songs(), rom.pitch_lut());
   if (game_count > Rom::kMaxPitches) return;
   LOG(WARNING) << "The songs use " << count << " distinct pitches, more than the "
                << Rom::kMaxPitches << " slots; read as the game's own sound engines"

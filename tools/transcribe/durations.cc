@@ -81,7 +81,7 @@ LengthTable LengthTable::standard() {
 LengthTable LengthTable::of_rom(const Rom& rom) {
   LengthTable table;
   for (int i = 0; i < kRows * 8; ++i) {
-    table.bytes_[i] = rom.getc(kNoteLengthTableAddress + static_cast<uint32_t>(i)).value();
+    table.bytes_[i] = rom.image().getc(kNoteLengthTableAddress + static_cast<uint32_t>(i)).value();
   }
   return table;
 }
