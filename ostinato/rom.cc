@@ -43,13 +43,6 @@ absl::StatusOr<Rom> Rom::from_file_bytes(const std::string& file_bytes, Options 
   return rom;
 }
 
-absl::StatusOr<Rom> Rom::from_saved_image(const Image& image, Options options) {
-  Rom rom(options);
-  rom.image_ = image.as_saved();
-  if (absl::Status status = rom.decode(); !status.ok()) return status;
-  return rom;
-}
-
 Rom::~Rom() = default;
 
 absl::Status Rom::decode() {

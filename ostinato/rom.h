@@ -110,9 +110,6 @@ class Rom {
   // load refuses.
   static absl::StatusOr<Rom> from_file_bytes(const std::string& file_bytes);
   static absl::StatusOr<Rom> from_file_bytes(const std::string& file_bytes, Options options);
-  // Loads the file that saving image would write, as load does, without copying its bytes
-  // (Image::as_saved); refused as load refuses.
-  static absl::StatusOr<Rom> from_saved_image(const Image& image, Options options);
   // The ROM file's contents as save writes them, without committing first.
   std::string file_bytes() const { return image_.file_bytes(); }
   ~Rom();
@@ -120,8 +117,7 @@ class Rom {
   Rom(const Rom&) = default;
   Rom& operator=(const Rom&) = default;
 
-  // How this Rom reads and writes the music, and the engine that options name.
-  const Options& options() const { return options_; }
+  // The engine that this Rom reads and writes the music in (Options::engine).
   Engine engine() const { return options_.engine; }
   // The engine that the song of title is read and written in (Engine::for_title).
   Engine engine(SongTitle title) const { return engine().for_title(title); }
@@ -191,8 +187,6 @@ class Rom {
   }
   // Forgets the music text lines of title, whose song a text empties.
   void forget_text_lines(SongTitle title) { music_.text_lines.forget(title); }
-  // The recorded lines.
-  const TextLines& text_lines() const { return music_.text_lines; }
 
  private:
   // An all-zero header and image, with the song tables' initial addresses.

@@ -63,7 +63,7 @@ std::vector<std::string> entries(const std::string& folder) {
 std::unique_ptr<Rom> with_byte(const Rom& rom, Address a, Byte b) {
   Image image = rom.image();
   image.putc(a, b);
-  return std::make_unique<Rom>(test::loaded(Rom::from_saved_image(image, rom.options())));
+  return std::make_unique<Rom>(test::from_bytes(image.file_bytes(), Rom::Options{rom.engine()}));
 }
 
 class RomTest : public ::testing::Test {

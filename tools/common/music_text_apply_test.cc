@@ -72,8 +72,8 @@ TEST_F(MusicTextApplyTest, SongsNotNamedStay) {
 TEST_F(MusicTextApplyTest, SongAndItsLines) {
   apply("song TownTheme\n# one pattern\npattern 0x18\nC4.4\nC4.4\n\n\nsequence 1\n");
   EXPECT_EQ(rom_->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
-  EXPECT_EQ(rom_->text_lines().line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel0), 4u);
-  EXPECT_EQ(rom_->text_lines().line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel1), 5u);
+  EXPECT_EQ(rom_->music_state().text_lines.line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel0), 4u);
+  EXPECT_EQ(rom_->music_state().text_lines.line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel1), 5u);
 }
 
 // The move is carried out at its place among the messages: the relocation's own lines
