@@ -111,7 +111,8 @@ PitchLUT lut_of_periods() {
   std::vector<uint16_t> periods;
   for (int s = 0; s < kPitchTableEntries; ++s) periods.push_back(period_at(s));
   const Image image =
-      Image::from_file_bytes(test::RomBuilder().standard_loaders().pitch_table(periods).file_bytes());
+      Image::from_file_bytes(
+          test::RomBuilder().standard_loaders().pitch_table(periods).file_bytes());
   return read_pitch_table(image, kPitchTableAddress);
 }
 

@@ -112,7 +112,7 @@ struct LayoutProblem {
 };
 
 // A table that the room rule moves by itself (Engine::grows_into_free_space_only): it
-// did not fit where it was, and no loader line placed it (Rom::placed_by_user).
+// did not fit where it was, and no loader line placed it (LoadedMusic::move_table).
 struct TableMove {
   const SongTable* owner;
   Address from;   // the table address as it stood
@@ -152,7 +152,7 @@ struct MusicState {
   bool loaded;              // false: the file did not load, and there is no loader code
   Region credits;           // what writing the credits takes (empty: they are not written)
   const ByteSet& credits_room;  // the credits' room
-  // Per row of kSongTables, whether a loader line placed the table (Rom::placed_by_user).
+  // Per row of kSongTables, whether a loader line placed the table (LoadedMusic::move_table).
   std::array<bool, kSongTableCount> placed_by_user;
   const TextLines& text_lines;  // where the music text gave the notes
   // The title engine's tables, which the title-screen songs are encoded through when the
@@ -160,7 +160,7 @@ struct MusicState {
   // was loaded.
   const TitleTables& title_tables;
   TitleTimes title_times_at_load;
-  bool title_songs_as_loaded;  // Rom::title_songs_as_loaded: the title table is not written
+  bool title_songs_as_loaded;  // LoadedMusic::title_songs_as_loaded: the table is not written
   // With Engine::grows_into_free_space_only: every song as loaded, and per row of
   // kSongTables the bytes that the table owned at load (owned_rooms); else empty.
   const SongMap& songs_at_load;
@@ -229,10 +229,10 @@ void check_footprints(const MusicState& state, const Layout& layout,
 void check_title_table(const MusicState& state, const TablePlan& plan,
                        std::vector<LayoutProblem>* problems);
 // Rebuilds the pitch table from the state's songs, then plans and checks through it what
-// a commit of the state would write (Rom::commit). Changes nothing. When tables grow only
-// into free space, a table
-// that does not fit where it is and that no loader line placed is planned in the smallest
-// free run that holds it (the lowest among equals), and the pitch table keeps its slots:
+// a commit of the state would write (LoadedMusic::commit). Changes nothing. When tables
+// grow only into free space, a table that does not fit where it is and that no loader
+// line placed is planned in the smallest free run that holds it (the lowest among
+// equals), and the pitch table keeps its slots:
 // more pitches than it has slots for is a refusal. Otherwise more than kMaxPitches pitches
 // leave no pitch table to plan through: rebuild_pitch_table's error, and nothing planned.
 absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is);

@@ -117,14 +117,16 @@ const std::vector<Case>& cases() {
       // A sequence of 255 entries is itself allowed, but it cannot fit with the rest.
       {"a sequence of 255 entries",
        [](DecodedImage& rom) {
-         rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(1)}, std::vector<uint8_t>(255));
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(1)}, std::vector<uint8_t>(255));
        },
        {"Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table, "
         "sequences and metadata need 274 bytes, and 255 are available; the sequence of "
         "TownTheme is the first that does not fit"}},
       {"a sequence of 256 entries",
        [](DecodedImage& rom) {
-         rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(1)}, std::vector<uint8_t>(256));
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(1)}, std::vector<uint8_t>(256));
        },
        {"Song table Town at 0x01a3ca: the sequence of TownTheme has 256 entries, and a "
         "sequence holds at most 255",
@@ -133,10 +135,16 @@ const std::vector<Case>& cases() {
         "TownTheme is the first that does not fit"}},
       // Channel offsets: channel 0 takes its notes and an end byte.
       {"channel 1 at offset 255",
-       [](DecodedImage& rom) { rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(254, 1)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(254, 1)}, {0});
+       },
        {}},
       {"channel 1 at offset 256",
-       [](DecodedImage& rom) { rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(255, 1)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(255, 1)}, {0});
+       },
        {"Song table Town at 0x01a3ca: TownTheme pattern 1 does not fit the one-byte offset of "
         "its channel 1: channel 0 needs 256 bytes, and 255 are available"}},
       {"channel 2 at offset 255",
@@ -186,10 +194,16 @@ const std::vector<Case>& cases() {
         "the note data of FinalBossTheme pattern 1 is the first that does not fit"}},
       // The town table has 613 bytes up to the palace table: a head of 20, then the notes.
       {"the town table up to the palace table",
-       [](DecodedImage& rom) { rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(592)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(592)}, {0});
+       },
        {}},
       {"the town table one byte into the palace table",
-       [](DecodedImage& rom) { rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(593)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(593)}, {0});
+       },
        {"Song table Town at 0x01a3ca runs into song table Palace (0x01a62f-0x01a63c), which is "
         "written after it: it needs 614 bytes, and 613 are available; the note data of "
         "TownTheme pattern 1 is the first that does not fit"}},

@@ -71,14 +71,14 @@ struct LoadedMusic {
   // loader is logged at ERROR, and only its code is patched.
   absl::Status move_table(Image* image, Address loader_address, Address new_address);
 
-  Engine engine;
+  Engine engine;        // what the music is read and written in
   bool loaded = false;  // whether an image was decoded
-  std::array<Address, kSongTableCount> tables;  // per row of kSongTables
-  SongMap songs;
-  std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables
-  Credits credits;
+  std::array<Address, kSongTableCount> tables;  // the table addresses, per row of kSongTables
+  SongMap songs;        // the songs, by title: as decoded, then as edited
+  std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables, at decode
+  Credits credits;      // the end credits
   ByteSet credits_room;  // credits_room: the bytes that loading the credits looked at
-  PitchLUT pitch_lut;
+  PitchLUT pitch_lut;   // as decoded, then as the last commit rebuilt it
   std::array<bool, kSongTableCount> placed_by_user = {};  // by move_table, per row
   TextLines text_lines;  // where a music text gave the notes
   TitleTables title_tables;  // as decoded; no commit changes them

@@ -19,7 +19,7 @@
 
 namespace ostinato {
 
-void hint_game_engine(const Rom& rom) {
+void hint_pitch_limit(const Rom& rom) {
   if (!rom.engine().limits_pitch_count()) return;
   const size_t count = rom.pitch_count();
   if (count <= Rom::kMaxPitches) return;
@@ -100,7 +100,7 @@ int run_modder(const ModderOptions& options) {
   }
   process_modfile(rom, text.stream(), music_input_name(options.music));
 
-  hint_game_engine(rom);
+  hint_pitch_limit(rom);
   if (options.dry_run) {
     {
       MemoryStage checking("checking the layout");

@@ -31,7 +31,7 @@ struct ModderOptions {
 // Before a save that the pitch limit will refuse: logs one WARNING line when reading the
 // songs the game engine's way would bring them within it. Nothing when the engine does
 // not limit the pitch count.
-void hint_game_engine(const Rom& rom);
+void hint_pitch_limit(const Rom& rom);
 
 // Applies the music text to the image and saves it, or prints the dry run's report to
 // standard output. With a patch, the patch from the ROM file as read (before --apply) to
