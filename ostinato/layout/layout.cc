@@ -3,7 +3,6 @@
 #include "ostinato/layout/layout.h"
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>

@@ -17,10 +17,7 @@
 // Which patterns keep their records, and where the others' note data goes, is
 // kept_patterns.h; piece_allocator.h hands out the room.
 #include <algorithm>
-#include <map>
 #include <optional>
-#include <sstream>
-#include <string>
 #include <utility>
 #include <vector>
 
