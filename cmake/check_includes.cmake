@@ -1,7 +1,7 @@
 # Checks that the library's includes run only downward through its stages:
 #   cmake -DSOURCE_DIR=<top of the sources> -P check_includes.cmake
 # Each folder of ostinato/ is a stage of the data flow, listed below from the bytes up; the
-# files at the top of ostinato/ (rom, read_back) are the last stage. A source may include
+# files at the top of ostinato/ (the Rom and its tests) are the last stage. A source may include
 # the headers of its own stage and of the stages before it, never of one after it. Tests
 # (*_test.cc) are held to the same order. Every include that breaks it is listed, with the
 # file and line, and the check fails; the exceptions below are the known ones still to be
