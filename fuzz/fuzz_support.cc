@@ -42,7 +42,7 @@ void install_fatal_trap() {
 }
 
 bool save_would_be_fatal(Rom& rom) {
-  const absl::StatusOr<LayoutCheck> check = check_commit(rom);
+  const absl::StatusOr<LayoutCheck> check = check_commit(rom.music_state());
   return !check.ok() || check->refused();
 }
 

@@ -11,7 +11,7 @@
 namespace ostinato {
 
 TextTarget text_target(const Rom& rom) {
-  return TextTarget{rom.dialect(), rom.image(), rom.pitch_lut(), rom.title_tables()};
+  return TextTarget{rom.engine(), rom.image(), rom.pitch_lut(), rom.title_tables()};
 }
 
 void apply_music_text(MusicTextRead read, Rom& rom) {

@@ -15,7 +15,7 @@
 
 namespace ostinato {
 
-// What rom's music texts are read against: its dialect, image, pitch table and title
+// What rom's music texts are read against: its engine, image, pitch table and title
 // tables; valid while rom lives, unchanged.
 TextTarget text_target(const Rom& rom);
 
