@@ -20,7 +20,6 @@
 #include "gtest/gtest.h"
 #include "ostinato/image/logging.h"
 #include "ostinato/image/util.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
@@ -112,10 +111,12 @@ std::vector<std::string> lines_of(const std::string& path) {
 }
 
 TEST(InfoLineTest, DirectLinesAreLogsLinesByteForByte) {
-  test::TempDir dir;
-  const std::string path = dir.file("stderr.txt");
+  // A name that the death test's child finds too: on Windows the child is the test
+  // program run again, which would make a temporary folder of its own.
+  const std::string path = ::testing::TempDir() + "ostinato_info_line_test_stderr.txt";
   EXPECT_EXIT(log_every_case_to(path), ::testing::ExitedWithCode(0), "");
   std::vector<std::string> lines = lines_of(path);
+  std::remove(path.c_str());
   // The time is all that may differ; the thread's id and the rest are kept.
   const std::regex prefix("^I[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} +[0-9]+ "
                           "info_line_test\\.cc:[0-9]+\\] ");

@@ -182,8 +182,10 @@ TEST(WavRendererTest, UnwritablePathGivesTheSystemsReason) {
   const auto one = [](PutSamples put) { return in_blocks({0}, 1, put); };
   EXPECT_FALSE(write_wav_blocks(dir.file("missing/a.wav"), 1, one, &error));
   EXPECT_EQ(error, "No such file or directory");
+#ifndef _WIN32
   EXPECT_FALSE(write_wav_blocks("/dev/full", 1, one, &error));
   EXPECT_EQ(error, "No space left on device");
+#endif
 }
 
 }  // namespace
