@@ -76,6 +76,9 @@ class EverydayTest : public ::testing::Test {
   const std::string out_ = dir_.file("out.nes");
 };
 
+#ifndef _WIN32
+// The tests of what a person at a terminal sees give the tools a pseudo-terminal, which
+// Windows has not.
 RunOptions at_terminal() {
   RunOptions options;
   options.stderr_terminal = true;
@@ -93,7 +96,6 @@ std::vector<std::string> plain_lines(const std::string& err) {
   return plain;
 }
 
-#ifndef _WIN32
 TEST_F(EverydayTest, AtATerminalEachToolShowsItsSummaryAndNoInfoLine) {
   for (const ToolRun& tool : tool_runs()) {
     SCOPED_TRACE(tool.name);

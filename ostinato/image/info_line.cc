@@ -154,7 +154,7 @@ bool info_wanted() {
 }
 
 InfoLine::InfoLine(const char* file, const char* base, int line)
-    : file_(file), base_(base), line_(line), direct_(nullptr) {
+    : file_(file), line_(line), direct_(nullptr) {
   const absl::TimeZone* zone = absl::log_internal::TimeZone();
   if (direct_on.load(std::memory_order_relaxed) && zone != nullptr &&
       !absl::log_internal::ShouldLogBacktraceAt(base, line)) {

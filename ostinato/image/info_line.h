@@ -131,7 +131,6 @@ class InfoLine {
   bool plain_stream();
 
   const char* file_;
-  const char* base_;
   int line_;
   LineBuffer* direct_;  // the thread's buffer on the direct path, else null
   int saved_errno_ = 0;  // restored at the end, as LOG does

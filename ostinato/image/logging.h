@@ -37,9 +37,8 @@ inline bool info_logged() { return absl::MinLogLevel() <= absl::LogSeverityAtLea
       : ::ostinato::logging_internal::Voidify() &&                                        \
             ::ostinato::logging_internal::InfoLine(                                       \
                 __FILE__,                                                                 \
-                __FILE__ + std::integral_constant<                                        \
-                               size_t, ::ostinato::logging_internal::basename_offset(     \
-                                           __FILE__)>::value,                             \
+                &__FILE__[std::integral_constant<                                         \
+                    size_t, ::ostinato::logging_internal::basename_offset(__FILE__)>::value], \
                 __LINE__)
 
 #endif  // OSTINATO_IMAGE_LOGGING_H_

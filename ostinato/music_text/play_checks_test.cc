@@ -17,8 +17,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr Engine kGame = Engine::game_main_engine();
-constexpr Engine kMain = Engine::main_engine();
 
 TEST(PeriodProblemTest, ElevenBitTimersAndSilentPulses) {
   struct Case {
