@@ -188,7 +188,7 @@ TEST(InfoLineTest, BaseNameOfTheSourceFile) {
   static_assert(logging_internal::basename_offset("ostinato/music/pattern.cc") == 15);
   static_assert(logging_internal::basename_offset("pattern.cc") == 0);
   static_assert(logging_internal::basename_offset("/a/") == 3);
-  EXPECT_STREQ(__FILE__ + logging_internal::basename_offset(__FILE__), "info_line_test.cc");
+  EXPECT_STREQ(&__FILE__[logging_internal::basename_offset(__FILE__)], "info_line_test.cc");
 }
 
 }  // namespace
