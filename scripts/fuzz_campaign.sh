@@ -76,9 +76,10 @@ for t in "${targets[@]}"; do
   esac
   log="$full/$t.campaign.log"
   before=$(find "$full/findings" -name "$t-*" | wc -l)
+  # -reload=0: a worker does not read back and run again the inputs it has just written.
   set +e
   "$bin/$t" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -reload=0 \
     -print_final_stats=1 \
     -artifact_prefix="$full/findings/$t-" "${options[@]}" "${folders[@]}" >"$log" 2>&1
   set -e
