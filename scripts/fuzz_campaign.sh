@@ -20,6 +20,9 @@
 # (from the campaign) and are named in the summary; the replay's log is
 # build-fuzz/<target>.replay.log. Ends with status 1 when there was a finding.
 set -euo pipefail
+# Read whole before it runs (a brace group), so that editing this file during a campaign
+# does not change what the running one does next.
+{
 top=$(cd "$(dirname "$0")/.." && pwd)
 fast=${UBSAN_BUILD_DIR:-$top/build-fuzz-ubsan}
 full=${BUILD_DIR:-$top/build-fuzz}
@@ -100,3 +103,4 @@ for t in "${targets[@]}"; do
   fi
 done
 exit $status
+}
