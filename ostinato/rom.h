@@ -124,6 +124,10 @@ class Rom {
 
   Rom(const Rom&) = default;
   Rom& operator=(const Rom&) = default;
+  // A move takes the other's songs, tables and image without copying them (returning a Rom
+  // inside a StatusOr moves it); the moved-from Rom may only be assigned to or destroyed.
+  Rom(Rom&&) = default;
+  Rom& operator=(Rom&&) = default;
 
   // How this Rom reads and writes the music, and the dialect that options name.
   const Options& options() const { return options_; }
