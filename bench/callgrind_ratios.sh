@@ -34,10 +34,8 @@ else
   done
 fi
 
-parent=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && parent=/dev/shm
-work=$(mktemp -d "$parent/ostinato_callgrind.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$top/bench/setup.sh"
+bench_work callgrind
 
 # instructions NAME COMMAND...: runs the command under callgrind, its output in
 # $work/NAME.out and .err, and prints the number of instructions it ran.

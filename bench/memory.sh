@@ -20,20 +20,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 sizes=${SIZES:-1 10 60}
 line_mb=${LINE_MB:-60}
-bins=(testing/make_sample_rom tools/scorelist/scorelist tools/modder/modder
-      tools/soundcheck/soundcheck bench/bench_measure)
-for b in "${bins[@]}"; do
-  if [ ! -x "$build/$b" ]; then
-    BUILD_DIR=$build TARGETS="make_sample_rom scorelist modder soundcheck bench_measure" \
-      bash "$top/scripts/build.sh"
-    break
-  fi
-done
-
-parent=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && parent=/dev/shm
-work=$(mktemp -d "$parent/ostinato_memory.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$top/bench/setup.sh"
+bench_programs testing/make_sample_rom tools/scorelist/scorelist tools/modder/modder \
+  tools/soundcheck/soundcheck bench/bench_measure
+bench_work memory
 "$build/testing/make_sample_rom" "$work/sample.nes"
 "$build/testing/make_sample_rom" --game_like "$work/game_like.nes"
 "$build/tools/scorelist/scorelist" --rom "$work/sample.nes" > "$work/sample.txt" 2>/dev/null

@@ -25,10 +25,8 @@ for b in "${bins[@]}"; do
   fi
 done
 
-parent=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && parent=/dev/shm
-work=$(mktemp -d "$parent/ostinato_bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$top/bench/setup.sh"
+bench_work bench
 
 rom=$work/sample.nes
 music=$work/music.txt

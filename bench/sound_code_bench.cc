@@ -25,7 +25,7 @@ const std::string& stand_in_nsf() {
   static const std::string* nsf = [] {
     test::RomBuilder b = test::game_like_rom();
     Rom::Options options;
-    options.game_engine = true;
+    options.engine = Engine::game_main_engine();
     return new std::string(nsf_file(test::from_bytes(b.file_bytes(), options).image(), "bench"));
   }();
   return *nsf;
@@ -34,7 +34,7 @@ const std::string& stand_in_nsf() {
 void BM_NsfFile(benchmark::State& state) {
   test::RomBuilder b = test::game_like_rom();
   Rom::Options options;
-  options.game_engine = true;
+  options.engine = Engine::game_main_engine();
   const Rom rom = test::from_bytes(b.file_bytes(), options);
   for (auto _ : state) benchmark::DoNotOptimize(nsf_file(rom.image(), "bench"));
 }

@@ -16,21 +16,11 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-bins=(testing/make_sample_rom tools/scorelist/scorelist tools/modder/modder
-      tools/tonelist/tonelist tools/rollcall/rollcall tools/soundcheck/soundcheck
-      bench/bench_measure)
-for b in "${bins[@]}"; do
-  if [ ! -x "$build/$b" ]; then
-    BUILD_DIR=$build TARGETS="make_sample_rom scorelist modder tonelist rollcall soundcheck bench_measure" \
-      bash "$top/scripts/build.sh"
-    break
-  fi
-done
-
-parent=/tmp
-[ -d /dev/shm ] && [ -w /dev/shm ] && parent=/dev/shm
-work=$(mktemp -d "$parent/ostinato_worst.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$top/bench/setup.sh"
+bench_programs testing/make_sample_rom tools/scorelist/scorelist tools/modder/modder \
+  tools/tonelist/tonelist tools/rollcall/rollcall tools/soundcheck/soundcheck \
+  bench/bench_measure
+bench_work worst
 "$build/testing/make_sample_rom" "$work/sample.nes"
 "$build/testing/make_sample_rom" --game_like "$work/game_like.nes"
 

@@ -1,7 +1,7 @@
 # Checks that the library's includes run only downward through its stages:
 #   cmake -DSOURCE_DIR=<top of the sources> -P check_includes.cmake
 # Each folder of ostinato/ is a stage of the data flow, listed below from the bytes up; the
-# files at the top of ostinato/ (rom, read_back) are the last stage. A source may include
+# files at the top of ostinato/ (the Rom and its tests) are the last stage. A source may include
 # the headers of its own stage and of the stages before it, never of one after it. Tests
 # (*_test.cc) are held to the same order. Every include that breaks it is listed, with the
 # file and line, and the check fails; the exceptions below are the known ones still to be
@@ -12,12 +12,8 @@ cmake_minimum_required(VERSION 3.24)
 # The stages, lowest first: the one place that says the order.
 set(_stages image patch music formats music_text sound layout rom)
 
-# Known exceptions, "<file>: <included header>", both under ostinato/.
-set(_exceptions
-    # Tests that still load their synthetic image through a Rom rather than reading it at
-    # their module's own interface (an Image, a reader, a dialect).
-    "layout/layout_test.cc: rom.h"
-    "layout/music_writer_test.cc: rom.h")
+# Known exceptions, "<file>: <included header>", both under ostinato/ (none at present).
+set(_exceptions)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_includes: give -DSOURCE_DIR=<top of the sources>")

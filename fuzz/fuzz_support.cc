@@ -42,7 +42,7 @@ void install_fatal_trap() {
 }
 
 bool save_would_be_fatal(Rom& rom) {
-  const absl::StatusOr<LayoutCheck> check = check_commit(rom);
+  const absl::StatusOr<LayoutCheck> check = check_commit(rom.music_state());
   return !check.ok() || check->refused();
 }
 
@@ -60,7 +60,7 @@ void commit(Rom& rom) {
 }
 
 Rom reloaded(const Rom& rom) {
-  return decoded(Rom::from_saved_image(rom.image(), Rom::Options()), "the saved image");
+  return decoded(Rom::from_file_bytes(rom.file_bytes()), "the saved image");
 }
 
 Rom decoded(absl::StatusOr<Rom> rom, const std::string& what) {

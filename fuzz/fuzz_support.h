@@ -40,8 +40,8 @@ bool make_savable(Rom& rom);
 void commit(Rom& rom);
 
 // The Rom that loading the file written by saving the committed rom gives, read from its
-// image in memory without copying the bytes (Rom::from_saved_image), as the tools read a
-// saved file; aborts when it cannot be decoded.
+// bytes in memory (Rom::file_bytes) as the tools read a saved file; aborts when it cannot
+// be decoded.
 Rom reloaded(const Rom& rom);
 
 // The Rom of a load that must give a loaded image; else aborts with "cannot decode <what>"

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostinato;
   fuzz::install_fatal_trap();
   const fuzz::RomInput input = fuzz::rom_input(data, size);
-  const Rom rom = fuzz::decoded(
-      Rom::from_file_bytes(*input.file, Rom::Options{input.game_engine}), "the input");
+  const Rom::Options options{Engine::chosen(input.game_engine)};
+  const Rom rom = fuzz::decoded(Rom::from_file_bytes(*input.file, options), "the input");
   fuzz::print_all(rom);
   return 0;
 }

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::print_all(rom);
   check_nsf(rom);
   // Read as the game's own image too: the title-screen table in the title engine's format.
-  fuzz::print_all(fuzz::decoded(Rom::from_file_bytes(file, Rom::Options{true}), "the input"));
+  const Rom::Options game{Engine::game_main_engine()};
+  fuzz::print_all(fuzz::decoded(Rom::from_file_bytes(file, game), "the input"));
   // A refused commit leaves rom as it was; a fuzzed table seldom fits again, and then
   // make_savable empties tables until the save is accepted.
   const bool whole = rom.commit().ok();

@@ -1,4 +1,4 @@
-// Tests of reading and writing the music the game's own way (Rom::Options::game_engine),
+// Tests of reading and writing the music the game's own way (Engine::game_main_engine()),
 // against the game-like image and small images built for one rule each.
 #include <iostream>
 #include <string>
@@ -25,12 +25,12 @@ using test::GameLikeLayout;
 using test::RomBuilder;
 using test::TempDir;
 
-constexpr Rom::Options kGameEngine{true};
+constexpr Rom::Options kGameEngine{Engine::game_main_engine()};
 
 // count image bytes from a.
-std::vector<uint8_t> image_bytes(const Rom& rom, uint32_t a, uint32_t count) {
+std::vector<uint8_t> image_bytes(const Image& image, uint32_t a, uint32_t count) {
   std::vector<uint8_t> bytes;
-  for (uint32_t i = 0; i < count; ++i) bytes.push_back(rom.getc(Address(a + i)).value());
+  for (uint32_t i = 0; i < count; ++i) bytes.push_back(image.getc(Address(a + i)).value());
   return bytes;
 }
 
@@ -45,10 +45,10 @@ std::vector<uint8_t> builder_bytes(const RomBuilder& b, uint32_t a, uint32_t cou
 // loader.
 std::vector<uint8_t> channel3_bytes(const Rom& rom, Address loader, int slot, uint32_t count) {
   const Address table = rom.song_table(loader);
-  const Address sequence = table + rom.getc(table + slot).value();
-  const Address metadata = table + rom.getc(sequence).value();
-  const uint32_t notes = rom.getw(metadata + 1).value() + Rom::kMusicBankBase;
-  return image_bytes(rom, notes + rom.getc(metadata + 5).value(), count);
+  const Address sequence = table + rom.image().getc(table + slot).value();
+  const Address metadata = table + rom.image().getc(sequence).value();
+  const uint32_t notes = rom.image().getw(metadata + 1).value() + Rom::kMusicBankBase;
+  return image_bytes(rom.image(), notes + rom.image().getc(metadata + 5).value(), count);
 }
 
 class GameLikeTest : public ::testing::Test {
@@ -68,8 +68,8 @@ TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     const bool title_screen = info.loader == Rom::kTitleScreenLoader;
     EXPECT_TRUE(rom.has_song(info.title)) << info.name;
-    EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
-    EXPECT_EQ(rom.dialect(info.title) == Engine::title_engine(), title_screen) << info.name;
+    EXPECT_TRUE(rom.engine(info.title).handles(info.title)) << info.name;
+    EXPECT_EQ(rom.engine(info.title) == Engine::title_engine(), title_screen) << info.name;
   }
   // TitleIntro's one pattern as the title engine reads it: 0x83 C4 E4 G4 0x85 C5 0x00.
   const Pattern& intro = rom.song(SongTitle::kTitleIntro).patterns()[0];
@@ -78,20 +78,20 @@ TEST_F(GameLikeTest, ReadsAllSongsEachInItsEnginesFormatAndThirtyPitches) {
   EXPECT_EQ(intro.voicing1(), Byte(0x30));
   // The title-screen songs use the title engine's periods, not the pitch table's.
   EXPECT_EQ(rom.pitch_count(), 30u);
-  EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
-  EXPECT_EQ(rom.title_times_at_load().start, 400u);
-  EXPECT_EQ(rom.title_times_at_load().loop, 240u + 2 * 128 + 192 + 176);
+  EXPECT_EQ(game_main_engine_pitch_count(rom.songs(), rom.pitch_lut()), 30u);
+  EXPECT_EQ(rom.music_state().title_times_at_load.start, 400u);
+  EXPECT_EQ(rom.music_state().title_times_at_load.loop, 240u + 2 * 128 + 192 + 176);
 }
 
 TEST_F(GameLikeTest, WithoutTheOptionReadsAllAsTheMainEngine) {
   const Rom rom = test::load_file(path_);
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     EXPECT_TRUE(rom.has_song(info.title)) << info.name;
-    EXPECT_TRUE(rom.handles_song(info.title)) << info.name;
+    EXPECT_TRUE(rom.engine(info.title).handles(info.title)) << info.name;
   }
   EXPECT_EQ(rom.pitch_count(), static_cast<size_t>(test::kGameLikePlainPitches));
   // Without the title screen, channel 3's C7 (slot 0) as rests and its hits as one.
-  EXPECT_EQ(rom.game_engine_pitch_count(), 30u);
+  EXPECT_EQ(game_main_engine_pitch_count(rom.songs(), rom.pitch_lut()), 30u);
   EXPECT_EQ(test::load_file(path_).commit().message(),
             "There are only slots for 30 unique pitches.");
 }
@@ -113,71 +113,21 @@ TEST_F(GameLikeTest, ChannelThreeReadsRestsAndOneNoiseHit) {
   EXPECT_EQ(g.dump_notes(Pattern::kChannel0), "C4.2 D4.1 r E4.2 F4.4");
 }
 
-TEST(NoiseNoteTest, DecodesAndEncodesByTheEngineRule) {
-  TempDir dir;
-  RomBuilder().standard_loaders().pitch_table({1280, 253, 0, 427}).write(dir.file("a.nes"));
-  const Rom rom = test::load_file(dir.file("a.nes"), kGameEngine);
-  struct Case {
-    uint8_t byte;
-    const char* note;
-  };
-  const Case kCases[] = {
-      {0xc0, "r.4"},     // offset 0, whatever slot 0 holds
-      {0x41, "r.8"},     // offset 0 with the code 0x41
-      {0x02, "G#3.1"},   // slot 1 holds A4: still the noise hit
-      {0x04, "G#3.1"},   // slot 2 holds the rest: still the noise hit
-      {0xff, "G#3.t4"},  // slot 31, past the table
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(rom.decode_noise_note(Byte(c.byte)).to_string(), c.note) << int{c.byte};
-  }
-  EXPECT_EQ(Rom::noise_pitch(), Pattern::parse_notes("x1").front().pitch());
-  EXPECT_EQ(Rom::noise_pitch().to_string(), "G#3");
-  // A rest goes to offset 0 and any other note to its pitch's slot.
-  EXPECT_EQ(rom.encode_noise_note(Note(Pitch(), Note::Duration(0xc0))), Byte(0xc0));
-  EXPECT_EQ(rom.encode_noise_note(Note(Pitch(0), Note::Duration(0x00))), Byte(0x00));
-  EXPECT_EQ(rom.encode_noise_note(Note(Pitch(427), Note::Duration(0x80))), Byte(0x86));
-}
-
-TEST(StoredPitchTest, MovesSilentPeriodsOnlyForTheGameEngine) {
-  TempDir dir;
-  RomBuilder().standard_loaders().write(dir.file("a.nes"));
-  const Rom plain = test::load_file(dir.file("a.nes"));
-  const Rom game = test::load_file(dir.file("a.nes"), kGameEngine);
-  struct Case {
-    uint16_t value;
-    uint16_t plain;
-    uint16_t game;
-  };
-  const Case kCases[] = {
-      {0x0500, 0x0500, 0x0501},  // F2 as the note text gives it
-      {0x0502, 0x0502, 0x0502},  // F2 as the game stores it
-      {0x0100, 0x0100, 0x0101},
-      {0x0000, 0x0000, 0x0000},  // the rest stays the rest
-      {0x00fd, 0x00fd, 0x00fd},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(plain.stored_pitch(Pitch(c.value)).value(), c.plain) << c.value;
-    EXPECT_EQ(game.stored_pitch(Pitch(c.value)).value(), c.game) << c.value;
-    EXPECT_EQ(game.stored_pitch(Pitch(c.value)).to_string(), Pitch(c.value).to_string());
-  }
-}
-
 TEST_F(GameLikeTest, CommitKeepsTheTitleScreenAndFillsEachTableExactly) {
   Rom rom = test::load_file(path_, kGameEngine);
   const Rom loaded = rom;
   EXPECT_TRUE(rom.commit().ok());
   const uint32_t title_size = layout_.title_room_end - layout_.title_noise;
-  EXPECT_EQ(image_bytes(rom, layout_.title_noise, title_size),
+  EXPECT_EQ(image_bytes(rom.image(), layout_.title_noise, title_size),
             builder_bytes(builder_, layout_.title_noise, title_size));
   // The packed tables end where they ended: each next table's first byte, the 0x00 gap
   // and the first free 0xff byte stay.
   for (size_t t = 0; t < 4; ++t) {
     const uint32_t end = layout_.ends[t];
-    EXPECT_EQ(rom.getc(Address(end)).value(), builder_.at(end)) << t;
-    EXPECT_NE(rom.getc(Address(end - 1)).value(), 0xff) << t;
+    EXPECT_EQ(rom.image().getc(Address(end)).value(), builder_.at(end)) << t;
+    EXPECT_NE(rom.image().getc(Address(end - 1)).value(), 0xff) << t;
   }
-  EXPECT_EQ(rom.getc(Address(layout_.ends[3])).value(), 0xff);
+  EXPECT_EQ(rom.image().getc(Address(layout_.ends[3])).value(), 0xff);
 
   const std::string saved = dir_.file("saved.nes");
   ASSERT_TRUE(rom.save(saved).ok());
@@ -211,7 +161,7 @@ TEST_F(GameLikeTest, RebuiltTableHoldsNoSilentPeriod) {
   EXPECT_EQ(p.dump_notes(Pattern::kChannel2), "F2.4");
   EXPECT_EQ(p.dump_notes(Pattern::kChannel3), "r.2 G#3");
   // The noise rest went to offset 0, its byte the code alone; the hit to G#3's slot.
-  const uint8_t slot = rom.pitch_lut().index_for(Rom::noise_pitch()).value();
+  const uint8_t slot = rom.pitch_lut().index_for(noise_pitch()).value();
   const uint8_t hit = static_cast<uint8_t>(0x80 | slot);
   EXPECT_THAT(channel3_bytes(again, Rom::kTownLoader, 0, 2), ElementsAre(0x80, hit));
 }
@@ -246,12 +196,12 @@ TEST_F(GameLikeTest, TitleScreenSongsAreNotCountedAndAreWrittenInTheirFormat) {
   EXPECT_EQ(rom.pitch_lut().size(), 32u);
   // 1 sequence byte, 8 of the record and 16 + 2 of note data more.
   const uint32_t end = layout_.title_end + 27;
-  EXPECT_NE(rom.getc(Address(end - 1)).value(), 0xff);
-  EXPECT_EQ(image_bytes(rom, end, layout_.title_room_end - end),
+  EXPECT_NE(rom.image().getc(Address(end - 1)).value(), 0xff);
+  EXPECT_EQ(image_bytes(rom.image(), end, layout_.title_room_end - end),
             std::vector<uint8_t>(layout_.title_room_end - end, 0xff));
   // The title engine's tables and code before the song table are as loaded.
   const uint32_t code_size = layout_.title_table - layout_.title_noise;
-  EXPECT_EQ(image_bytes(rom, layout_.title_noise, code_size),
+  EXPECT_EQ(image_bytes(rom.image(), layout_.title_noise, code_size),
             builder_bytes(builder_, layout_.title_noise, code_size));
   const Rom again = test::from_bytes(rom.file_bytes(), kGameEngine);
   EXPECT_EQ(again.song(SongTitle::kTitleIntro), intro);
@@ -266,17 +216,21 @@ TEST_F(GameLikeTest, CommitLeavesTheCreditsAsLoaded) {
   const uint32_t size = layout_.credits_end + 32 - begin;
   Rom game = test::load_file(path_, kGameEngine);
   EXPECT_TRUE(game.commit().ok());
-  EXPECT_EQ(image_bytes(game, begin, size), builder_bytes(builder_, begin, size));
+  EXPECT_EQ(image_bytes(game.image(), begin, size), builder_bytes(builder_, begin, size));
 
-  Rom plain = test::load_file(path_);
-  plain.commit_credits(Rom::kCreditsTableAddress);
-  const std::vector<uint8_t> written = image_bytes(plain, begin, size);
+  // Written anew (credits_codec.h), as the main engine's save writes them.
+  const Rom plain = test::load_file(path_);
+  Image image = plain.image();
+  write_credits(image, plain.credits(), kCreditsTableAddress,
+                credits_room_end(credits_room(image, kCreditsTableAddress),
+                                 kCreditsTableAddress));
+  const std::vector<uint8_t> written = image_bytes(image, begin, size);
   const std::vector<uint8_t> loaded = builder_bytes(builder_, begin, size);
   size_t changed = 0;
   for (size_t i = 0; i < size; ++i) changed += written[i] != loaded[i];
   std::cout << "credits written anew: " << changed << " of " << size << " bytes change\n";
   EXPECT_GT(changed, 0u);
-  EXPECT_EQ(test::from_bytes(plain.file_bytes()).credits(), plain.credits());
+  EXPECT_EQ(test::from_bytes(image.file_bytes()).credits(), plain.credits());
 }
 
 // A pitch kept at slot 0 whose note of code 0x00 cannot be stored there takes a second
@@ -298,7 +252,7 @@ TEST(StablePitchLimitTest, ASecondSlotThatIsNotFreeIsRefused) {
   song.clear();
   song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
   song.append_sequence(Byte(0));
-  const absl::StatusOr<LayoutCheck> check_or = check_commit(rom);
+  const absl::StatusOr<LayoutCheck> check_or = check_commit(rom.music_state());
   ASSERT_TRUE(check_or.ok()) << check_or.status();
   const LayoutCheck& check = *check_or;
   ASSERT_FALSE(check.problems.empty());
@@ -313,7 +267,7 @@ TEST(StablePitchLimitTest, ASecondSlotThatIsNotFreeIsRefused) {
   song.add_pattern(Pattern(Byte(0x18), notes, {}, {}, {}));
   song.append_sequence(Byte(0));
   // (The tables of this all-zero image do not fit; the pitches do.)
-  const absl::StatusOr<LayoutCheck> fits_or = check_commit(rom);
+  const absl::StatusOr<LayoutCheck> fits_or = check_commit(rom.music_state());
   ASSERT_TRUE(fits_or.ok()) << fits_or.status();
   const LayoutCheck& fits = *fits_or;
   for (const LayoutProblem& problem : fits.problems) {

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "absl/log/globals.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/blank_image.h"
 #include "testing/loaded_rom.h"
 #include "testing/log_capture.h"
 #include "testing/rom_builder.h"
@@ -16,6 +18,7 @@ namespace {
 
 using SongTitle = Rom::SongTitle;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // A song of one unsequenced pattern whose channel 0 plays the periods given, as quarters.
 Song song_of_periods(const std::vector<uint16_t>& periods) {
@@ -36,13 +39,22 @@ TEST(RomCommitTest, ThirtyOnePitchesAreRefusedBeforeTheFile) {
   const std::string out = dir.file("out.nes");
   for (const std::vector<uint16_t>& periods : {sounding, with_rest}) {
     rom.song(SongTitle::kFinalBossTheme) = song_of_periods(periods);
-    const absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom.songs(), rom.dialect());
+    const absl::StatusOr<PitchLUT> rebuilt = rebuild_pitch_table(rom.songs(), rom.engine());
     EXPECT_EQ(rebuilt.status().code(), absl::StatusCode::kResourceExhausted);
-    EXPECT_EQ(rom.rebuild_pitch_lut(), rebuilt.status());
-    EXPECT_TRUE(rom.pitch_lut().entries().empty());  // the table stays as it was
+    // The music's own rebuild refuses alike, and leaves its table as it was.
+    LoadedMusic music(rom.engine());
+    music.songs = rom.songs();
+    EXPECT_EQ(music.rebuild_pitch_lut(), rebuilt.status());
+    EXPECT_TRUE(music.pitch_lut.entries().empty());
+    EXPECT_TRUE(rom.pitch_lut().entries().empty());
     EXPECT_EQ(rom.save(out), rebuilt.status());
     EXPECT_FALSE(test::file_exists(out));  // the rebuild comes before the file
   }
+}
+
+// Whether a loader line placed the table of loader (MusicState::placed_by_user).
+bool placed_by_user(const Rom& rom, Address loader) {
+  return rom.music_state().placed_by_user[song_table_index(loader)];
 }
 
 // The five recorded table addresses, in loader order.
@@ -66,8 +78,8 @@ TEST(RomCommitTest, ATableMoveRecordsTheNamedLoadersTableOnly) {
   std::vector<Address> expected = before;
   expected[1] = Address(0x1a100);
   EXPECT_EQ(tables(rom), expected);
-  EXPECT_TRUE(rom.placed_by_user(Rom::kOverworldLoader));
-  EXPECT_FALSE(rom.placed_by_user(Rom::kTownLoader));
+  EXPECT_TRUE(placed_by_user(rom, Rom::kOverworldLoader));
+  EXPECT_FALSE(placed_by_user(rom, Rom::kTownLoader));
 
   EXPECT_THAT(test::logged([&] {
                 EXPECT_TRUE(rom.move_song_table(Address(0x19000), Address(0xa100)).ok());
@@ -76,7 +88,7 @@ TEST(RomCommitTest, ATableMoveRecordsTheNamedLoadersTableOnly) {
                           "I Found LDA, replacing 0xa000 with 0xa100",
                           "I Found JMP, done moving table"));
   EXPECT_EQ(tables(rom), expected);
-  EXPECT_EQ(rom.getc(Address(0x19002)).value(), 0xa1);
+  EXPECT_EQ(rom.image().getc(Address(0x19002)).value(), 0xa1);
 }
 
 // Loaders packed with no JMP between them: the move is refused before any byte or
@@ -89,8 +101,29 @@ TEST(RomCommitTest, ARefusedTableMoveChangesNothing) {
   const absl::Status refused = rom.move_song_table(Rom::kPalaceLoader, Address(0xb000));
   EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
   EXPECT_EQ(rom.file_bytes(), before);
-  EXPECT_FALSE(rom.placed_by_user(Rom::kPalaceLoader));
+  EXPECT_FALSE(placed_by_user(rom, Rom::kPalaceLoader));
   EXPECT_EQ(rom.song_table(Rom::kPalaceLoader), Address(0x1a62f));
+}
+
+// A refused save is stopped before the image or the file is written: a new file is not
+// made, an existing one keeps its bytes, and so does the image.
+TEST(RomCommitTest, ARefusedSaveWritesNothing) {
+  test::TempDir dir;
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
+  Rom rom = test::from_bytes(test::blank_image().file_bytes());
+  EXPECT_TRUE(rom.move_song_table(Rom::kTownLoader, Address(0xa000)).ok());
+  absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
+  const std::string before = rom.file_bytes();
+  const std::string out = dir.file("out.nes");
+  const absl::Status refused = rom.save(out);
+  EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
+  EXPECT_THAT(std::string(refused.message()),
+              HasSubstr("Song table Overworld at 0x01a000 runs into song table Town"));
+  EXPECT_FALSE(test::file_exists(out));
+  test::write_file(out, "earlier output");
+  EXPECT_THAT(std::string(rom.save(out).message()), HasSubstr("runs into song table Town"));
+  EXPECT_EQ(test::read_file(out), "earlier output");
+  EXPECT_EQ(rom.file_bytes(), before);
 }
 
 }  // namespace

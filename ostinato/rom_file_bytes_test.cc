@@ -20,16 +20,17 @@ TEST(RomFileBytesTest, DecodesWhatTheFileConstructorDecodes) {
   const Rom from_bytes = test::from_bytes(bytes);
 
   ASSERT_TRUE(from_bytes.loaded());
-  EXPECT_EQ(from_bytes.header(), from_file.header());
+  EXPECT_EQ(from_bytes.image().header(), from_file.image().header());
   for (uint32_t a = 0; a < Rom::kImageSize; ++a) {
-    ASSERT_EQ(from_bytes.getc(Address(a)), from_file.getc(Address(a))) << a;
+    ASSERT_EQ(from_bytes.image().getc(Address(a)), from_file.image().getc(Address(a))) << a;
   }
   for (const Rom::TitleInfo& info : Rom::kTitles) {
     EXPECT_EQ(from_bytes.song(info.title), from_file.song(info.title)) << info.name;
   }
   EXPECT_EQ(from_bytes.pitch_lut().entries(), from_file.pitch_lut().entries());
   EXPECT_EQ(from_bytes.credits(), from_file.credits());
-  EXPECT_EQ(from_bytes.credits_room_end(), from_file.credits_room_end());
+  EXPECT_EQ(credits_room_end(from_bytes.music_state().credits_room, kCreditsTableAddress),
+            credits_room_end(from_file.music_state().credits_room, kCreditsTableAddress));
 }
 
 // Bytes past the header and the image are never read; missing ones stay zero.
@@ -37,12 +38,12 @@ TEST(RomFileBytesTest, ShortAndLongInputs) {
   std::string bytes = test::sample_rom().file_bytes();
   bytes.replace(bytes.size() - 3, 3, "\x11\x22\x33");  // the image's last three bytes
   const Rom longer = test::from_bytes(bytes + "\x44");
-  EXPECT_EQ(longer.getc(Address(Rom::kImageSize - 1)), Byte(0x33));
+  EXPECT_EQ(longer.image().getc(Address(Rom::kImageSize - 1)), Byte(0x33));
   bytes.resize(bytes.size() - 2);
   const Rom shorter = test::from_bytes(bytes);
-  EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 3)), Byte(0x11));
-  EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 2)), Byte(0));
-  EXPECT_EQ(shorter.getc(Address(Rom::kImageSize - 1)), Byte(0));
+  EXPECT_EQ(shorter.image().getc(Address(Rom::kImageSize - 3)), Byte(0x11));
+  EXPECT_EQ(shorter.image().getc(Address(Rom::kImageSize - 2)), Byte(0));
+  EXPECT_EQ(shorter.image().getc(Address(Rom::kImageSize - 1)), Byte(0));
 }
 
 // After a save (which commits), file_bytes holds exactly the file written; the header is

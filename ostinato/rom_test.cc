@@ -1,5 +1,4 @@
-// Tests of the Rom's storage: loading a file, byte and word access at and past the image
-// end, and saving through a temporary file.
+// Tests of the Rom's storage: loading a file, and saving through a temporary file.
 #include "ostinato/rom.h"
 
 #include <sys/stat.h>
@@ -28,6 +27,7 @@ namespace ostinato {
 namespace {
 
 using ::ostinato::test::read_file;
+using ::ostinato::test::marked_image;
 using ::ostinato::test::RomBuilder;
 using ::ostinato::test::TempDir;
 using ::ostinato::test::write_file;
@@ -35,21 +35,10 @@ using ::testing::_;
 
 constexpr size_t kFileSize = Rom::kHeaderSize + Rom::kImageSize;  // 262160
 
-// A valid image with marks at both ends of the image and an odd header.
-RomBuilder marked_image() {
-  RomBuilder b;
-  b.standard_loaders().jumps_after_loaders();
-  b.header({0x00, 0xff, 0x4e, 0x45, 0x53, 0x1a, 0x80, 0x7f, 0x0d, 0x0a, 0x1a, 0x00, 0x10,
-            0x20, 0xfe, 0x01});
-  b.byte(0x00000, 0x11).byte(0x00001, 0x22);
-  b.byte(0x3fffe, 0xcd).byte(0x3ffff, 0xab);
-  return b;
-}
-
-// The whole image as the Rom holds it, read through Rom::read.
+// The whole image as the Rom holds it, read through Image::read.
 std::vector<uint8_t> image_of(const Rom& rom) {
   std::vector<Byte> bytes(Rom::kImageSize);
-  rom.read(bytes.data(), Address(0), bytes.size());
+  rom.image().read(bytes.data(), Address(0), bytes.size());
   std::vector<uint8_t> image;
   for (Byte b : bytes) image.push_back(b.value());
   return image;
@@ -70,6 +59,13 @@ std::vector<std::string> entries(const std::string& folder) {
   return names;
 }
 
+// rom with the byte at a set to b: a Rom of its image so changed.
+std::unique_ptr<Rom> with_byte(const Rom& rom, Address a, Byte b) {
+  Image image = rom.image();
+  image.putc(a, b);
+  return std::make_unique<Rom>(test::from_bytes(image.file_bytes(), Rom::Options{rom.engine()}));
+}
+
 class RomTest : public ::testing::Test {
  protected:
   // Writes b to dir_/name and loads it.
@@ -87,7 +83,7 @@ TEST_F(RomTest, LoadsHeaderAndImage) {
   EXPECT_TRUE(rom->loaded());
   EXPECT_EQ(rom->load_error(), "");
   const std::string file = b.file_bytes();
-  EXPECT_EQ(std::string(rom->header().begin(), rom->header().end()),
+  EXPECT_EQ(std::string(rom->image().header().begin(), rom->image().header().end()),
             file.substr(0, Rom::kHeaderSize));
   EXPECT_EQ(image_of(*rom), image_of(file));
 }
@@ -102,71 +98,6 @@ TEST(RomLoadTest, KeepsThePitchTableAsRead) {
   EXPECT_EQ(rom.pitch_lut().entries(),
             read_pitch_table(rom.image(), Rom::kPitchLUTAddress).entries());
   EXPECT_EQ(rom.pitch_lut().entries()[2], Pitch(427));
-}
-
-TEST_F(RomTest, ReadsAtAndPastTheImageEnd) {
-  std::unique_ptr<Rom> rom = load(marked_image());
-  EXPECT_EQ(rom->getc(Address(0x3ffff)), Byte(0xab));
-  EXPECT_EQ(rom->getc(Address(0x40000)), Byte(0xff));
-  EXPECT_EQ(rom->getc(Address(0xffffffff)), Byte(0xff));
-  EXPECT_EQ(rom->getw(Address(0x3fffe)), LittleEndianWord(0xabcd));
-  EXPECT_EQ(rom->getwr(Address(0x3fffe)), BigEndianWord(0xcdab));
-  // The last byte is one half; the byte after the image reads as 0xff.
-  EXPECT_EQ(rom->getw(Address(0x3ffff)), LittleEndianWord(0xffab));
-  EXPECT_EQ(rom->getwr(Address(0x3ffff)), BigEndianWord(0xabff));
-  // The byte after the highest address is outside too, not address 0.
-  EXPECT_EQ(rom->getw(Address(0xffffffff)), LittleEndianWord(0xffff));
-  EXPECT_EQ(rom->getwr(Address(0xffffffff)), BigEndianWord(0xffff));
-
-  Byte bytes[4];
-  rom->read(bytes, Address(0x3fffe), 4);
-  EXPECT_EQ(bytes[0], Byte(0xcd));
-  EXPECT_EQ(bytes[1], Byte(0xab));
-  EXPECT_EQ(bytes[2], Byte(0xff));
-  EXPECT_EQ(bytes[3], Byte(0xff));
-}
-
-TEST_F(RomTest, WritesOutsideTheImageAreDropped) {
-  const RomBuilder b = marked_image();
-  std::unique_ptr<Rom> rom = load(b);
-  rom->putc(Address(0x40000), Byte(0x5a));
-  rom->putc(Address(0xffffffff), Byte(0x5a));
-  rom->putw(Address(0xffffffff), LittleEndianWord(0x5a5a));
-  rom->putwr(Address(0x40000), BigEndianWord(0x5a5a));
-  EXPECT_EQ(image_of(*rom), image_of(b.file_bytes()));
-
-  // Four bytes at 0x3fffe: two land, two are dropped.
-  rom->write(Address(0x3fffe), {Byte(0x01), Byte(0x02), Byte(0x03), Byte(0x04)});
-  std::vector<uint8_t> expected = image_of(b.file_bytes());
-  expected[0x3fffe] = 0x01;
-  expected[0x3ffff] = 0x02;
-  EXPECT_EQ(image_of(*rom), expected);
-
-  // A word at the last address stores its first byte only.
-  rom->putw(Address(0x3ffff), LittleEndianWord(0x1234));
-  expected[0x3ffff] = 0x34;
-  EXPECT_EQ(image_of(*rom), expected);
-  rom->putwr(Address(0x3ffff), BigEndianWord(0x1234));
-  expected[0x3ffff] = 0x12;
-  EXPECT_EQ(image_of(*rom), expected);
-}
-
-TEST_F(RomTest, WordByteOrder) {
-  const RomBuilder b = marked_image();
-  std::unique_ptr<Rom> rom = load(b);
-  rom->putw(Address(0x100), LittleEndianWord(0x1234));
-  rom->putwr(Address(0x200), BigEndianWord(0x1234));
-  rom->putc(Address(0x300), Byte(0x99));
-  std::vector<uint8_t> expected = image_of(b.file_bytes());
-  expected[0x100] = 0x34;
-  expected[0x101] = 0x12;
-  expected[0x200] = 0x12;
-  expected[0x201] = 0x34;
-  expected[0x300] = 0x99;
-  EXPECT_EQ(image_of(*rom), expected);
-  EXPECT_EQ(rom->getw(Address(0x100)), LittleEndianWord(0x1234));
-  EXPECT_EQ(rom->getwr(Address(0x200)), BigEndianWord(0x1234));
-  EXPECT_EQ(rom->getw(Address(0x200)), LittleEndianWord(0x3412));
 }
 
 TEST_F(RomTest, ShortFileLeavesTheRestZero) {
@@ -202,7 +133,7 @@ TEST_F(RomTest, MissingFileGivesAnEmptyRomSilently) {
   EXPECT_FALSE(rom.has_song(Rom::SongTitle::kTownTheme));
   EXPECT_EQ(rom.credits(), Credits());
   EXPECT_EQ(image_of(rom), std::vector<uint8_t>(Rom::kImageSize, 0));
-  EXPECT_TRUE(std::all_of(rom.header().begin(), rom.header().end(),
+  EXPECT_TRUE(std::all_of(rom.image().header().begin(), rom.image().header().end(),
                           [](uint8_t v) { return v == 0; }));
   EXPECT_EQ(rom.song_table(Rom::kTitleScreenLoader), Address(0x184da));
   EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1a000));
@@ -229,8 +160,7 @@ TEST_F(RomTest, SaveWritesHeaderAndImageAndNothingElse) {
 }
 
 TEST_F(RomTest, SaveOverTheLoadedFile) {
-  std::unique_ptr<Rom> rom = load(marked_image());
-  rom->putc(Address(0x1234), Byte(0x77));
+  std::unique_ptr<Rom> rom = with_byte(*load(marked_image()), Address(0x1234), Byte(0x77));
   ASSERT_TRUE(rom->save(dir_.file("in.nes")).ok());
   const std::string out = read_file(dir_.file("in.nes"));
   ASSERT_EQ(out.size(), kFileSize);
@@ -267,8 +197,7 @@ TEST_F(RomTest, SaveKeepsModeAndWritesThroughALink) {
 
 // A name outside ASCII, given as UTF-8 on both systems, saves and loads as it is.
 TEST_F(RomTest, SaveAndLoadANameOutsideAscii) {
-  std::unique_ptr<Rom> rom = load(marked_image());
-  rom->putc(Address(0x1234), Byte(0x77));
+  std::unique_ptr<Rom> rom = with_byte(*load(marked_image()), Address(0x1234), Byte(0x77));
   const std::string path = dir_.file("Übung – ✓ 音楽.nes");
   ASSERT_TRUE(rom->save(path).ok());
   EXPECT_TRUE(test::file_exists(path));

@@ -1,5 +1,5 @@
 // A synthetic image with the facts of the game's own image that a save by the main sound
-// engine's layout alone refuses or damages (Rom::Options::game_engine is for them), laid
+// engine's layout alone refuses or damages (Engine::game_main_engine() is for them), laid
 // down byte by byte with music_builder.h and credits_builder.h. It holds no game data:
 //
 //   title screen  the title engine's own tables: five noise sounds of three register

@@ -3,7 +3,7 @@
 //
 // Example:
 //   const Rom rom = test::loaded(Rom::from_file_bytes(b.file_bytes()));
-//   Rom game = test::load_file(path, Rom::Options{true});
+//   Rom game = test::load_file(path, Rom::Options{Engine::game_main_engine()});
 #ifndef TESTING_LOADED_ROM_H_
 #define TESTING_LOADED_ROM_H_
 

@@ -74,6 +74,10 @@ class RomBuilder {
   std::vector<uint8_t> image_;
 };
 
+// A valid image with marks at both ends (0x11 0x22 at 0x00000, 0xcd 0xab at 0x3fffe) and
+// an odd header, for tests of storage and byte access.
+RomBuilder marked_image();
+
 }  // namespace test
 }  // namespace ostinato
 

@@ -1,6 +1,7 @@
 // The rules in which the game's sound engines differ.
 #include "ostinato/formats/engine.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -111,6 +112,14 @@ TempoVerdict Engine::tempo_problem(Byte tempo) const {
   out << "tempo byte " << tempo << " is not a multiple of 8: its notes take their lengths "
       << "across two rows of the note length table";
   return {false, out.str()};
+}
+
+int Engine::pitch_room(const PitchLUT& lut) const {
+  if (!keeps_pitch_slots()) return static_cast<int>(kMaxPitches) - 1;
+  int rests = 0;
+  const std::vector<Pitch>& entries = lut.entries();
+  for (size_t i = 0; i < entries.size() && i < kPitchSlots; ++i) rests += entries[i].is_rest();
+  return static_cast<int>(kPitchSlots) - std::max(1, rests);
 }
 
 void Engine::watch_free_space(Image* image) const {

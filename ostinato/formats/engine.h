@@ -113,6 +113,16 @@ class Engine {
     return kind_ == Kind::kGameMainEngine ? NoteClock::frames(image, tempo)
                                           : NoteClock::ticks();
   }
+  // The tempo byte of the last row of the note length table that a song may use: as the
+  // game plays, the last of the game's six rows (kLastNoteLengthRow, 0x28); otherwise the
+  // last that a tempo byte names (kLastTempoRow, 0x38).
+  int last_tempo_row() const {
+    return kind_ == Kind::kGameMainEngine ? kLastNoteLengthRow : kLastTempoRow;
+  }
+  // Whether the image's own sound code plays the songs as this engine reads them, so that
+  // running it (sound_code.h) renders them: as the game plays, and the title engine; the
+  // main engine's reading of all five tables is this system's own.
+  bool played_by_sound_code() const { return kind_ != Kind::kMainEngine; }
 
   // Encoding.
   // The period that the pitch table stores for pitch: pitch itself, or for the game's
@@ -131,6 +141,9 @@ class Engine {
   // no duration code, or for the noise channel a rest of one unit (its byte would be the
   // 0x00 that ends the channel). Empty when it can be stored.
   std::string unstorable(const Note& note, Pattern::Channel channel) const;
+  // Whether channel can store a rest of one unit: every channel but the noise channel,
+  // whose one-unit rest would be the byte 0x00 that ends it (see unstorable).
+  bool stores_one_unit_rest(Pattern::Channel channel) const { return !is_noise(channel); }
   // What this engine says of tempo byte tempo: nothing for the start of a row; else, as
   // the game plays, a refusal of anything but the start of one of the game's six rows,
   // otherwise a warning for a tempo byte that is not a multiple of 8.
@@ -152,6 +165,10 @@ class Engine {
   // table rebuilt lowest first does; as the game plays, the free slots of the image's own
   // table are what count.
   bool limits_pitch_count() const { return !keeps_pitch_slots(); }
+  // The pitches besides rests that a save may give a pitch table that stands as lut:
+  // kMaxPitches less the one rest that counts; as the game plays, the kPitchSlots slots
+  // of lut less its rest slots among them (at least one).
+  int pitch_room(const PitchLUT& lut) const;
   // Whether a save leaves a table whose songs are as loaded byte for byte as it was, so
   // that the songs as loaded are kept to compare against.
   bool keeps_tables_as_loaded() const { return kind_ != Kind::kMainEngine; }
@@ -172,9 +189,6 @@ class Engine {
 
   Kind kind_;
 };
-
-// The engine value's earlier name, which some callers still use.
-using Dialect = Engine;
 
 }  // namespace ostinato
 

@@ -73,6 +73,61 @@ TEST(EngineTest, WhatASaveKeeps) {
   EXPECT_TRUE(watched.was_free(Address(0x18010)));
 }
 
+TEST(StoredPitchTest, MovesSilentPeriodsOnlyForTheGameEngine) {
+  struct Case {
+    uint16_t value;
+    uint16_t plain;
+    uint16_t game;
+  };
+  const Case kCases[] = {
+      {0x0500, 0x0500, 0x0501},  // F2 as the note text gives it
+      {0x0502, 0x0502, 0x0502},  // F2 as the game stores it
+      {0x0100, 0x0100, 0x0101},
+      {0x0000, 0x0000, 0x0000},  // the rest stays the rest
+      {0x00fd, 0x00fd, 0x00fd},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(kMain.stored_pitch(Pitch(c.value)).value(), c.plain) << c.value;
+    EXPECT_EQ(kGame.stored_pitch(Pitch(c.value)).value(), c.game) << c.value;
+    EXPECT_EQ(kGame.stored_pitch(Pitch(c.value)).to_string(), Pitch(c.value).to_string());
+  }
+}
+
+// What a transcription or a rendering asks of an engine: the rows a song may use, the
+// one-unit rests of each channel, whether the image's sound code plays it, and the
+// pitches a table leaves room for (a table of 2, of 3 and of no rest slots).
+TEST(EngineTest, WhatAFitAndARenderingAsk) {
+  PitchLUT two_rests;
+  PitchLUT three_rests;
+  PitchLUT no_rests;
+  for (Pitch pitch : {kRest, kRest, kC4}) two_rests.add_pitch(pitch);
+  for (Pitch pitch : {kRest, kRest, kC4, kRest}) three_rests.add_pitch(pitch);
+  for (Pitch pitch : {kC4, Pitch(0x150)}) no_rests.add_pitch(pitch);
+  struct Case {
+    Engine engine;
+    int last_tempo_row;
+    bool noise_rest_of_one;
+    bool sound_code;
+    int room_two, room_three, room_none;
+  };
+  const Case kCases[] = {
+      {kMain, 0x38, true, false, 29, 29, 29},
+      {kGame, 0x28, false, true, 30, 29, 31},
+      {kTitle, 0x38, true, true, 29, 29, 29},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.engine.describe());
+    EXPECT_EQ(c.engine.last_tempo_row(), c.last_tempo_row);
+    EXPECT_TRUE(c.engine.stores_one_unit_rest(Pattern::kChannel0));
+    EXPECT_TRUE(c.engine.stores_one_unit_rest(Pattern::kChannel2));
+    EXPECT_EQ(c.engine.stores_one_unit_rest(Pattern::kChannel3), c.noise_rest_of_one);
+    EXPECT_EQ(c.engine.played_by_sound_code(), c.sound_code);
+    EXPECT_EQ(c.engine.pitch_room(two_rests), c.room_two);
+    EXPECT_EQ(c.engine.pitch_room(three_rests), c.room_three);
+    EXPECT_EQ(c.engine.pitch_room(no_rests), c.room_none);
+  }
+}
+
 // The game's engine keeps a pitch at its slot and names a note by the period the table
 // holds for it; the main engine rebuilds the table lowest first.
 TEST(EngineTest, PitchesKeepTheirSlotsAsTheGamePlays) {

@@ -8,13 +8,13 @@ Pitch noise_pitch() {
   return kNoise;
 }
 
-NoteCodec::NoteCodec(const PitchLUT& lut, Dialect dialect)
+NoteCodec::NoteCodec(const PitchLUT& lut, Engine engine)
     : lut_(lut),
-      dialect_(dialect),
-      noise_hit_(dialect.tuned(noise_pitch(), lut)) {}
+      engine_(engine),
+      noise_hit_(engine.tuned(noise_pitch(), lut)) {}
 
 Note NoteCodec::decode(Byte b, Pattern::Channel channel) const {
-  return dialect_.is_noise(channel) ? decode_noise(b) : decode_plain(b);
+  return engine_.is_noise(channel) ? decode_noise(b) : decode_plain(b);
 }
 
 namespace {
@@ -32,10 +32,10 @@ Byte past_slot_zero(const PitchLUT& lut, Pitch stored, Note::Duration duration, 
 }  // namespace
 
 Byte NoteCodec::encode(const Note& note, Pattern::Channel channel) const {
-  if (dialect_.is_noise(channel)) return encode_noise(note);
+  if (engine_.is_noise(channel)) return encode_noise(note);
   const Byte b = encode_plain(note);
   if (b.value() != 0) return b;
-  return past_slot_zero(lut_, dialect_.stored_pitch(note.pitch()), note.duration(), b);
+  return past_slot_zero(lut_, engine_.stored_pitch(note.pitch()), note.duration(), b);
 }
 
 Note NoteCodec::decode_plain(Byte b) const {
@@ -44,7 +44,7 @@ Note NoteCodec::decode_plain(Byte b) const {
 }
 
 Byte NoteCodec::encode_plain(const Note& note) const {
-  const uint32_t offset = lut_.index_for(dialect_.stored_pitch(note.pitch())).value();
+  const uint32_t offset = lut_.index_for(engine_.stored_pitch(note.pitch())).value();
   return Byte(static_cast<uint8_t>((offset | note.duration()) & 0xff));
 }
 
@@ -58,7 +58,7 @@ Byte NoteCodec::encode_noise(const Note& note) const {
   if (note.pitch().is_rest()) return Byte(static_cast<uint8_t>(note.duration() & 0xff));
   const Byte b = encode_plain(note);
   if ((b.value() & kNotePitchBits) != 0) return b;
-  return past_slot_zero(lut_, dialect_.stored_pitch(note.pitch()), note.duration(), b);
+  return past_slot_zero(lut_, engine_.stored_pitch(note.pitch()), note.duration(), b);
 }
 
 void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool pad,

@@ -68,11 +68,11 @@ constexpr size_t kMaxPitches = kPitchSlots - kRestSlots;
 // The pitch of the noise channel's hit: G#3, the note "x" of the note text.
 Pitch noise_pitch();
 
-// The note byte of one dialect through one pitch table.
+// The note byte of one engine through one pitch table.
 class NoteCodec {
  public:
   // Valid while lut lives and is unchanged.
-  NoteCodec(const PitchLUT& lut, Dialect dialect);
+  NoteCodec(const PitchLUT& lut, Engine engine);
 
   // The note of a byte on channel: decode_noise on the noise channel, else decode_plain.
   Note decode(Byte b, Pattern::Channel channel) const;
@@ -85,17 +85,17 @@ class NoteCodec {
   // The pitch's offset in the pitch table (of its stored_pitch) or-ed with the code.
   Byte encode_plain(const Note& note) const;
   // A noise byte: pitch offset 0 is a rest and any other the noise hit, whatever the
-  // pitch table holds (the hit's pitch in the table's tuning, when the dialect keeps it);
+  // pitch table holds (the hit's pitch in the table's tuning, when the engine keeps it);
   // the duration code as decode_plain.
   Note decode_noise(Byte b) const;
   // A noise note's byte: a rest at offset 0, any other note as encode_plain, or at the next
   // slot holding its pitch when that gives offset 0. A rest of code 0x00 gives 0x00, which
-  // a save refuses (Dialect::unstorable).
+  // a save refuses (Engine::unstorable).
   Byte encode_noise(const Note& note) const;
 
  private:
   const PitchLUT& lut_;
-  Dialect dialect_;
+  Engine engine_;
   Pitch noise_hit_;  // what decode_noise gives for a hit, looked up once
 };
 

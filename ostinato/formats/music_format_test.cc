@@ -1,5 +1,5 @@
 // Each part of the music format as an encoder and decoder pair, round-tripped through a
-// small Image without a Rom: the note byte in both main-engine dialects, a channel's note
+// small Image without a Rom: the note byte in both kinds of the main engine, a channel's note
 // data, the metadata record and the sequence.
 #include "ostinato/formats/music_format.h"
 
@@ -9,7 +9,9 @@
 #include "gtest/gtest.h"
 #include "ostinato/image/image.h"
 #include "ostinato/formats/music_reader.h"
+#include "ostinato/formats/pitch_table.h"
 #include "testing/pitches.h"
+#include "testing/rom_builder.h"
 
 namespace ostinato {
 namespace {
@@ -38,15 +40,15 @@ std::vector<Note> notes(const char* text) { return Pattern::parse_notes(text); }
 TEST(NoteCodecTest, NotesSurviveEncodingAndDecodingOnEveryChannel) {
   const PitchLUT lut = small_lut();
   const std::vector<Note> melody = notes("C4.4 E4.2 A4.t2 r.6 C4.8 r.1 x.t4 A4.3");
-  for (Engine dialect : {kMain, kGame}) {
-    const NoteCodec codec(lut, dialect);
+  for (Engine engine : {kMain, kGame}) {
+    const NoteCodec codec(lut, engine);
     for (Pattern::Channel channel : Pattern::kChannels) {
       for (const Note& note : melody) {
-        if (!dialect.unstorable(note, channel).empty()) continue;  // r.1 on the noise channel
+        if (!engine.unstorable(note, channel).empty()) continue;  // r.1 on the noise channel
         const Byte b = codec.encode(note, channel);
         EXPECT_NE(b.value(), 0) << note << " channel " << channel;
         // The noise channel plays every sounding note as its one hit.
-        const bool hit = dialect.is_noise(channel) && !note.pitch().is_rest();
+        const bool hit = engine.is_noise(channel) && !note.pitch().is_rest();
         const Note played = hit ? Note(noise_pitch(), note.duration()) : note;
         EXPECT_EQ(codec.decode(b, channel), played) << note << " channel " << channel;
       }
@@ -79,8 +81,8 @@ TEST(NoteCodecTest, BytesSurviveDecodingAndEncoding) {
 
 TEST(NoteCodecTest, AChannelSurvivesTheImage) {
   const PitchLUT lut = small_lut();
-  for (Engine dialect : {kMain, kGame}) {
-    const NoteCodec codec(lut, dialect);
+  for (Engine engine : {kMain, kGame}) {
+    const NoteCodec codec(lut, engine);
     for (Pattern::Channel channel : Pattern::kChannels) {
       const std::vector<Note> played = notes(channel == Pattern::kChannel3 ? "x.2 r.4 x.t2"
                                                                            : "C4.4 r.1 E4.2");
@@ -91,7 +93,7 @@ TEST(NoteCodecTest, AChannelSurvivesTheImage) {
       Image image;
       image.write(Address(0x1a100), bytes);
       ByteSet touched;
-      const MusicReader reader(image, lut, dialect);
+      const MusicReader reader(image, lut, engine);
       EXPECT_EQ(reader.read_notes(Address(0x1a100), 0, &touched, channel), played)
           << "channel " << channel;
       EXPECT_EQ(touched.span().begin, Address(0x1a100));
@@ -99,6 +101,99 @@ TEST(NoteCodecTest, AChannelSurvivesTheImage) {
       EXPECT_EQ(touched.size(), bytes.size());
     }
   }
+}
+
+// The period in pitch table entry s of period_image(): all 61 differ.
+uint16_t period_at(int s) { return static_cast<uint16_t>(2000 - 30 * s); }
+
+// The pitch table of an image whose 61 entries are period_at(0) to period_at(60), as read
+// from it.
+PitchLUT lut_of_periods() {
+  std::vector<uint16_t> periods;
+  for (int s = 0; s < kPitchTableEntries; ++s) periods.push_back(period_at(s));
+  const Image image =
+      Image::from_file_bytes(
+          test::RomBuilder().standard_loaders().pitch_table(periods).file_bytes());
+  return read_pitch_table(image, kPitchTableAddress);
+}
+
+TEST(NoteByteTest, Decode) {
+  const PitchLUT lut = lut_of_periods();
+  const NoteCodec codec(lut, kMain);
+  const struct {
+    uint8_t byte;
+    Note::Duration code;
+    int slot;
+    int length;
+  } cases[] = {
+      {0x83, Note::kTripletTwo, 1, 32},
+      {0x3e, Note::kOne, 31, 24},  // duration bits all clear
+      {0xff, Note::kTripletFour, 31, 64},
+      {0x01, Note::kSix, 0, 144},
+      {0x54, Note::kThree, 10, 72},
+      {0x41, Note::kEight, 0, 192},
+      {0xc0, Note::kFour, 0, 96},
+      {0x80, Note::kTwo, 0, 48},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    const Note note = codec.decode_plain(Byte(c.byte));
+    EXPECT_EQ(note.duration(), c.code);
+    EXPECT_EQ(note.pitch(), Pitch(period_at(c.slot)));
+    EXPECT_EQ(note.length(), c.length);
+  }
+}
+
+TEST(NoteByteTest, Encode) {
+  const PitchLUT lut = lut_of_periods();
+  const NoteCodec codec(lut, kMain);
+  EXPECT_EQ(codec.encode_plain(Note(Pitch(period_at(5)), Note::kThree)), Byte(0x4a));
+  EXPECT_EQ(codec.encode_plain(Note(Pitch(period_at(31)), Note::kOne)), Byte(0x3e));
+  EXPECT_EQ(codec.encode_plain(Note(Pitch(period_at(1)), 32)), Byte(0x83));
+  // A pitch that the table lacks takes offset 0.
+  EXPECT_EQ(codec.encode_plain(Note(Pitch(1), Note::kFour)), Byte(0xc0));
+  // A length without a code is or-ed in as 0xff.
+  EXPECT_EQ(codec.encode_plain(Note(Pitch(period_at(3)), 120)), Byte(0xff));
+}
+
+TEST(NoteByteTest, EveryNoteByteEncodesBackToItself) {
+  const PitchLUT lut = lut_of_periods();
+  const NoteCodec codec(lut, kMain);
+  for (int b = 1; b <= 0xff; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(codec.encode_plain(codec.decode_plain(Byte(static_cast<uint8_t>(b)))),
+              Byte(static_cast<uint8_t>(b)));
+  }
+}
+
+// The noise channel's byte as the game's engine reads and writes it, through the pitch
+// table of an image.
+TEST(NoiseNoteTest, DecodesAndEncodesByTheEngineRule) {
+  // The image's pitch table as read: slot 0 F2, slot 1 A4, slot 2 the rest, slot 3 C5.
+  const Image image = Image::from_file_bytes(
+      test::RomBuilder().standard_loaders().pitch_table({1280, 253, 0, 427}).file_bytes());
+  const PitchLUT lut = read_pitch_table(image, kPitchTableAddress);
+  const NoteCodec codec(lut, kGame);
+  struct Case {
+    uint8_t byte;
+    const char* note;
+  };
+  const Case kCases[] = {
+      {0xc0, "r.4"},     // offset 0, whatever slot 0 holds
+      {0x41, "r.8"},     // offset 0 with the code 0x41
+      {0x02, "G#3.1"},   // slot 1 holds A4: still the noise hit
+      {0x04, "G#3.1"},   // slot 2 holds the rest: still the noise hit
+      {0xff, "G#3.t4"},  // slot 31, past the table
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(codec.decode_noise(Byte(c.byte)).to_string(), c.note) << int{c.byte};
+  }
+  EXPECT_EQ(noise_pitch(), Pattern::parse_notes("x1").front().pitch());
+  EXPECT_EQ(noise_pitch().to_string(), "G#3");
+  // A rest goes to offset 0 and any other note to its pitch's slot.
+  EXPECT_EQ(codec.encode_noise(Note(Pitch(), Note::Duration(0xc0))), Byte(0xc0));
+  EXPECT_EQ(codec.encode_noise(Note(Pitch(0), Note::Duration(0x00))), Byte(0x00));
+  EXPECT_EQ(codec.encode_noise(Note(Pitch(427), Note::Duration(0x80))), Byte(0x86));
 }
 
 TEST(MetadataTest, RecordsSurviveTheImage) {

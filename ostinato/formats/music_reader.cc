@@ -20,13 +20,13 @@ void touch(ByteSet* touched, Address a, uint64_t count = 1) {
 }  // namespace
 
 MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables) const {
-  // The song of slot of table i, read in the dialect of its table.
+  // The song of slot of table i, read in the engine of its table.
   const TitleTables title_tables = TitleTables::read(image_);
   const TitleReader title_reader(image_, title_tables);
   MusicReader quiet = *this;
   quiet.quiet_ = true;
   const auto read_slot = [&](int i, Byte slot, Footprint* footprint, const MusicReader& reader) {
-    return dialect_.for_table(kSongTables[i])
+    return engine_.for_table(kSongTables[i])
         .read_song(reader, title_reader, tables[i], slot, footprint);
   };
   MusicRead read;
@@ -124,8 +124,8 @@ Pattern MusicReader::read_pattern(Address address, ByteSet* touched, RecordRead*
   read.record = Region{address, address + metadata.size()};
 
   // Channel 0 plays to its end byte, and the others as long as it lasts, counted as the
-  // dialect's engine counts.
-  const NoteClock clock = dialect_.clock(image_, metadata.tempo);
+  // engine counts.
+  const NoteClock clock = engine_.clock(image_, metadata.tempo);
   const Address notes = metadata.note_data;
   pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0, clock, touched, Pattern::kChannel0,
                                                    &read.channels[Pattern::kChannel0]));

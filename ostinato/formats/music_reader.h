@@ -1,4 +1,4 @@
-// Reading the songs out of the image through a pitch table and a dialect: a song's sequence
+// Reading the songs out of the image through a pitch table and an engine: a song's sequence
 // from its table slot, each distinct pattern's metadata once, and the note bytes of its
 // four channels; and, while the songs load, the footprint of each table: every byte that
 // reading it touched.
@@ -8,11 +8,11 @@
 // code indexes note data with one byte, so it never reaches further), or at the end of
 // the image; the last three of these log a WARNING, nothing else is logged, except where
 // read_all reads the slots that no title plays. Channel 0's length is counted as the
-// dialect counts it (Dialect::clock): in ticks, or in the game's image in the frames of
+// engine counts it (Engine::clock): in ticks, or in the game's image in the frames of
 // the pattern's row of the note length table, where the game stops a channel.
 //
 // Example:
-//   const MusicReader reader(image, lut, Dialect::main_engine());
+//   const MusicReader reader(image, lut, Engine::main_engine());
 //   Song song = reader.read_song(Address(0x1a3ca), Byte(1), nullptr);   // TownTheme
 #ifndef OSTINATO_FORMATS_MUSIC_READER_H_
 #define OSTINATO_FORMATS_MUSIC_READER_H_
@@ -68,7 +68,7 @@ struct Footprint {
 
 // What reading all the song tables gives.
 struct MusicRead {
-  SongMap songs;  // every title, each read in the dialect of its table (for_table)
+  SongMap songs;  // every title, each read in the engine of its table (for_table)
   // Per row of kSongTables.
   std::array<Footprint, kSongTableCount> footprints;
 };
@@ -88,9 +88,9 @@ void warn_if_unended(const SlotSequence& sequence, Address table, Byte slot);
 
 class MusicReader {
  public:
-  // Reads image through lut as dialect says; both must outlive the reader, unchanged.
-  MusicReader(const Image& image, const PitchLUT& lut, Dialect dialect)
-      : image_(image), codec_(lut, dialect), dialect_(dialect) {}
+  // Reads image through lut as engine says; both must outlive the reader, unchanged.
+  MusicReader(const Image& image, const PitchLUT& lut, Engine engine)
+      : image_(image), codec_(lut, engine), engine_(engine) {}
 
   // Every song of the tables at the addresses given per row of kSongTables, and their
   // footprints: the titles' slots, and the slots that no title uses (read without a
@@ -109,7 +109,7 @@ class MusicReader {
   // The pattern whose metadata starts at address.
   Pattern read_pattern(Address address, ByteSet* touched, RecordRead* record = nullptr) const;
   // The notes at address until their lengths reach length ticks (0: up to a 0 byte), as
-  // the dialect decodes channel's bytes.
+  // the engine decodes channel's bytes.
   std::vector<Note> read_notes(Address address, uint64_t length, ByteSet* touched,
                                Pattern::Channel channel) const;
   // The same with lengths as clock counts them; *read, when not null, is set to the bytes
@@ -120,7 +120,7 @@ class MusicReader {
  private:
   const Image& image_;
   NoteCodec codec_;
-  Dialect dialect_;
+  Engine engine_;
   bool quiet_ = false;  // no WARNING: for the slots that no title plays
 };
 

@@ -72,7 +72,7 @@ class MusicReadTest : public ::testing::Test {
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;
 
-    MusicReader reader() const { return MusicReader(image_, lut_, Dialect::main_engine()); }
+    MusicReader reader() const { return MusicReader(image_, lut_, Engine::main_engine()); }
     // The song that loading read for title.
     const Song& song(SongTitle title) const { return music_.songs.at(title); }
     // The footprint of the table of row of kSongTables.
@@ -422,15 +422,15 @@ TEST(FrameReadTest, ChannelsEndWhereTheGameStopsThem) {
   for (int s = 0; s < 32; ++s) lut.add_pitch(Pitch(static_cast<uint16_t>(400 + s)));
 
   struct Case {
-    Dialect dialect;
+    Engine engine;
     size_t channel1;  // notes read
   };
-  const Case kCases[] = {{Dialect::game_main_engine(), 2}, {Dialect::main_engine(), 1}};
+  const Case kCases[] = {{Engine::game_main_engine(), 2}, {Engine::main_engine(), 1}};
   for (const Case& c : kCases) {
     ByteSet touched;
     RecordRead read;
     const Pattern pattern =
-        MusicReader(image, lut, c.dialect).read_pattern(record, &touched, &read);
+        MusicReader(image, lut, c.engine).read_pattern(record, &touched, &read);
     EXPECT_EQ(pattern.notes(Pattern::kChannel1).size(), c.channel1);
     EXPECT_EQ(read.channels[Pattern::kChannel1].begin, notes + 3);
     EXPECT_EQ(read.channels[Pattern::kChannel1].size(), c.channel1);

@@ -33,6 +33,9 @@ constexpr int kNoteLengthTableRows = 6;
 constexpr int kNoteLengthRowSize = 8;
 // The tempo byte of the last row in the game's image: 0x28.
 constexpr int kLastNoteLengthRow = (kNoteLengthTableRows - 1) * kNoteLengthRowSize;
+// The tempo byte of the last row that a tempo byte below 0x40 names: 0x38, in the eight
+// rows of the images this system builds.
+constexpr int kLastTempoRow = 7 * kNoteLengthRowSize;
 
 // The index of a duration code in a row: 4·b0 + 2·b7 + b6 of the code's bits. A note
 // without a code counts as its note byte would store it, 0xc1.

@@ -33,11 +33,11 @@ void write_pitch_table(Image& image, const PitchLUT& lut, Address base) {
   }
 }
 
-std::set<Pitch> stored_pitches(const SongMap& songs, Dialect dialect, bool log_notes) {
+std::set<Pitch> stored_pitches(const SongMap& songs, Engine engine, bool log_notes) {
   // The songs in title order, so that the notes they log come out the same every time.
   std::vector<SongTitle> titles;
   for (const auto& entry : songs) {
-    if (dialect.handles(entry.first)) titles.push_back(entry.first);
+    if (engine.handles(entry.first)) titles.push_back(entry.first);
   }
   std::sort(titles.begin(), titles.end());
 
@@ -66,12 +66,12 @@ std::set<Pitch> stored_pitches(const SongMap& songs, Dialect dialect, bool log_n
     }
   }
   std::set<Pitch> stored;
-  for (const Pitch& pitch : found) stored.insert(dialect.stored_pitch(pitch));
+  for (const Pitch& pitch : found) stored.insert(engine.stored_pitch(pitch));
   return stored;
 }
 
 SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut) {
-  const Dialect game = Dialect::game_main_engine();
+  const Engine game = Engine::game_main_engine();
   const std::string slot0 = lut.at(Byte(0)).to_string();
   SongMap read;
   for (const auto& entry : songs) {
@@ -97,9 +97,15 @@ SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut) {
   return read;
 }
 
-absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Dialect dialect) {
+size_t game_main_engine_pitch_count(const SongMap& songs, const PitchLUT& lut) {
+  // The pitches as read back, each counted as it is (the main engine's stored_pitch).
+  const SongMap read = as_game_main_engine_reads(songs, lut);
+  return stored_pitches(read, Engine::main_engine(), /*log_notes=*/false).size();
+}
+
+absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Engine engine) {
   OSTINATO_INFO << "Rebuilding pitch LUT";
-  const std::set<Pitch> used = stored_pitches(songs, dialect, /*log_notes=*/true);
+  const std::set<Pitch> used = stored_pitches(songs, engine, /*log_notes=*/true);
 
   OSTINATO_INFO << "Found " << used.size() << " unique pitches used.";
   if (used.size() > kMaxPitches) {
@@ -122,16 +128,16 @@ namespace {
 // The pitches that a note byte must not store at offset 0: those of notes of code 0x00 on
 // the pulse and triangle channels (the byte would be 0x00), and the noise hits (offset 0 is
 // the noise channel's rest), as stored_pitch gives them.
-std::set<Pitch> pitches_off_slot_zero(const SongMap& songs, Dialect dialect) {
+std::set<Pitch> pitches_off_slot_zero(const SongMap& songs, Engine engine) {
   std::set<Pitch> pitches;
   for (const auto& entry : songs) {
-    if (!dialect.handles(entry.first)) continue;
+    if (!engine.handles(entry.first)) continue;
     for (const Pattern& pattern : entry.second.patterns()) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         for (const Note& note : pattern.notes(channel)) {
-          const bool zero = dialect.is_noise(channel) ? !note.pitch().is_rest()
+          const bool zero = engine.is_noise(channel) ? !note.pitch().is_rest()
                                                       : note.duration() == Note::kOne;
-          if (zero) pitches.insert(dialect.stored_pitch(note.pitch()));
+          if (zero) pitches.insert(engine.stored_pitch(note.pitch()));
         }
       }
     }
@@ -141,11 +147,11 @@ std::set<Pitch> pitches_off_slot_zero(const SongMap& songs, Dialect dialect) {
 
 }  // namespace
 
-StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Dialect dialect,
+StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Engine engine,
                                             const PitchLUT& current) {
   OSTINATO_INFO << "Rebuilding pitch LUT, keeping its slots";
-  const std::set<Pitch> used = stored_pitches(songs, dialect, /*log_notes=*/true);
-  const std::set<Pitch> off_zero = pitches_off_slot_zero(songs, dialect);
+  const std::set<Pitch> used = stored_pitches(songs, engine, /*log_notes=*/true);
+  const std::set<Pitch> off_zero = pitches_off_slot_zero(songs, engine);
   OSTINATO_INFO << "Found " << used.size() << " unique pitches used.";
 
   std::vector<Pitch> words(kPitchSlots);

@@ -31,17 +31,21 @@ PitchLUT read_pitch_table(const Image& image, Address base);
 void write_pitch_table(Image& image, const PitchLUT& lut, Address base);
 
 // The periods that a rebuilt table stores for songs: the distinct stored_pitch of every
-// note of every song that dialect handles. With log_notes each note is logged at INFO
+// note of every song that engine handles. With log_notes each note is logged at INFO
 // ("Found note"), in title order.
-std::set<Pitch> stored_pitches(const SongMap& songs, Dialect dialect, bool log_notes);
+std::set<Pitch> stored_pitches(const SongMap& songs, Engine engine, bool log_notes);
 // The songs as the game's main engine would read them back from an image written with
 // lut: only those it handles, and each channel-3 note a rest (a rest, or a note that
 // prints as the pitch in slot 0 of lut) or the noise hit.
 SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut);
-// Two rests, then stored_pitches(songs, dialect) lowest first; logs what it does. More
+// The number of distinct pitches of songs as the game's main engine would read them back
+// from an image written with lut (as_game_main_engine_reads), each pitch as it is. Logs
+// nothing. For a hint before a save that the main engine's pitch limit refuses.
+size_t game_main_engine_pitch_count(const SongMap& songs, const PitchLUT& lut);
+// Two rests, then stored_pitches(songs, engine) lowest first; logs what it does. More
 // than kMaxPitches such pitches is a ResourceExhausted error ("There are only slots for
 // 30 unique pitches.").
-absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Dialect dialect);
+absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Engine engine);
 
 // The pitch table of a save that keeps the slots of the table as it stands
 // (Engine::rebuild_pitch_table), and the pitches that did not fit it.
@@ -53,13 +57,13 @@ struct StablePitchTable {
   size_t slots = 0;             // the slots there are for them (the rest's included)
 };
 // The first kPitchSlots entries of current (slots past its end hold the rest but count
-// as free), with every pitch that the songs of dialect use kept at the first slot that
+// as free), with every pitch that the songs of engine use kept at the first slot that
 // holds it. The rest slots stay rests. A slot whose pitch no song uses is free and keeps
 // its word until a new pitch takes it: the new pitches, lowest first, take the lowest
 // free slots, but never slot 0 for a pitch that needs a note byte other than offset 0
 // (a note of code 0x00, which would be the byte 0x00, or a noise hit), and such a pitch
 // kept at slot 0 takes a second slot as if it were new. Logs what it does.
-StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Dialect dialect,
+StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Engine engine,
                                             const PitchLUT& current);
 
 }  // namespace ostinato

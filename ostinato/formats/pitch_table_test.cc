@@ -19,7 +19,7 @@ using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-constexpr Dialect kMain = Dialect::main_engine();
+constexpr Engine kMain = Engine::main_engine();
 
 // The table that rebuild_pitch_table makes of songs for the main engine, which must
 // succeed, in *lut; the log lines, without the "Found note" lines of the patterns.
@@ -135,7 +135,7 @@ TEST(PitchRebuildImageTest, ReplacesTheLoadedTableAndLeavesTheWordsBehindIt) {
 // pitches take the free ones, lowest first, but not slot 0 when a note byte there would be
 // 0x00.
 TEST(StablePitchTableTest, KeepsSlotsAndFillsFreeOnes) {
-  const Dialect game = Dialect::game_main_engine();
+  const Engine game = Engine::game_main_engine();
   const uint16_t kG4 = 284, kF4 = 319;
   PitchLUT current;  // G4 r C4 E4 D4; slots 5 to 31 past its end
   for (uint16_t period : {kG4, uint16_t{0}, uint16_t{427}, uint16_t{338}, uint16_t{380}}) {
@@ -211,7 +211,7 @@ TEST(StablePitchTableTest, NewPitchesPastTheFreeSlotsAreUnplaced) {
   SongMap songs;
   songs.emplace(SongTitle::kTownTheme, song);
   const StablePitchTable table =
-      rebuild_stable_pitch_table(songs, Dialect::game_main_engine(), current);
+      rebuild_stable_pitch_table(songs, Engine::game_main_engine(), current);
   EXPECT_THAT(table.added, ElementsAre(Pitch(100), Pitch(90)));
   EXPECT_THAT(table.unplaced, ElementsAre(Pitch(100), Pitch(90)));
   EXPECT_EQ(table.count, 33u);

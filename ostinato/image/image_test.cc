@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/rom_builder.h"
 #include "testing/temp_dir.h"
 
 namespace ostinato {
@@ -191,6 +192,85 @@ TEST(ImageTest, AsSavedIsTheWholeFileWithoutFreeSpace) {
   saved.putc(Address(0), Byte(0));
   EXPECT_EQ(image.getc(Address(0)), Byte(0xff));
   EXPECT_EQ(image.file_view(), absl::string_view(image.file_bytes()));
+}
+
+// The whole image, read through Image::read.
+std::vector<uint8_t> image_of(const Image& image) {
+  std::vector<Byte> bytes(Image::kSize);
+  image.read(bytes.data(), Address(0), bytes.size());
+  std::vector<uint8_t> values;
+  for (Byte b : bytes) values.push_back(b.value());
+  return values;
+}
+
+// The image part of a file's bytes.
+std::vector<uint8_t> image_of(const std::string& file) {
+  return std::vector<uint8_t>(file.begin() + Image::kHeaderSize, file.end());
+}
+
+TEST(ImageTest, ReadsAtAndPastTheImageEnd) {
+  Image image = Image::from_file_bytes(test::marked_image().file_bytes());
+  EXPECT_EQ(image.getc(Address(0x3ffff)), Byte(0xab));
+  EXPECT_EQ(image.getc(Address(0x40000)), Byte(0xff));
+  EXPECT_EQ(image.getc(Address(0xffffffff)), Byte(0xff));
+  EXPECT_EQ(image.getw(Address(0x3fffe)), LittleEndianWord(0xabcd));
+  EXPECT_EQ(image.getwr(Address(0x3fffe)), BigEndianWord(0xcdab));
+  // The last byte is one half; the byte after the image reads as 0xff.
+  EXPECT_EQ(image.getw(Address(0x3ffff)), LittleEndianWord(0xffab));
+  EXPECT_EQ(image.getwr(Address(0x3ffff)), BigEndianWord(0xabff));
+  // The byte after the highest address is outside too, not address 0.
+  EXPECT_EQ(image.getw(Address(0xffffffff)), LittleEndianWord(0xffff));
+  EXPECT_EQ(image.getwr(Address(0xffffffff)), BigEndianWord(0xffff));
+
+  Byte bytes[4];
+  image.read(bytes, Address(0x3fffe), 4);
+  EXPECT_EQ(bytes[0], Byte(0xcd));
+  EXPECT_EQ(bytes[1], Byte(0xab));
+  EXPECT_EQ(bytes[2], Byte(0xff));
+  EXPECT_EQ(bytes[3], Byte(0xff));
+}
+
+TEST(ImageTest, WritesOutsideTheImageAreDropped) {
+  const test::RomBuilder b = test::marked_image();
+  Image image = Image::from_file_bytes(b.file_bytes());
+  image.putc(Address(0x40000), Byte(0x5a));
+  image.putc(Address(0xffffffff), Byte(0x5a));
+  image.putw(Address(0xffffffff), LittleEndianWord(0x5a5a));
+  image.putwr(Address(0x40000), BigEndianWord(0x5a5a));
+  EXPECT_EQ(image_of(image), image_of(b.file_bytes()));
+
+  // Four bytes at 0x3fffe: two land, two are dropped.
+  image.write(Address(0x3fffe), {Byte(0x01), Byte(0x02), Byte(0x03), Byte(0x04)});
+  std::vector<uint8_t> expected = image_of(b.file_bytes());
+  expected[0x3fffe] = 0x01;
+  expected[0x3ffff] = 0x02;
+  EXPECT_EQ(image_of(image), expected);
+
+  // A word at the last address stores its first byte only.
+  image.putw(Address(0x3ffff), LittleEndianWord(0x1234));
+  expected[0x3ffff] = 0x34;
+  EXPECT_EQ(image_of(image), expected);
+  image.putwr(Address(0x3ffff), BigEndianWord(0x1234));
+  expected[0x3ffff] = 0x12;
+  EXPECT_EQ(image_of(image), expected);
+}
+
+TEST(ImageTest, WordByteOrder) {
+  const test::RomBuilder b = test::marked_image();
+  Image image = Image::from_file_bytes(b.file_bytes());
+  image.putw(Address(0x100), LittleEndianWord(0x1234));
+  image.putwr(Address(0x200), BigEndianWord(0x1234));
+  image.putc(Address(0x300), Byte(0x99));
+  std::vector<uint8_t> expected = image_of(b.file_bytes());
+  expected[0x100] = 0x34;
+  expected[0x101] = 0x12;
+  expected[0x200] = 0x12;
+  expected[0x201] = 0x34;
+  expected[0x300] = 0x99;
+  EXPECT_EQ(image_of(image), expected);
+  EXPECT_EQ(image.getw(Address(0x100)), LittleEndianWord(0x1234));
+  EXPECT_EQ(image.getwr(Address(0x200)), BigEndianWord(0x1234));
+  EXPECT_EQ(image.getw(Address(0x200)), LittleEndianWord(0x3412));
 }
 
 }  // namespace

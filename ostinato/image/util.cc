@@ -51,22 +51,22 @@ std::string hex_text(uint32_t value, int digits) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Address& a) {
-  print_hex(out, a.value(), 6);
+  print_hex(out, a.value(), hex_digits(a));
   return out;
 }
 
 std::ostream& operator<<(std::ostream& out, const Byte& b) {
-  print_hex(out, b.value(), 2);
+  print_hex(out, b.value(), hex_digits(b));
   return out;
 }
 
 std::ostream& operator<<(std::ostream& out, const LittleEndianWord& w) {
-  print_hex(out, w.value(), 4);
+  print_hex(out, w.value(), hex_digits(w));
   return out;
 }
 
 std::ostream& operator<<(std::ostream& out, const BigEndianWord& w) {
-  print_hex(out, w.value(), 4);
+  print_hex(out, w.value(), hex_digits(w));
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace ostinato {
 
@@ -78,24 +79,19 @@ std::ostream& operator<<(std::ostream& out, const Byte& b);
 std::ostream& operator<<(std::ostream& out, const LittleEndianWord& w);
 std::ostream& operator<<(std::ostream& out, const BigEndianWord& w);
 
+// The least number of hexadecimal digits in the text of each: 6 for an Address, 2 for a
+// Byte, 4 for a word.
+constexpr int hex_digits(const Address&) { return 6; }
+constexpr int hex_digits(const Byte&) { return 2; }
+constexpr int hex_digits(const LittleEndianWord&) { return 4; }
+constexpr int hex_digits(const BigEndianWord&) { return 4; }
+
 // The same text for LOG and absl::StrCat, which then need no stream.
 // "0x" and value in lower-case hexadecimal, zero-filled to digits.
 std::string hex_text(uint32_t value, int digits);
-template <typename Sink>
-void AbslStringify(Sink& sink, const Address& a) {
-  sink.Append(hex_text(a.value(), 6));
-}
-template <typename Sink>
-void AbslStringify(Sink& sink, const Byte& b) {
-  sink.Append(hex_text(b.value(), 2));
-}
-template <typename Sink>
-void AbslStringify(Sink& sink, const LittleEndianWord& w) {
-  sink.Append(hex_text(w.value(), 4));
-}
-template <typename Sink>
-void AbslStringify(Sink& sink, const BigEndianWord& w) {
-  sink.Append(hex_text(w.value(), 4));
+template <typename Sink, typename T, typename = decltype(hex_digits(std::declval<const T&>()))>
+void AbslStringify(Sink& sink, const T& value) {
+  sink.Append(hex_text(value.value(), hex_digits(value)));
 }
 
 // Reading forms: one unsigned 32-bit number in literal notation ("0x1a" hexadecimal,

@@ -3,13 +3,10 @@
 #include "ostinato/layout/layout.h"
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "absl/log/log.h"
-#include "absl/strings/str_format.h"
 #include "ostinato/formats/credits_codec.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/note_length_table.h"
@@ -19,17 +16,11 @@
 
 namespace ostinato {
 
-namespace {
-
-// The song of title; a title that has none (only in a Rom whose file did not open) is
-// planned as an empty song.
-const Song& song_of(const MusicState& state, SongTitle title) {
+const Song& song_or_empty(const SongMap& songs, SongTitle title) {
   static const Song* const kNoSong = new Song();
-  const auto found = state.songs.find(title);
-  return found != state.songs.end() ? found->second : *kNoSong;
+  const auto found = songs.find(title);
+  return found != songs.end() ? found->second : *kNoSong;
 }
-
-}  // namespace
 
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   std::vector<UsedBytes> used;
@@ -75,37 +66,14 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
 
 std::array<ByteSet, kSongTableCount> owned_bytes(
     const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room, Dialect dialect, bool loaded) {
+    const ByteSet& credits_room, Engine engine, bool loaded) {
   // The game's own image: a table owns the span of its footprint.
-  if (dialect.grows_into_free_space_only() && loaded) {
+  if (engine.grows_into_free_space_only() && loaded) {
     return owned_rooms(image, footprints, credits_room);
   }
   std::array<ByteSet, kSongTableCount> owned;
   for (int i = 0; i < kSongTableCount; ++i) owned[i] = footprints[i].bytes;
   return owned;
-}
-
-std::string range_text(const Region& region) {
-  // As operator<< writes each Address, without a stream for every region named.
-  return absl::StrFormat("0x%06x-0x%06x", region.begin.value(), (region.end - 1).value());
-}
-
-std::string table_text(const SongTable& owner, Address table) {
-  std::ostringstream out;
-  out << "Song table " << owner.name << " at " << table;
-  return out.str();
-}
-
-std::string bytes_text(uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
-std::string TableMove::message() const {
-  std::ostringstream out;
-  out << "Song table " << owner->name << " does not fit at " << from << " and moves to " << to
-      << ": it needs " << bytes_text(size) << ", and the free run " << range_text(run)
-      << " holds " << run.size();
-  return out.str();
 }
 
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
@@ -118,16 +86,16 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
     }
   }
   if (info == nullptr) return std::nullopt;
-  // A table of another engine than the dialect's is not written: it stays as loaded. The
-  // songs are written in the dialect of their own table, wherever it lies.
-  const Dialect dialect =
-      titles.empty() ? state.dialect.for_table(*info) : state.dialect.for_title(titles.front());
+  // A table that the engine does not handle is not written: it stays as loaded. The
+  // songs are written in the engine of their own table, wherever it lies.
+  const Engine engine =
+      titles.empty() ? state.engine.for_table(*info) : state.engine.for_title(titles.front());
   for (SongTitle title : titles) {
-    if (!dialect.handles(title)) return std::nullopt;
+    if (!engine.handles(title)) return std::nullopt;
   }
   // Title-screen songs as loaded stay as loaded, byte for byte, whatever the title engine
   // makes of them.
-  if (!dialect.uses_pitch_table() && state.title_songs_as_loaded) return std::nullopt;
+  if (!engine.uses_pitch_table() && state.title_songs_as_loaded) return std::nullopt;
 
   TablePlan plan;
   plan.owner = info;
@@ -138,7 +106,7 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   plan.sequences.reserve(titles.size());
   for (SongTitle title : titles) {
     plan.sequences.push_back({title, offset, Byte(0), {}});
-    const Song& song = song_of(state, title);
+    const Song& song = song_or_empty(state.songs, title);
     offset = offset + static_cast<int64_t>(song.sequence_length() + 1);
     head_size += song.metadata_length();
   }
@@ -154,7 +122,7 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   Byte metadata = plan.empty_sequence + 1;
   size_t pattern_count = 0;
   for (size_t i = 0; i < titles.size(); ++i) {
-    const Song& song = song_of(state, titles[i]);
+    const Song& song = song_or_empty(state.songs, titles[i]);
     plan.sequences[i].first_metadata = metadata;
     plan.sequences[i].bytes = encode_sequence(sequence_offsets(song, metadata));
     pattern_count += song.patterns().size();
@@ -162,19 +130,19 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   }
   plan.head_size = head_size;
 
-  const NoteCodec codec(state.pitch_lut, dialect);
+  const NoteCodec codec(state.pitch_lut, engine);
   Address note_data = table + metadata.value();
   metadata = plan.empty_sequence + 1;
   plan.patterns.reserve(pattern_count);
   for (SongTitle title : titles) {
-    const std::vector<Pattern>& patterns = song_of(state, title).patterns();
+    const std::vector<Pattern>& patterns = song_or_empty(state.songs, title).patterns();
     for (size_t p = 0; p < patterns.size(); ++p) {
       PatternPlan pattern{};
       pattern.title = title;
       pattern.number = p;
       pattern.metadata_offset = metadata;
       pattern.note_data_address = note_data;
-      pattern.note_data = dialect.encode_note_data(codec, state.image, state.title_tables,
+      pattern.note_data = engine.encode_note_data(codec, state.image, state.title_tables,
                                                    patterns[p], &pattern.channel_bytes);
       pattern.note_region =
           Region{note_data, note_data + static_cast<int64_t>(pattern.note_data.size())};
@@ -194,9 +162,6 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   return plan;
 }
 
-namespace {
-
-// The regions of layout besides the tables: the loader code, the pitch table, the credits.
 void plan_other_regions(const MusicState& state, Layout* layout) {
   for (size_t i = 0; i < kSongTables.size(); ++i) {
     // A Rom whose file did not open holds no loader code.
@@ -208,8 +173,6 @@ void plan_other_regions(const MusicState& state, Layout* layout) {
   layout->pitch_table = Region{kPitchTableAddress, kPitchTableAddress + pitch_bytes};
   layout->credits = state.credits;
 }
-
-}  // namespace
 
 Layout plan_layout(const MusicState& state) {
   Layout layout;
@@ -223,141 +186,6 @@ Layout plan_layout(const MusicState& state) {
   }
   plan_other_regions(state, &layout);
   return layout;
-}
-
-bool LayoutCheck::refused() const {
-  for (const LayoutProblem& problem : problems) {
-    if (problem.refuses) return true;
-  }
-  return false;
-}
-
-namespace {
-
-// Moves plan's table, when it does not fit where it is planned and no loader line placed
-// it, to the smallest free run that holds it; records the move in *moves and the new
-// address in *state. A table whose loader code cannot be moved stays, with the reason in
-// *problems.
-void place_table(MusicState* state, const Layout& layout, TablePlan* plan,
-                 std::vector<TableMove>* moves, std::vector<LayoutProblem>* problems) {
-  const int row = static_cast<int>(plan->owner - kSongTables.data());
-  if (state->placed_by_user[row]) return;
-  const ByteSet& own = state->owned[row];
-  const std::vector<UsedBytes> used = used_by_others(*state, layout, plan->owner);
-  if (room_refusal(state->image, "", plan->bytes, own, used).empty()) return;
-  const std::string walk = walk_problem(state->image, plan->owner->loader);
-  if (!walk.empty()) {
-    problems->push_back({true, table_text(*plan->owner, plan->table) +
-                                   " does not fit where it is, and cannot move: " + walk});
-    return;
-  }
-  const std::vector<Region> runs = free_bytes(state->image, kMusicBank, used, own).runs();
-  const std::optional<Region> run = smallest_run(runs, plan->region.size());
-  if (!run) return;  // the check refuses it, with the largest free run
-  const Address from = plan->table;
-  state->tables[row] = run->begin;
-  std::optional<TablePlan> moved = plan_table(*state, run->begin, plan->owner->titles());
-  if (!moved) {
-    state->tables[row] = from;
-    return;
-  }
-  moved->owner = plan->owner;
-  moves->push_back({plan->owner, from, run->begin, plan->region.size(), *run});
-  *plan = std::move(*moved);
-}
-
-// The tables of the game's own image, planned one after the other in writing order into
-// check's layout: each main-engine table over its pieces as loaded when it can be (see
-// plan_kept_table), else laid out afresh where it is or, when it does not fit there, in
-// the smallest free run that holds it. The bytes that a written table stops using are
-// freed.
-void plan_game_tables(MusicState* state, LayoutCheck* check) {
-  Layout& layout = check->layout;
-  plan_other_regions(*state, &layout);
-  for (size_t i = 0; i < kSongTables.size(); ++i) {
-    const SongTable& info = kSongTables[i];
-    const bool kept_path = state->loaded && state->dialect.for_table(info).keeps_pieces() &&
-                           state->tables[i] == state->footprints[i].table;
-    if (kept_path && !songs_changed(*state, static_cast<int>(i))) continue;
-    if (kept_path) {
-      const std::vector<UsedBytes> used = used_by_others(*state, layout, &info);
-      const ByteSet room = free_bytes(state->image, kMusicBank, used, state->owned[i]);
-      KeptTable kept = plan_kept_table(*state, static_cast<int>(i), room, taken_bytes(used));
-      if (kept.outcome == KeptTable::Outcome::kUnchanged) continue;
-      if (kept.outcome == KeptTable::Outcome::kPlanned) {
-        layout.freed.add(kept.freed);
-        for (std::string& move : kept.moves) check->piece_moves.push_back(std::move(move));
-        layout.tables.push_back(std::move(kept.plan));
-        continue;
-      }
-    }
-    std::optional<TablePlan> plan = plan_table(*state, state->tables[i], info.titles());
-    if (!plan) continue;
-    plan->owner = &info;
-    place_table(state, layout, &*plan, &check->moves, &check->problems);
-    // What the table owned and no longer takes, wherever it went, is free room now.
-    if (state->loaded) layout.freed.add(state->owned[i]);
-    layout.tables.push_back(std::move(*plan));
-  }
-  // Nothing that the save writes, or that the game uses, is freed.
-  ByteSet kept_clear;
-  for (const TablePlan& plan : layout.tables) kept_clear.add(plan.bytes);
-  kept_clear.add(layout.pitch_table);
-  kept_clear.add(layout.credits);
-  for (const Region& code : layout.loader_code) kept_clear.add(code);
-  ByteSet freed;
-  for (const Region& run : layout.freed.runs()) freed.add(kept_clear.missing_from(run));
-  layout.freed = freed;
-}
-
-}  // namespace
-
-absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
-  LayoutCheck check;
-  absl::StatusOr<StablePitchTable> rebuilt =
-      as_is.dialect.rebuild_pitch_table(as_is.songs, as_is.pitch_lut);
-  if (!rebuilt.ok()) return rebuilt.status();
-  check.pitch_table = rebuilt->lut;
-  const std::string pitch_refusal = pitch_limit_refusal(as_is, *rebuilt);
-  // The same state, through the rebuilt pitch table.
-  MusicState state{as_is.image,        as_is.songs,          as_is.tables,
-                   as_is.footprints,   check.pitch_table,    as_is.dialect,
-                   as_is.loaded,       as_is.credits,        as_is.credits_room,
-                   as_is.placed_by_user, as_is.text_lines,   as_is.title_tables,
-                   as_is.title_times_at_load, as_is.title_songs_as_loaded,
-                   as_is.songs_at_load, as_is.owned};
-  if (state.dialect.grows_into_free_space_only()) {
-    plan_game_tables(&state, &check);
-    const ByteSet none;
-    check.free_room = free_bytes(state.image, kMusicBank,
-                                 used_by_others(state, check.layout, nullptr), none)
-                          .runs();
-  } else {
-    check.layout = plan_layout(state);
-  }
-  if (!pitch_refusal.empty()) check.problems.push_back({true, pitch_refusal});
-  for (LayoutProblem& problem : check_layout(state, check.layout)) {
-    check.problems.push_back(std::move(problem));
-  }
-  return check;
-}
-
-absl::Status log_problems(const std::vector<LayoutProblem>& problems) {
-  // The last refusal is what the caller reports, after everything else has been logged.
-  size_t last_refusal = problems.size();
-  for (size_t i = 0; i < problems.size(); ++i) {
-    if (problems[i].refuses) last_refusal = i;
-  }
-  for (size_t i = 0; i < problems.size(); ++i) {
-    if (i == last_refusal) continue;
-    if (problems[i].refuses) {
-      LOG(ERROR) << problems[i].message;
-    } else {
-      LOG(WARNING) << problems[i].message;
-    }
-  }
-  if (last_refusal == problems.size()) return absl::OkStatus();
-  return absl::FailedPreconditionError(problems[last_refusal].message);
 }
 
 }  // namespace ostinato

@@ -111,8 +111,8 @@ struct LayoutProblem {
   std::string message;  // names the table, the song and pattern, and the figures
 };
 
-// A table that the room rule moves by itself (Dialect::grows_into_free_space_only): it
-// did not fit where it was, and no loader line placed it (Rom::placed_by_user).
+// A table that the room rule moves by itself (Engine::grows_into_free_space_only): it
+// did not fit where it was, and no loader line placed it (LoadedMusic::move_table).
 struct TableMove {
   const SongTable* owner;
   Address from;   // the table address as it stood
@@ -148,20 +148,20 @@ struct MusicState {
   std::array<Address, kSongTableCount> tables;  // the table addresses, per row of kSongTables
   std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables
   const PitchLUT& pitch_lut;  // the note bytes are encoded through it
-  Dialect dialect;
+  Engine engine;
   bool loaded;              // false: the file did not load, and there is no loader code
   Region credits;           // what writing the credits takes (empty: they are not written)
   const ByteSet& credits_room;  // the credits' room
-  // Per row of kSongTables, whether a loader line placed the table (Rom::placed_by_user).
+  // Per row of kSongTables, whether a loader line placed the table (LoadedMusic::move_table).
   std::array<bool, kSongTableCount> placed_by_user;
   const TextLines& text_lines;  // where the music text gave the notes
   // The title engine's tables, which the title-screen songs are encoded through when the
-  // dialect reads them as the title engine's, and what their chain lasted when the image
+  // engine reads them as the title engine's, and what their chain lasted when the image
   // was loaded.
   const TitleTables& title_tables;
   TitleTimes title_times_at_load;
-  bool title_songs_as_loaded;  // Rom::title_songs_as_loaded: the title table is not written
-  // With Dialect::grows_into_free_space_only: every song as loaded, and per row of
+  bool title_songs_as_loaded;  // LoadedMusic::title_songs_as_loaded: the table is not written
+  // With Engine::grows_into_free_space_only: every song as loaded, and per row of
   // kSongTables the bytes that the table owned at load (owned_rooms); else empty.
   const SongMap& songs_at_load;
   std::array<ByteSet, kSongTableCount> owned;
@@ -177,18 +177,25 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
 // engine's tables and the credits' room (given).
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room);
 // The bytes that each table owns, per row of kSongTables (MusicState::owned): for the game's
-// own image (Dialect::grows_into_free_space_only) when it loaded, owned_rooms; otherwise
+// own image (Engine::grows_into_free_space_only) when it loaded, owned_rooms; otherwise
 // the bytes of each footprint.
 std::array<ByteSet, kSongTableCount> owned_bytes(
     const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room, Dialect dialect, bool loaded);
+    const ByteSet& credits_room, Engine engine, bool loaded);
+
+// The song of title in songs; the empty song when there is none (a title that has none,
+// only in a Rom whose file did not open, is planned as an empty song).
+const Song& song_or_empty(const SongMap& songs, SongTitle title);
 
 // The layout of the table at table with the songs of titles, through the state's pitch
-// table; none when table is no loader's table or one that the dialect does not write.
+// table; none when table is no loader's table or one that the engine does not write.
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
                                     const std::vector<SongTitle>& titles);
 // The layout of a whole commit, through the state's pitch table.
 Layout plan_layout(const MusicState& state);
+// Sets the regions of *layout besides the tables: the loader code, the pitch table and
+// the credits of state.
+void plan_other_regions(const MusicState& state, Layout* layout);
 // For the game's own image, the save of the main-engine table of row over its pieces as
 // loaded (layout_keep.cc). A table none of whose songs changed is not written. Otherwise
 // each pattern, record and sequence that its songs still use stays where it was, and only
@@ -211,7 +218,7 @@ bool songs_changed(const MusicState& state, int row);
 std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& layout);
 // The footprint rule (layout_room.cc): a table written where it was loaded from, over
 // bytes that its songs did not take then, is a warning; for the game's own image
-// (Dialect::grows_into_free_space_only) each byte of a table outside its footprint, grown
+// (Engine::grows_into_free_space_only) each byte of a table outside its footprint, grown
 // or moved, must be free room that nothing else uses, or the layout is refused, with the
 // largest free run when no loader line placed the table. Adds the problems to *problems.
 void check_footprints(const MusicState& state, const Layout& layout,
@@ -222,10 +229,10 @@ void check_footprints(const MusicState& state, const Layout& layout,
 void check_title_table(const MusicState& state, const TablePlan& plan,
                        std::vector<LayoutProblem>* problems);
 // Rebuilds the pitch table from the state's songs, then plans and checks through it what
-// a commit of the state would write (Rom::commit). Changes nothing. When tables grow only
-// into free space, a table
-// that does not fit where it is and that no loader line placed is planned in the smallest
-// free run that holds it (the lowest among equals), and the pitch table keeps its slots:
+// a commit of the state would write (LoadedMusic::commit). Changes nothing. When tables
+// grow only into free space, a table that does not fit where it is and that no loader
+// line placed is planned in the smallest free run that holds it (the lowest among
+// equals), and the pitch table keeps its slots:
 // more pitches than it has slots for is a refusal. Otherwise more than kMaxPitches pitches
 // leave no pitch table to plan through: rebuild_pitch_table's error, and nothing planned.
 absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is);
@@ -234,13 +241,16 @@ absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is);
 // pattern and music text line that uses it. Empty when every pitch found a slot.
 std::string pitch_limit_refusal(const MusicState& state, const StablePitchTable& table);
 
-// Message texts.
+// Message texts (layout_text.cc).
 // "0x01a3ca-0x01a62e": the first and the last address of a region that is not empty.
 std::string range_text(const Region& region);
 // "Song table Town at 0x01a3ca".
 std::string table_text(const SongTable& owner, Address table);
 // "1 byte", "2 bytes".
 std::string bytes_text(uint64_t count);
+// "TownTheme pattern 3": the pattern of title at number (from 0), numbered from 1 as the
+// music text numbers it.
+std::string pattern_text(SongTitle title, size_t number);
 // Logs the problems, warnings at WARNING and refusals at ERROR, but the last refusal,
 // which comes back unlogged as a FailedPrecondition error with its message; OK when no
 // problem refuses.

@@ -15,6 +15,7 @@
 
 #include "ostinato/formats/credits_codec.h"
 #include "ostinato/layout/layout.h"
+#include "ostinato/layout/misfit.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/pitch_table.h"
 #include "ostinato/layout/room.h"
@@ -35,90 +36,6 @@ constexpr uint64_t kChannelOffsetLimit = 255;
 // "Song table Town at 0x01a3ca".
 std::string table_text(const TablePlan& plan) { return table_text(*plan.owner, plan.table); }
 
-// "TownTheme pattern 3".
-std::string pattern_text(const PatternPlan& pattern) {
-  std::ostringstream out;
-  out << pattern.title << " pattern " << pattern.number + 1;
-  return out.str();
-}
-
-// A piece of a table's layout as written, with its place counted without the one-byte
-// wrap of the offsets. Its text is made only for the message that names it (piece_text).
-struct Piece {
-  enum Kind { kSongTable, kSequence, kEmptySequence, kMetadata, kNoteData };
-  Region bytes;
-  Kind kind;
-  const SequencePlan* sequence;  // of kSequence
-  const PatternPlan* pattern;    // of kMetadata and kNoteData
-};
-
-// "the metadata of TownTheme pattern 3".
-std::string piece_text(const Piece& piece) {
-  switch (piece.kind) {
-    case Piece::kSongTable:
-      return "the song table";
-    case Piece::kSequence: {
-      std::ostringstream text;
-      text << "the sequence of " << piece.sequence->title;
-      return text.str();
-    }
-    case Piece::kEmptySequence:
-      return "the empty sequence";
-    case Piece::kMetadata:
-      return "the metadata of " + pattern_text(*piece.pattern);
-    case Piece::kNoteData:
-      break;
-  }
-  return "the note data of " + pattern_text(*piece.pattern);
-}
-
-// The first piece of plan with a byte in region, the pieces taken in the order of their
-// offsets: slot bytes, sequences, the empty sequence, metadata records, note data; for a
-// kept table each where it lies. Nothing is kept of the pieces before it.
-std::optional<Piece> first_piece_in(const TablePlan& plan, const Region& region) {
-  std::optional<Piece> found;
-  Address at = plan.table;
-  auto add = [&found, &at, &region](uint64_t size, Piece::Kind kind,
-                                    const SequencePlan* sequence, const PatternPlan* pattern) {
-    const Piece piece{Region{at, at + static_cast<int64_t>(size)}, kind, sequence, pattern};
-    at = at + static_cast<int64_t>(size);
-    if (!found && piece.bytes.overlaps(region)) found = piece;
-  };
-  add(8, Piece::kSongTable, nullptr, nullptr);
-  if (plan.kept) {  // each piece where it lies, kept or written
-    for (const SequencePlan& sequence : plan.sequences) {
-      at = plan.table + sequence.offset.value();
-      add(sequence.bytes.size(), Piece::kSequence, &sequence, nullptr);
-    }
-    for (const PatternPlan& pattern : plan.patterns) {
-      at = plan.table + pattern.metadata_offset.value();
-      add(pattern.metadata.size(), Piece::kMetadata, nullptr, &pattern);
-    }
-  }
-  for (const SequencePlan& sequence : plan.sequences) {
-    if (plan.kept) break;
-    add(sequence.bytes.size(), Piece::kSequence, &sequence, nullptr);
-  }
-  if (!plan.kept) {
-    add(1, Piece::kEmptySequence, nullptr, nullptr);
-    for (const PatternPlan& pattern : plan.patterns) {
-      add(pattern.metadata.size(), Piece::kMetadata, nullptr, &pattern);
-    }
-  }
-  for (const PatternPlan& pattern : plan.patterns) {
-    at = pattern.note_region.begin;
-    add(pattern.note_region.size(), Piece::kNoteData, nullptr, &pattern);
-  }
-  return found;
-}
-
-// "; <the first piece of plan with a byte in region> is the first that does not fit".
-std::string first_misfit(const TablePlan& plan, const Region& region) {
-  const std::optional<Piece> piece = first_piece_in(plan, region);
-  if (!piece) return "";
-  return "; " + piece_text(*piece) + " is the first that does not fit";
-}
-
 // ": it needs <needed> bytes, and <available> are available".
 std::string figures(uint64_t needed, uint64_t available) {
   std::ostringstream out;
@@ -127,7 +44,7 @@ std::string figures(uint64_t needed, uint64_t available) {
   return out.str();
 }
 
-// Sequence entries that name no pattern, and notes that the dialect cannot store.
+// Sequence entries that name no pattern, and notes that the engine cannot store.
 void check_songs(const MusicState& state, const TablePlan& plan, Problems* problems) {
   for (const SequencePlan& sequence : plan.sequences) {
     const auto found = state.songs.find(sequence.title);
@@ -144,12 +61,12 @@ void check_songs(const MusicState& state, const TablePlan& plan, Problems* probl
       problems->push_back({true, out.str()});
     }
     // The title engine's notes are checked with its other rules (check_title_table).
-    if (!state.dialect.for_table(*plan.owner).uses_pitch_table()) continue;
+    if (!state.engine.for_table(*plan.owner).uses_pitch_table()) continue;
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         const std::vector<Note>& notes = song.patterns()[p].notes(channel);
         for (size_t i = 0; i < notes.size(); ++i) {
-          const std::string why = state.dialect.unstorable(notes[i], channel);
+          const std::string why = state.engine.unstorable(notes[i], channel);
           if (why.empty()) continue;
           std::ostringstream out;
           out << "Cannot write song " << sequence.title << ": pattern " << p + 1 << ", channel "
@@ -195,7 +112,7 @@ void check_channel_offsets(const TablePlan& plan, Problems* problems) {
     for (int channel = 0; channel < 4; ++channel) {
       if (channel > 0 && pattern.channel_bytes[channel] != 0 && offset > kChannelOffsetLimit) {
         std::ostringstream out;
-        out << table_text(plan) << ": " << pattern_text(pattern)
+        out << table_text(plan) << ": " << pattern_text(pattern.title, pattern.number)
             << " does not fit the one-byte offset of its channel " << channel << ": "
             << kBefore[channel] << " " << offset << " bytes, and " << kChannelOffsetLimit
             << " are available";
@@ -305,7 +222,7 @@ std::vector<LayoutProblem> check_layout(const MusicState& state, const Layout& l
     check_head(plan, &problems);
     check_channel_offsets(plan, &problems);
     check_bank(plan, &problems);
-    if (!state.dialect.for_table(*plan.owner).uses_pitch_table()) {
+    if (!state.engine.for_table(*plan.owner).uses_pitch_table()) {
       check_title_table(state, plan, &problems);
     }
   }

@@ -13,18 +13,19 @@
 // Example: TownTheme's second pattern made one note shorter is written over its own note
 // bytes with the same record; the byte it no longer needs becomes 0xff, and nothing else
 // of the table changes.
+//
+// Which patterns keep their records, and where the others' note data goes, is
+// kept_patterns.h; piece_allocator.h hands out the room.
 #include <algorithm>
-#include <map>
 #include <optional>
-#include <sstream>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "ostinato/layout/layout.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/music_reader.h"
-#include "ostinato/layout/room.h"
+#include "ostinato/layout/kept_patterns.h"
+#include "ostinato/layout/layout.h"
+#include "ostinato/layout/piece_allocator.h"
 
 namespace ostinato {
 
@@ -33,131 +34,17 @@ namespace {
 // The slots, sequences and records of a table lie at offsets 0 to 254 (check_head).
 constexpr uint32_t kHeadEnd = 255;
 
-// The song of title in songs; the empty song when there is none.
-const Song& song_in(const SongMap& songs, SongTitle title) {
-  static const Song* const kNoSong = new Song();
-  const auto found = songs.find(title);
-  return found != songs.end() ? found->second : *kNoSong;
-}
-
 // The bytes of a that are not in b.
 ByteSet minus(ByteSet a, const ByteSet& b) {
   a.remove(b);
   return a;
 }
 
-// The bytes of a within limit.
-ByteSet within(const ByteSet& a, const Region& limit) {
-  ByteSet bounds;
-  bounds.add(limit);
-  return a.intersection(bounds);
-}
-
-// The size bytes from at on.
-Region piece_at(Address at, uint64_t size) {
-  return Region{at, at + static_cast<int64_t>(size)};
-}
-
-// The bytes of a record as read, and each of its channels.
-void add_record(const RecordRead& record, ByteSet* bytes) {
-  bytes->add(record.record);
-  for (const Region& channel : record.channels) bytes->add(channel);
-}
-
-// Hands out the bytes of a table's room, piece by piece, keeping the span of the table
-// such that the next load reads it as its own.
-class Allocator {
- public:
-  // available: the bytes that pieces may take; room: the bytes the table may take at all
-  // (its own and free room); taken: other structures' bytes; span: the table's span now.
-  Allocator(ByteSet available, const ByteSet& room, const ByteSet& taken, Region span)
-      : available_(std::move(available)), room_(&room), taken_(&taken), span_(span) {}
-
-  // Takes the size bytes from at on when each of them is available and the table may
-  // reach them; true then.
-  bool take_at(Address at, uint64_t size) {
-    const Region piece = piece_at(at, size);
-    if (!available_.missing_from(piece).empty() || !reachable(piece)) return false;
-    take(piece);
-    return true;
-  }
-
-  // Takes the size bytes at the start of the smallest run of available bytes within limit
-  // that holds them (the lowest of equal ones) and that the table may reach; the runs
-  // within the table's span come first. None when no run does.
-  std::optional<Address> take_best(uint64_t size, const Region& limit) {
-    const Region inside{std::max(limit.begin, span_.begin), std::min(limit.end, span_.end)};
-    for (const Region& bounds : {inside, limit}) {
-      std::vector<Region> runs = within(available_, bounds).runs();
-      std::stable_sort(runs.begin(), runs.end(), [](const Region& a, const Region& b) {
-        return a.size() < b.size();
-      });
-      for (const Region& run : runs) {
-        if (run.size() < size) continue;
-        const Region piece = piece_at(run.begin, size);
-        if (!reachable(piece)) continue;
-        take(piece);
-        return run.begin;
-      }
-    }
-    return std::nullopt;
-  }
-
-  // Makes bytes available again (a reserved piece that turned out not to be kept).
-  void release(const Region& bytes) { available_.add(bytes); }
-
- private:
-  // Whether the table may take piece: it lies within the span, or every byte between the
-  // span and it is room or another structure's.
-  bool reachable(const Region& piece) const {
-    if (span_.empty() || (span_.begin <= piece.begin && piece.end <= span_.end)) return true;
-    const Region gap = piece.end <= span_.begin ? Region{piece.end, span_.begin}
-                                                : Region{span_.end, piece.begin};
-    for (const Region& run : room_->missing_from(gap).runs()) {
-      if (!taken_->missing_from(run).empty()) return false;
-    }
-    return true;
-  }
-
-  void take(const Region& piece) {
-    available_.remove(piece);
-    span_.add(piece.begin, piece.size());
-  }
-
-  ByteSet available_;
-  const ByteSet* room_;
-  const ByteSet* taken_;
-  Region span_;
-};
-
-// What becomes of one pattern of the new songs.
-struct Choice {
-  SongTitle title = SongTitle::kNone;
-  size_t number = 0;
-  const Pattern* pattern = nullptr;
-  bool kept = false;            // an unchanged pattern as loaded: its record stays
-  Byte record;                  // its record's offset from the table
-  std::optional<Byte> home;     // the record of the pattern it replaces, to try first
-  // A written pattern's note bytes, channel by channel, and where each channel lies.
-  std::array<std::vector<Byte>, 4> channels;
-  std::array<uint64_t, 4> channel_bytes = {};
-  std::array<Address, 4> where = {};
-  Address notes;  // channel 0's first byte
-  std::vector<std::pair<Address, std::vector<Byte>>> writes;  // the runs that change
-};
-
-// "TownTheme pattern 2".
-std::string pattern_name(SongTitle title, size_t number) {
-  std::ostringstream out;
-  out << title << " pattern " << number + 1;
-  return out.str();
-}
-
 }  // namespace
 
 bool songs_changed(const MusicState& state, int row) {
   for (SongTitle title : kSongTables[row].titles()) {
-    if (song_in(state.songs, title) != song_in(state.songs_at_load, title)) return true;
+    if (song_or_empty(state.songs, title) != song_or_empty(state.songs_at_load, title)) return true;
   }
   return false;
 }
@@ -173,22 +60,11 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
   if (!songs_changed(state, row)) return result;
   result.outcome = KeptTable::Outcome::kNoRoom;
 
-  // The slot that each title's pieces were read through, and what each record held.
+  // The slot that each title's pieces were read through.
   const auto slot_of = [&pieces](SongTitle title) -> const SlotRead& {
     return pieces.slots[title_info(title).slot];
   };
-  std::map<Byte, const Pattern*> loaded_patterns;
-  for (SongTitle title : titles) {
-    const SlotRead& slot = slot_of(title);
-    const Song& at_load = song_in(state.songs_at_load, title);
-    for (size_t j = 0; j < slot.records.size() && j < at_load.patterns().size(); ++j) {
-      loaded_patterns.emplace(slot.records[j], &at_load.patterns()[j]);
-    }
-  }
-  const auto record_of = [&pieces](Byte offset) -> const RecordRead* {
-    const auto found = pieces.records.find(offset);
-    return found != pieces.records.end() ? &found->second : nullptr;
-  };
+  const auto record_of = [&pieces](Byte offset) { return record_at(pieces, offset); };
 
   // What stays: the slot bytes, the slots that play no title of the new songs (or that
   // played another sequence than their title's first slot) with all they name, and every
@@ -212,54 +88,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
       break;
     }
   }
-  // A record stays only if its bytes still read as its pattern through the rebuilt pitch
-  // table: a slot that a new pitch takes may have been one of two that held a pitch.
-  const MusicReader reader = MusicReader(state.image, state.pitch_lut, state.dialect).quietly();
-  const auto reads_as = [&](Byte record, const Pattern& pattern) {
-    return reader.read_pattern(table + record.value(), nullptr) == pattern;
-  };
-  std::vector<Choice> choices;
-  for (SongTitle title : titles) {
-    const SlotRead& slot = slot_of(title);
-    const Song& song = song_in(state.songs, title);
-    const Song& at_load = song_in(state.songs_at_load, title);
-    // Two patterns of one song never share a record: read back, they would be one.
-    std::vector<Byte> used;
-    const auto unused = [&used](Byte record) {
-      return std::find(used.begin(), used.end(), record) == used.end();
-    };
-    for (size_t j = 0; j < song.patterns().size(); ++j) {
-      Choice choice;
-      choice.title = title;
-      choice.number = j;
-      choice.pattern = &song.patterns()[j];
-      if (j < slot.records.size()) choice.home = slot.records[j];
-      if (choice.home && j < at_load.patterns().size() && unused(*choice.home) &&
-          *choice.pattern == at_load.patterns()[j] && reads_as(*choice.home, *choice.pattern)) {
-        choice.kept = true;
-        choice.record = *choice.home;
-      }
-      // The same pattern elsewhere in the table, its own song's first.
-      for (int pass = 0; pass < 2 && !choice.kept; ++pass) {
-        for (const auto& entry : loaded_patterns) {
-          const bool own_song = std::find(slot.records.begin(), slot.records.end(),
-                                          entry.first) != slot.records.end();
-          if (own_song != (pass == 0) || !unused(entry.first) ||
-              *entry.second != *choice.pattern || !reads_as(entry.first, *choice.pattern)) {
-            continue;
-          }
-          choice.kept = true;
-          choice.record = entry.first;
-          break;
-        }
-      }
-      if (choice.kept) {
-        used.push_back(choice.record);
-        if (const RecordRead* read = record_of(choice.record)) add_record(*read, &kept);
-      }
-      choices.push_back(std::move(choice));
-    }
-  }
+  std::vector<PatternChoice> choices = choose_patterns(state, row, &kept);
 
   // Each title's sequence as loaded is held back until the records are placed: it stays
   // if its bytes come out the same.
@@ -270,7 +99,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
   }
   ByteSet reserved = kept;
   reserved.add(sequences_at_load);
-  Allocator allocator(minus(room, reserved), room, taken, own.span());
+  PieceAllocator allocator(minus(room, reserved), room, taken, own.span());
   const Region head{table + 8, table + static_cast<int64_t>(kHeadEnd)};
   const auto in_head = [](Byte offset, uint64_t size) {
     return offset.value() >= 8 && offset.value() + size <= kHeadEnd;
@@ -278,7 +107,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
 
   // The records of the written patterns: where they were, else the best free bytes.
   for (int pass = 0; pass < 2; ++pass) {
-    for (Choice& choice : choices) {
+    for (PatternChoice& choice : choices) {
       if (choice.kept || choice.record.value() != 0) continue;
       const uint64_t size = static_cast<uint64_t>(choice.pattern->meta_data_size());
       if (pass == 0) {
@@ -299,7 +128,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
   {
     size_t next = 0;
     for (SongTitle title : titles) {
-      const Song& song = song_in(state.songs, title);
+      const Song& song = song_or_empty(state.songs, title);
       std::vector<Byte> offsets;
       offsets.reserve(song.sequence().size());
       for (Byte entry : song.sequence()) {
@@ -346,130 +175,8 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
     }
   }
 
-  // The note data of the written patterns. A pattern that replaces one keeps each
-  // channel whose bytes come out the same where it was, and writes each other one over
-  // its old bytes when they hold it, else in free bytes within reach of channel 0 (an
-  // offset of 1 to 255 bytes); channel 0 must stay where it was for that. Otherwise the
-  // four channels go together, to where the old notes began or to the best free bytes
-  // of the music bank.
-  const NoteCodec codec(state.pitch_lut, state.dialect);
-  for (Choice& choice : choices) {
-    if (choice.kept) continue;
-    const NoteClock clock = state.dialect.clock(state.image, choice.pattern->tempo());
-    const std::vector<Byte> all =
-        encode_note_data(codec, *choice.pattern, clock, &choice.channel_bytes);
-    size_t at = 0;
-    for (size_t c = 0; c < 4; ++c) {
-      choice.channels[c].assign(all.begin() + static_cast<int64_t>(at),
-                                all.begin() + static_cast<int64_t>(at + choice.channel_bytes[c]));
-      at += choice.channel_bytes[c];
-    }
-  }
-  const auto holds_bytes = [&state](const Region& region, const std::vector<Byte>& bytes) {
-    if (region.size() != bytes.size()) return false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (state.image.getc(region.begin + static_cast<int64_t>(i)) != bytes[i]) return false;
-    }
-    return true;
-  };
-  // Places choice's channels over the record it replaces: first each channel whose bytes
-  // come out the same, where it is; then channel 0 where it was; then each other channel
-  // where it was, else within reach of channel 0. False, with nothing taken, when one of
-  // them finds no place.
-  const auto place_channels = [&](Choice& choice, const RecordRead& replaced) {
-    const Allocator before = allocator;
-    std::array<Address, 4> where = {};
-    std::array<bool, 4> same = {};
-    std::vector<std::pair<Address, std::vector<Byte>>> writes;
-    std::vector<std::string> moves;
-    const auto fail = [&]() {
-      allocator = before;
-      return false;
-    };
-    for (size_t c = 0; c < 4; ++c) {
-      const std::vector<Byte>& bytes = choice.channels[c];
-      same[c] = !bytes.empty() && holds_bytes(replaced.channels[c], bytes);
-      if (!same[c]) continue;
-      if (!allocator.take_at(replaced.channels[c].begin, bytes.size())) return fail();
-      where[c] = replaced.channels[c].begin;
-    }
-    for (size_t c = 0; c < 4; ++c) {
-      const std::vector<Byte>& bytes = choice.channels[c];
-      if (bytes.empty() || same[c]) continue;
-      const Region old = replaced.channels[c];
-      if (!old.empty() && allocator.take_at(old.begin, bytes.size())) {
-        where[c] = old.begin;
-      } else if (c != 0) {
-        const Address base = where[0];
-        const std::optional<Address> found =
-            allocator.take_best(bytes.size(), Region{base + 1, base + 0x100});
-        if (!found) return fail();
-        where[c] = *found;
-        std::ostringstream move;
-        move << pattern_name(choice.title, choice.number) << ": channel " << c;
-        if (old.empty()) {
-          move << " goes to " << where[c];
-        } else {
-          move << " moves from " << old.begin << " to " << where[c];
-        }
-        moves.push_back(move.str());
-      } else {
-        return fail();
-      }
-      writes.push_back({where[c], bytes});
-    }
-    // Every other channel within reach of channel 0.
-    for (size_t c = 1; c < 4; ++c) {
-      if (choice.channels[c].empty()) continue;
-      if (where[c] <= where[0] || where[c].value() - where[0].value() > 0xff) return fail();
-    }
-    choice.writes = std::move(writes);
-    for (std::string& move : moves) result.moves.push_back(std::move(move));
-    choice.where = where;
-    choice.notes = where[0];
-    return true;
-  };
-  for (int pass = 0; pass < 2; ++pass) {
-    for (Choice& choice : choices) {
-      if (choice.kept || choice.notes.value() != 0) continue;
-      const RecordRead* replaced = choice.home ? record_of(*choice.home) : nullptr;
-      const bool has_home = replaced != nullptr && !replaced->channels[0].empty();
-      if (pass == 0) {
-        if (has_home) place_channels(choice, *replaced);
-        continue;
-      }
-      std::vector<Byte> all;
-      for (const std::vector<Byte>& bytes : choice.channels) {
-        all.insert(all.end(), bytes.begin(), bytes.end());
-      }
-      // Together, the offsets of channels 1 to 3 are the bytes before them.
-      if (choice.channel_bytes[0] + choice.channel_bytes[1] + choice.channel_bytes[2] > 0xff) {
-        return result;
-      }
-      std::optional<Address> at;
-      if (has_home && allocator.take_at(replaced->channels[0].begin, all.size())) {
-        at = replaced->channels[0].begin;
-      } else {
-        at = allocator.take_best(all.size(), kMusicBank);
-        if (!at) return result;
-        std::ostringstream move;
-        move << pattern_name(choice.title, choice.number) << ": its note data ";
-        if (has_home) {
-          move << "moves from " << replaced->channels[0].begin << " to " << *at;
-        } else {
-          move << "goes to " << *at;
-        }
-        result.moves.push_back(move.str());
-      }
-      choice.notes = *at;
-      uint64_t offset = 0;
-      for (size_t c = 0; c < 4; ++c) {
-        choice.where[c] = choice.channels[c].empty() ? Address(0) : *at + static_cast<int64_t>(offset);
-        offset += choice.channel_bytes[c];
-      }
-      choice.writes = {{*at, all}};
-    }
-  }
+  // The note data of the written patterns (place_note_data).
+  if (!place_note_data(state, pieces, &allocator, &choices, &result.moves)) return result;
 
   // The plan: every piece where it is, those that changed marked to be written.
   TablePlan& plan = result.plan;
@@ -495,7 +202,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
     head_size = std::max<uint64_t>(head_size, sequence.offset.value() + sequence.bytes.size());
     bytes.add(table + sequence.offset.value(), sequence.bytes.size());
   }
-  for (const Choice& choice : choices) {
+  for (const PatternChoice& choice : choices) {
     PatternPlan pattern{};
     pattern.title = choice.title;
     pattern.number = choice.number;
@@ -537,8 +244,8 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
         bytes.add(channel);
       }
       // A record whose bytes come out the same is not written again.
-      pattern.write_metadata = !holds_bytes(piece_at(record, pattern.metadata.size()),
-                                            pattern.metadata);
+      pattern.write_metadata = !image_holds(
+          state.image, piece_at(record, pattern.metadata.size()), pattern.metadata);
     }
     bytes.add(record, pattern.metadata.size());
     head_size = std::max<uint64_t>(head_size, choice.record.value() + pattern.metadata.size());

@@ -21,7 +21,7 @@ namespace {
 std::string first_use(const MusicState& state, Pitch pitch) {
   std::vector<SongTitle> titles;
   for (const auto& entry : state.songs) {
-    if (state.dialect.handles(entry.first)) titles.push_back(entry.first);
+    if (state.engine.handles(entry.first)) titles.push_back(entry.first);
   }
   std::sort(titles.begin(), titles.end());
   for (SongTitle title : titles) {
@@ -29,7 +29,7 @@ std::string first_use(const MusicState& state, Pitch pitch) {
     for (size_t p = 0; p < patterns.size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         for (const Note& note : patterns[p].notes(channel)) {
-          if (state.dialect.stored_pitch(note.pitch()) != pitch) continue;
+          if (state.engine.stored_pitch(note.pitch()) != pitch) continue;
           std::ostringstream out;
           out << " (first used by " << title << " pattern " << p + 1;
           const uint64_t line = state.text_lines.line(title, p, channel);

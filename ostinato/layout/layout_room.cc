@@ -42,14 +42,14 @@ std::string no_free_run(const MusicState& state, const TablePlan& plan,
 }  // namespace
 
 // A table written where it was loaded from, over bytes that its songs did not take then.
-// For the game's own image (Dialect::grows_into_free_space_only) the bytes of a table
+// For the game's own image (Engine::grows_into_free_space_only) the bytes of a table
 // outside its footprint, grown or moved, must be free space that nothing else uses.
 void check_footprints(const MusicState& state, const Layout& layout,
                       std::vector<LayoutProblem>* problems) {
   for (const TablePlan& plan : layout.tables) {
     const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
     const std::string table = table_text(*plan.owner, plan.table);
-    if (state.dialect.grows_into_free_space_only()) {
+    if (state.engine.grows_into_free_space_only()) {
       const std::vector<UsedBytes> used = used_by_others(state, layout, plan.owner);
       const std::string refusal = room_refusal(state.image, table, plan.bytes,
                                                state.owned[plan.owner - kSongTables.data()], used);

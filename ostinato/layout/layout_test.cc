@@ -1,6 +1,7 @@
-// Tests of the layout check that a save makes before it writes anything: each limit met
-// exactly and crossed by one, the overlaps, the footprint warning, and that a refused save
-// leaves the image and the output file alone.
+// Tests of the layout check that a commit makes before it writes anything, at the layout's
+// interface (a MusicState of an image's decoded music): each limit met exactly and crossed
+// by one, the overlaps, the footprint warning, and that a refused commit logs every
+// refusal. (That a refused save writes nothing: rom_commit_test.cc.)
 #include "ostinato/layout/layout.h"
 
 #include <functional>
@@ -11,14 +12,13 @@
 #include "absl/log/globals.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "ostinato/layout/loaded_music.h"
 #include "ostinato/music/credits.h"
-#include "ostinato/rom.h"
-#include "testing/credits_builder.h"
-#include "testing/loaded_rom.h"
+#include "testing/blank_image.h"
+#include "testing/decoded_image.h"
 #include "testing/log_capture.h"
 #include "testing/pitches.h"
 #include "testing/rom_builder.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
@@ -27,7 +27,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using SongTitle = Rom::SongTitle;
+using test::blank_image;
+using test::DecodedImage;
 
 using test::kC4;
 
@@ -46,31 +47,26 @@ Song make_song(const std::vector<Pattern>& patterns, const std::vector<uint8_t>&
   return song;
 }
 
-// An image with the five loaders ending in JMPs, no music (every song empty: the tables
-// need 13 or 14 bytes, the great palace's 16) and credits of nine empty entries packed
-// at 0x15259 (72 bytes, which a save writes back).
-test::RomBuilder blank_image() {
-  test::RomBuilder b;
-  b.standard_loaders().jumps_after_loaders();
-  test::credits_packed(b, test::kCreditsTable, Credits());
-  return b;
-}
+// The loaders of the five tables, in table order.
+constexpr Address kOverworldLoader = kSongTables[1].loader;
+constexpr Address kTownLoader = kSongTables[2].loader;
+constexpr Address kPalaceLoader = kSongTables[3].loader;
+constexpr Address kGreatPalaceLoader = kSongTables[4].loader;
 
 class LayoutTest : public ::testing::Test {
  protected:
-  // A Rom of image, loaded without its loading messages.
-  std::unique_ptr<Rom> load(const test::RomBuilder& image) {
-    image.write(dir_.file("in.nes"));
+  // The music of image, decoded without its loading messages.
+  static DecodedImage load(const test::RomBuilder& image) {
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-    auto rom = std::make_unique<Rom>(test::load_file(dir_.file("in.nes")));
+    DecodedImage rom = test::decoded(image.file_bytes());
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
     return rom;
   }
 
   // The messages of the problems that check_commit finds, refusals or warnings.
-  static std::vector<std::string> problems(Rom& rom, bool refusals) {
+  static std::vector<std::string> problems(const DecodedImage& rom, bool refusals) {
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-    const absl::StatusOr<LayoutCheck> check_or = check_commit(rom);
+    const absl::StatusOr<LayoutCheck> check_or = check_commit(rom.state());
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
     std::vector<std::string> messages;
     if (!check_or.ok()) {
@@ -84,20 +80,18 @@ class LayoutTest : public ::testing::Test {
     EXPECT_EQ(check.refused(), refusals && !messages.empty());
     return messages;
   }
-
-  test::TempDir dir_;
 };
 
 struct Case {
   const char* what;
-  std::function<void(Rom&)> change;
+  std::function<void(DecodedImage&)> change;
   std::vector<std::string> refusals;
 };
 
 // Moves the table of loader to the CPU address, quietly.
-void move(Rom& rom, Address loader, uint32_t address) {
+void move(DecodedImage& rom, Address loader, uint32_t address) {
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-  EXPECT_TRUE(rom.move_song_table(loader, Address(address)).ok());
+  EXPECT_TRUE(rom.music.move_table(&rom.image, loader, Address(address)).ok());
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
 }
 
@@ -109,28 +103,30 @@ const std::vector<Case>& cases() {
       // The town table's head: 8 slot bytes, TownIntro 1, TownTheme 3, HouseTheme 1,
       // TownItemFanfare 1, the empty sequence 1, 40 records of 6: 255.
       {"slots, sequences and metadata in exactly 255 bytes",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song(forty_patterns(), {0, 1});
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] = make_song(forty_patterns(), {0, 1});
        },
        {}},
       {"one sequence entry more: 256",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song(forty_patterns(), {0, 1, 2});
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] = make_song(forty_patterns(), {0, 1, 2});
        },
        {"Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table, "
         "sequences and metadata need 256 bytes, and 255 are available; the metadata of "
         "TownTheme pattern 40 is the first that does not fit"}},
       // A sequence of 255 entries is itself allowed, but it cannot fit with the rest.
       {"a sequence of 255 entries",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(1)}, std::vector<uint8_t>(255));
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(1)}, std::vector<uint8_t>(255));
        },
        {"Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table, "
         "sequences and metadata need 274 bytes, and 255 are available; the sequence of "
         "TownTheme is the first that does not fit"}},
       {"a sequence of 256 entries",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(1)}, std::vector<uint8_t>(256));
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(1)}, std::vector<uint8_t>(256));
        },
        {"Song table Town at 0x01a3ca: the sequence of TownTheme has 256 entries, and a "
         "sequence holds at most 255",
@@ -139,101 +135,113 @@ const std::vector<Case>& cases() {
         "TownTheme is the first that does not fit"}},
       // Channel offsets: channel 0 takes its notes and an end byte.
       {"channel 1 at offset 255",
-       [](Rom& rom) { rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(254, 1)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(254, 1)}, {0});
+       },
        {}},
       {"channel 1 at offset 256",
-       [](Rom& rom) { rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(255, 1)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(255, 1)}, {0});
+       },
        {"Song table Town at 0x01a3ca: TownTheme pattern 1 does not fit the one-byte offset of "
         "its channel 1: channel 0 needs 256 bytes, and 255 are available"}},
       {"channel 2 at offset 255",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(200, 54, 1)}, {0});
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(200, 54, 1)}, {0});
        },
        {}},
       // The second pattern breaks the rule, and the message names it.
       {"channel 2 at offset 256",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) =
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
              make_song({notes_pattern(1), notes_pattern(200, 55, 1)}, {0, 1});
        },
        {"Song table Town at 0x01a3ca: TownTheme pattern 2 does not fit the one-byte offset of "
         "its channel 2: channels 0 and 1 need 256 bytes, and 255 are available"}},
       {"channel 3 at offset 255",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(100, 100, 54, 1)}, {0});
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(100, 100, 54, 1)}, {0});
        },
        {}},
       {"channel 3 at offset 256",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(100, 100, 55, 1)}, {0});
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(100, 100, 55, 1)}, {0});
        },
        {"Song table Town at 0x01a3ca: TownTheme pattern 1 does not fit the one-byte offset of "
         "its channel 3: channels 0 to 2 need 256 bytes, and 255 are available"}},
       // Channels 0 to 2 may take more than 255 bytes when channel 3 is empty.
       {"no channel 3 behind 256 bytes",
-       [](Rom& rom) {
-         rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(100, 100, 55)}, {0});
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(100, 100, 55)}, {0});
        },
        {}},
       // The great palace table at CPU 0xff00: a head of 23 bytes, then the note data.
       {"note data up to 0x1ffff",
-       [](Rom& rom) {
-         move(rom, Rom::kGreatPalaceLoader, 0xff00);
-         rom.song(SongTitle::kFinalBossTheme) = make_song({notes_pattern(232)}, {0});
+       [](DecodedImage& rom) {
+         move(rom, kGreatPalaceLoader, 0xff00);
+         rom.music.songs[SongTitle::kFinalBossTheme] = make_song({notes_pattern(232)}, {0});
        },
        {}},
       {"note data up to 0x20000",
-       [](Rom& rom) {
-         move(rom, Rom::kGreatPalaceLoader, 0xff00);
-         rom.song(SongTitle::kFinalBossTheme) = make_song({notes_pattern(233)}, {0});
+       [](DecodedImage& rom) {
+         move(rom, kGreatPalaceLoader, 0xff00);
+         rom.music.songs[SongTitle::kFinalBossTheme] = make_song({notes_pattern(233)}, {0});
        },
        {"Song table GreatPalace at 0x01ff00 does not fit the music bank: it needs 257 bytes, "
         "and 256 are available up to 0x01ffff, the last address a note-data pointer reaches; "
         "the note data of FinalBossTheme pattern 1 is the first that does not fit"}},
       // The town table has 613 bytes up to the palace table: a head of 20, then the notes.
       {"the town table up to the palace table",
-       [](Rom& rom) { rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(592)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(592)}, {0});
+       },
        {}},
       {"the town table one byte into the palace table",
-       [](Rom& rom) { rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(593)}, {0}); },
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kTownTheme] =
+             make_song({notes_pattern(593)}, {0});
+       },
        {"Song table Town at 0x01a3ca runs into song table Palace (0x01a62f-0x01a63c), which is "
         "written after it: it needs 614 bytes, and 613 are available; the note data of "
         "TownTheme pattern 1 is the first that does not fit"}},
       {"the palace table moved right behind the town table",
-       [](Rom& rom) { move(rom, Rom::kPalaceLoader, 0xa3d7); },
+       [](DecodedImage& rom) { move(rom, kPalaceLoader, 0xa3d7); },
        {}},
       {"the palace table moved onto the town table's last byte",
-       [](Rom& rom) { move(rom, Rom::kPalaceLoader, 0xa3d6); },
+       [](DecodedImage& rom) { move(rom, kPalaceLoader, 0xa3d6); },
        {"Song table Town at 0x01a3ca runs into song table Palace (0x01a3d6-0x01a3e3), which is "
         "written after it: it needs 13 bytes, and 12 are available; the empty sequence is the "
         "first that does not fit"}},
       // Told from the lower table, here the one written later.
       {"the palace table moved below the town table, into it",
-       [](Rom& rom) { move(rom, Rom::kPalaceLoader, 0xa3c0); },
+       [](DecodedImage& rom) { move(rom, kPalaceLoader, 0xa3c0); },
        {"Song table Palace at 0x01a3c0 runs into song table Town (0x01a3ca-0x01a3d6), which is "
         "written before it: it needs 14 bytes, and 10 are available; the sequence of "
         "BossTheme is the first that does not fit"}},
       {"two tables at one address",
-       [](Rom& rom) { move(rom, Rom::kTownLoader, 0xa000); },
+       [](DecodedImage& rom) { move(rom, kTownLoader, 0xa000); },
        {"Song table Overworld at 0x01a000 runs into song table Town (0x01a000-0x01a00c), which "
         "is written after it: it needs 13 bytes, and 0 are available; the song table is the "
         "first that does not fit"}},
       // The rebuilt pitch table of an image without notes: two rests, 4 bytes.
       {"the town table right before the pitch table",
-       [](Rom& rom) { move(rom, Rom::kTownLoader, 0x9182); },
+       [](DecodedImage& rom) { move(rom, kTownLoader, 0x9182); },
        {}},
       {"the town table one byte into the pitch table",
-       [](Rom& rom) { move(rom, Rom::kTownLoader, 0x9183); },
+       [](DecodedImage& rom) { move(rom, kTownLoader, 0x9183); },
        {"Song table Town at 0x019183 runs into the pitch table (0x01918f-0x019192), which the "
         "same save writes: it needs 13 bytes, and 12 are available; the empty sequence is the "
         "first that does not fit"}},
       // The credits lie below the music bank, where no table can be read from.
       {"the town table right before the credits",
-       [](Rom& rom) { move(rom, Rom::kTownLoader, 0x524c); },
+       [](DecodedImage& rom) { move(rom, kTownLoader, 0x524c); },
        {"Song table Town at 0x01524c lies outside the music bank (0x018000-0x01ffff), which the "
         "loader's operand names: give a CPU address from 0x8000 to 0xffff"}},
       {"the town table one byte into the credits",
-       [](Rom& rom) { move(rom, Rom::kTownLoader, 0x524d); },
+       [](DecodedImage& rom) { move(rom, kTownLoader, 0x524d); },
        {"Song table Town at 0x01524d lies outside the music bank (0x018000-0x01ffff), which the "
         "loader's operand names: give a CPU address from 0x8000 to 0xffff",
         "Song table Town at 0x01524d runs into the credits (0x015259-0x0152a0), which the same "
@@ -241,19 +249,19 @@ const std::vector<Case>& cases() {
         "that does not fit"}},
       // The overworld loader code: 11 bytes before its LDA at 0x19b90 up to its JMP.
       {"the town table right before the overworld loader code",
-       [](Rom& rom) { move(rom, Rom::kTownLoader, 0x9b78); },
+       [](DecodedImage& rom) { move(rom, kTownLoader, 0x9b78); },
        {}},
       {"the town table one byte into the overworld loader code",
-       [](Rom& rom) { move(rom, Rom::kTownLoader, 0x9b79); },
+       [](DecodedImage& rom) { move(rom, kTownLoader, 0x9b79); },
        {"Song table Town at 0x019b79 runs into the Overworld loader code (0x019b85-0x019b93): "
         "it needs 13 bytes, and 12 are available; the empty sequence is the first that does "
         "not fit"}},
       {"songs that cannot be written",
-       [](Rom& rom) {
-         rom.song(SongTitle::kBossTheme) = make_song({notes_pattern(1)}, {0, 1});
-         rom.song(SongTitle::kBossTheme)
+       [](DecodedImage& rom) {
+         rom.music.songs[SongTitle::kBossTheme] = make_song({notes_pattern(1)}, {0, 1});
+         rom.music.songs[SongTitle::kBossTheme]
              .add_pattern(Pattern(Byte(0x18), {Note(kC4, 24)}, {}, {}, {Note(kC4, 25)}));
-         rom.song(SongTitle::kBossTheme).append_sequence(Byte(5));
+         rom.music.songs[SongTitle::kBossTheme].append_sequence(Byte(5));
        },
        {"Cannot write song BossTheme: sequence entry 3 names pattern 6, but the song has 2 "
         "patterns",
@@ -266,38 +274,20 @@ const std::vector<Case>& cases() {
 TEST_F(LayoutTest, EachLimitMetAndCrossed) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<Rom> rom = load(blank_image());
-    c.change(*rom);
-    EXPECT_THAT(problems(*rom, /*refusals=*/true), ElementsAreArray(c.refusals));
+    DecodedImage rom = load(blank_image());
+    c.change(rom);
+    EXPECT_THAT(problems(rom, /*refusals=*/true), ElementsAreArray(c.refusals));
   }
-}
-
-// A refused save is stopped before the image or the file is written: a new file is not
-// made, an existing one keeps its bytes, and so does the image.
-TEST_F(LayoutTest, ARefusedSaveWritesNothing) {
-  std::unique_ptr<Rom> rom = load(blank_image());
-  move(*rom, Rom::kTownLoader, 0xa000);
-  const std::string before = rom->file_bytes();
-  const std::string out = dir_.file("out.nes");
-  const absl::Status refused = rom->save(out);
-  EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
-  EXPECT_THAT(std::string(refused.message()),
-              HasSubstr("Song table Overworld at 0x01a000 runs into song table Town"));
-  EXPECT_FALSE(test::file_exists(out));
-  test::write_file(out, "earlier output");
-  EXPECT_THAT(std::string(rom->save(out).message()), HasSubstr("runs into song table Town"));
-  EXPECT_EQ(test::read_file(out), "earlier output");
-  EXPECT_EQ(rom->file_bytes(), before);
 }
 
 // Several refusals: all but the last at ERROR, after the warnings; the last is the error.
 TEST_F(LayoutTest, EveryRefusalIsLoggedTheLastOneReturned) {
-  std::unique_ptr<Rom> rom = load(blank_image());
-  move(*rom, Rom::kTownLoader, 0xa000);
-  move(*rom, Rom::kPalaceLoader, 0xa000);
+  DecodedImage rom = load(blank_image());
+  move(rom, kTownLoader, 0xa000);
+  move(rom, kPalaceLoader, 0xa000);
   absl::Status refused;
   std::vector<std::string> errors;
-  for (const std::string& line : test::logged([&] { refused = rom->save(dir_.file("o.nes")); })) {
+  for (const std::string& line : test::logged([&] { refused = rom.commit(); })) {
     if (line.rfind("E ", 0) == 0) errors.push_back(line);
   }
   EXPECT_THAT(errors,
@@ -310,45 +300,48 @@ TEST_F(LayoutTest, EveryRefusalIsLoggedTheLastOneReturned) {
 
 // Checking writes nothing into the image; the pitch table is rebuilt.
 TEST_F(LayoutTest, CheckingChangesNothing) {
-  std::unique_ptr<Rom> rom = load(blank_image());
-  rom->song(SongTitle::kTownTheme) = make_song({notes_pattern(3)}, {0});
-  std::vector<Byte> before(Rom::kImageSize);
-  rom->read(before.data(), Address(0), before.size());
-  const PitchLUT loaded = rom->pitch_lut();
+  DecodedImage rom = load(blank_image());
+  rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(3)}, {0});
+  std::vector<Byte> before(Image::kSize);
+  rom.image.read(before.data(), Address(0), before.size());
+  const PitchLUT loaded = rom.music.pitch_lut;
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-  const absl::StatusOr<LayoutCheck> check_or = check_commit(*rom);
+  const absl::StatusOr<LayoutCheck> check_or = check_commit(rom.state());
   ASSERT_TRUE(check_or.ok()) << check_or.status();
   const LayoutCheck& check = *check_or;
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   EXPECT_FALSE(check.refused());
-  std::vector<Byte> after(Rom::kImageSize);
-  rom->read(after.data(), Address(0), after.size());
+  std::vector<Byte> after(Image::kSize);
+  rom.image.read(after.data(), Address(0), after.size());
   EXPECT_TRUE(before == after);
-  // The check plans through the table that a save would rebuild, and leaves the Rom's.
+  // The check plans through the table that a commit would rebuild, and leaves the music's.
   EXPECT_EQ(check.pitch_table.size(), 3u);  // r, r and C4
-  EXPECT_EQ(rom->pitch_lut().entries(), loaded.entries());
+  EXPECT_EQ(rom.music.pitch_lut.entries(), loaded.entries());
 }
 
 // The footprint of a table is what its songs took at load. A saved image read back has
 // its tables exactly where they are written again: no warning; one note more in a song
 // that stays at its place, one warning; none for a table moved away.
 TEST_F(LayoutTest, AGrowingTableIsWrittenWithAWarning) {
+  std::string saved;
   {
-    std::unique_ptr<Rom> rom = load(blank_image());
-    rom->song(SongTitle::kTownTheme) = make_song({notes_pattern(3)}, {0});
+    DecodedImage first = load(blank_image());
+    first.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(3)}, {0});
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-    ASSERT_TRUE(rom->save(dir_.file("saved.nes")).ok());
+    ASSERT_TRUE(first.commit().ok());
     absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
+    saved = first.image.file_bytes();
   }
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kError);
-  Rom rom = test::load_file(dir_.file("saved.nes"));
+  DecodedImage rom = test::decoded(saved);
   absl::SetMinLogLevel(absl::LogSeverityAtLeast::kInfo);
   // Town: 8 slots, 5 sequence bytes, the empty sequence, one record, 4 note bytes.
-  EXPECT_EQ(rom.footprint(Rom::kTownLoader).table, Address(0x1a3ca));
-  EXPECT_EQ(rom.footprint(Rom::kTownLoader).bytes.to_string(), "0x01a3ca-0x01a3e1");
+  const Footprint& town = rom.music.footprints[song_table_index(kTownLoader)];
+  EXPECT_EQ(town.table, Address(0x1a3ca));
+  EXPECT_EQ(town.bytes.to_string(), "0x01a3ca-0x01a3e1");
   EXPECT_THAT(problems(rom, false), ElementsAre());
 
-  rom.song(SongTitle::kTownTheme) = make_song({notes_pattern(4)}, {0});
+  rom.music.songs[SongTitle::kTownTheme] = make_song({notes_pattern(4)}, {0});
   EXPECT_THAT(problems(rom, false),
               ElementsAre("Song table Town at 0x01a3ca grows past its footprint: its songs took "
                           "the bytes up to 0x01a3e1 when the image was loaded, and now take them "
@@ -356,7 +349,7 @@ TEST_F(LayoutTest, AGrowingTableIsWrittenWithAWarning) {
                           "game"));
   EXPECT_THAT(problems(rom, true), ElementsAre());
 
-  move(rom, Rom::kTownLoader, 0xb000);
+  move(rom, kTownLoader, 0xb000);
   EXPECT_THAT(problems(rom, false), ElementsAre());
 }
 
@@ -367,8 +360,8 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   // An LDA in the lead-in whose operand holds 0x4c, the loader, and a JMP behind it.
   b.bytes(0x19b85, {0xb9, 0x4c, 0x9f});
   b.bytes(0x19b93, {0xea, 0x4c, 0x00, 0x80});  // NOP, then the JMP at 0x19b94
-  std::unique_ptr<Rom> rom = load(b);
-  LoaderWalk walk = walk_loader_code(rom->image(), Rom::kOverworldLoader);
+  DecodedImage rom = load(b);
+  LoaderWalk walk = walk_loader_code(rom.image, kOverworldLoader);
   EXPECT_THAT(walk.lda_operands, ElementsAre(Address(0x19b86), Address(0x19b91)));
   EXPECT_TRUE(walk.at_jmp);
   EXPECT_EQ(walk.stop, Address(0x19b94));
@@ -379,7 +372,7 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   test::RomBuilder open = blank_image();
   open.bytes(0x19c4e, {0x00, 0x00, 0x00});
   rom = load(open);
-  walk = walk_loader_code(rom->image(), Rom::kGreatPalaceLoader);
+  walk = walk_loader_code(rom.image, kGreatPalaceLoader);
   EXPECT_FALSE(walk.at_jmp);
   EXPECT_EQ(walk.stop, Address(0x19c74));
   EXPECT_EQ(walk.code.end, Address(0x19c75));

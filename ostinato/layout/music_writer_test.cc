@@ -7,13 +7,13 @@
 #include "absl/log/scoped_mock_log.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
-#include "testing/loaded_rom.h"
+#include "ostinato/formats/music_format.h"
+#include "ostinato/layout/loaded_music.h"
+#include "testing/decoded_image.h"
 #include "testing/log_capture.h"
 #include "testing/music_builder.h"
 #include "testing/pitches.h"
 #include "testing/rom_builder.h"
-#include "testing/temp_dir.h"
 
 namespace ostinato {
 namespace {
@@ -21,7 +21,12 @@ namespace {
 using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using SongTitle = Rom::SongTitle;
+using test::DecodedImage;
+
+// The loaders of the overworld, town and palace tables.
+constexpr Address kOverworldLoader = kSongTables[1].loader;
+constexpr Address kTownLoader = kSongTables[2].loader;
+constexpr Address kPalaceLoader = kSongTables[3].loader;
 
 using test::kC2;
 using test::kC4;
@@ -34,9 +39,9 @@ std::vector<std::string> logged(const std::function<void()>& f) {
 }
 
 // count image bytes from a.
-std::vector<uint8_t> image_bytes(const Rom& rom, Address a, int count) {
+std::vector<uint8_t> image_bytes(const Image& image, Address a, int count) {
   std::vector<uint8_t> bytes;
-  for (int i = 0; i < count; ++i) bytes.push_back(rom.getc(a + i).value());
+  for (int i = 0; i < count; ++i) bytes.push_back(image.getc(a + i).value());
   return bytes;
 }
 
@@ -51,19 +56,30 @@ Song make_song(const std::vector<Pattern>& patterns, const std::vector<uint8_t>&
 // A pattern of tempo 0x18 whose channel 0 plays the one note.
 Pattern one_note(const Note& note) { return Pattern(Byte(0x18), {note}, {}, {}, {}); }
 
-// An empty Rom (its file does not exist): no songs, the initial table addresses, an image
-// of zeros. Its pitch table is rebuilt from songs that use C4 and A4: r, r, C4, A4.
+// Music decoded from nothing (as a Rom's whose file does not exist): no songs, the
+// initial table addresses, an image of zeros. Its pitch table is rebuilt from songs that
+// use C4 and A4: r, r, C4, A4.
 class WriteTest : public ::testing::Test {
  protected:
   WriteTest() {
-    rom_.song(SongTitle::kTownTheme) =
+    rom_.music.songs[SongTitle::kTownTheme] =
         make_song({one_note(Note(kC4, 24)), one_note(Note(kA4, 24))}, {});
-    EXPECT_TRUE(rom_.rebuild_pitch_lut().ok());
-    rom_.song(SongTitle::kTownTheme).clear();
+    EXPECT_TRUE(rom_.music.rebuild_pitch_lut().ok());
+    rom_.music.songs[SongTitle::kTownTheme].clear();
   }
 
-  test::TempDir dir_;
-  Rom rom_ = test::load_file(dir_.file("absent.nes"));
+  // The note byte of the music's engine through its pitch table.
+  NoteCodec codec() const { return NoteCodec(rom_.music.pitch_lut, rom_.music.engine); }
+  // Writes the table at table with the songs of titles, as planned.
+  void commit(Address table, const std::vector<SongTitle>& titles) {
+    rom_.music.commit_table(&rom_.image, table, titles);
+  }
+  // Moves the table of loader to the CPU address, quietly.
+  void move(Address loader, uint32_t address) {
+    logged([&] { EXPECT_TRUE(rom_.music.move_table(&rom_.image, loader, Address(address)).ok()); });
+  }
+
+  DecodedImage rom_ = test::undecoded();
 };
 
 TEST_F(WriteTest, EncodesNoteBytes) {
@@ -87,7 +103,9 @@ TEST_F(WriteTest, EncodesNoteBytes) {
       {{Note(kC2, 72)}, false, {Byte(0x40)}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(rom_.encode_note_data(c.notes, c.pad), c.bytes) << c.notes.size() << c.pad;
+    std::vector<Byte> bytes;
+    encode_channel(codec(), c.notes, c.pad, Pattern::kChannel0, &bytes);
+    EXPECT_EQ(bytes, c.bytes) << c.notes.size() << c.pad;
   }
 }
 
@@ -124,7 +142,7 @@ TEST_F(WriteTest, EncodesPatternsChannelByChannel) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> note_data;
-    for (Byte b : rom_.encode_pattern(c.pattern)) note_data.push_back(b.value());
+    for (Byte b : encode_note_data(codec(), c.pattern)) note_data.push_back(b.value());
     EXPECT_EQ(note_data, c.note_data) << c.what;
     const std::vector<Byte> metadata = encode_metadata(metadata_of(c.pattern, Address(0x1a3de)));
     ASSERT_EQ(metadata.size(), 6u) << c.what;
@@ -137,15 +155,15 @@ TEST_F(WriteTest, EncodesPatternsChannelByChannel) {
 
 TEST_F(WriteTest, LaysOutTheOverworldTable) {
   // Sequence lengths 3, 5, 2 and 1, one pattern of one quarter C4 per song.
-  rom_.song(SongTitle::kOverworldIntro) = make_song({one_note(Note(kC4, 96))}, {0, 0, 0});
-  rom_.song(SongTitle::kOverworldTheme) = make_song({one_note(Note(kC4, 96))}, {0, 0, 0, 0, 0});
-  rom_.song(SongTitle::kBattleTheme) = make_song({one_note(Note(kC4, 96))}, {0, 0});
-  rom_.song(SongTitle::kCaveItemFanfare) = make_song({one_note(Note(kC4, 96))}, {0});
+  rom_.music.songs[SongTitle::kOverworldIntro] = make_song({one_note(Note(kC4, 96))}, {0, 0, 0});
+  rom_.music.songs[SongTitle::kOverworldTheme] = make_song({one_note(Note(kC4, 96))}, {0, 0, 0, 0, 0});
+  rom_.music.songs[SongTitle::kBattleTheme] = make_song({one_note(Note(kC4, 96))}, {0, 0});
+  rom_.music.songs[SongTitle::kCaveItemFanfare] = make_song({one_note(Note(kC4, 96))}, {0});
   const Address table(0x1a000);
-  rom_.write(table, std::vector<Byte>(0x40, Byte(0xee)));
+  rom_.image.write(table, std::vector<Byte>(0x40, Byte(0xee)));
 
   EXPECT_THAT(logged([&] {
-                rom_.commit(table, {SongTitle::kOverworldIntro, SongTitle::kOverworldTheme,
+                commit(table, {SongTitle::kOverworldIntro, SongTitle::kOverworldTheme,
                                     SongTitle::kBattleTheme, SongTitle::kCaveItemFanfare});
               }),
               ElementsAre("Offset for next song: 0x08", "Offset for next song: 0x0c",
@@ -158,7 +176,7 @@ TEST_F(WriteTest, LaysOutTheOverworldTable) {
                           "Metadata:  0x01a01e  1832 a000 0000", "Note data: 0x01a032  c400",
                           "Metadata:  0x01a024  1834 a000 0000", "Note data: 0x01a034  c400",
                           "Metadata:  0x01a02a  1836 a000 0000", "Note data: 0x01a036  c400"));
-  EXPECT_THAT(image_bytes(rom_, table, 0x40),
+  EXPECT_THAT(image_bytes(rom_.image, table, 0x40),
               ElementsAreArray({
                   0x08, 0x0c, 0x12, 0x12, 0x15, 0x17, 0x17, 0x17,  // slots
                   0x18, 0x18, 0x18, 0x00,                          // 0x08
@@ -178,19 +196,19 @@ TEST_F(WriteTest, LaysOutTheOverworldTable) {
 TEST_F(WriteTest, MetadataFollowsThePatternListNotTheSequence) {
   // Tempos 0x18, 0, 0x18 played in the order 2, 0, 1; the second song follows 20 bytes
   // later; the third has a pattern but no sequence, and its pattern is written anyway.
-  rom_.song(SongTitle::kTitleIntro) = make_song(
+  rom_.music.songs[SongTitle::kTitleIntro] = make_song(
       {one_note(Note(kC4, 96)), Pattern(Byte(0x30), Byte(0x40), {Note(kA4, 96)}, {}, {}, {}),
        one_note(Note(kC4, 48))},
       {2, 0, 1});
-  rom_.song(SongTitle::kTitleThemeStart) = make_song({one_note(Note(kA4, 48))}, {0});
-  rom_.song(SongTitle::kTitleThemeBuildup) = make_song({one_note(Note(kC4, 24))}, {});
+  rom_.music.songs[SongTitle::kTitleThemeStart] = make_song({one_note(Note(kA4, 48))}, {0});
+  rom_.music.songs[SongTitle::kTitleThemeBuildup] = make_song({one_note(Note(kC4, 24))}, {});
   const Address table(0x184da);
-  rom_.write(table, std::vector<Byte>(0x40, Byte(0xee)));
-  rom_.commit(table,
+  rom_.image.write(table, std::vector<Byte>(0x40, Byte(0xee)));
+  commit(table,
               {SongTitle::kTitleIntro, SongTitle::kTitleThemeStart, SongTitle::kTitleThemeBuildup,
                SongTitle::kTitleThemeMain, SongTitle::kTitleThemeBreakdown});
 
-  EXPECT_THAT(image_bytes(rom_, table, 0x3d),
+  EXPECT_THAT(image_bytes(rom_.image, table, 0x3d),
               ElementsAreArray({
                   0x08, 0x0c, 0x0e, 0x0f, 0x10, 0x11, 0x11, 0x11,  // slots
                   0x20, 0x12, 0x18, 0x00,                          // 0x08: patterns 2, 0, 1
@@ -210,63 +228,63 @@ TEST_F(WriteTest, MetadataFollowsThePatternListNotTheSequence) {
 
 TEST_F(WriteTest, WritesTheTwelveByteNoteData) {
   const std::vector<Note> four_quarters(4, Note(kC4, 96));
-  rom_.song(SongTitle::kTownIntro) =
+  rom_.music.songs[SongTitle::kTownIntro] =
       make_song({Pattern(Byte(0x18), four_quarters, {Note(kA4, 192), Note(kA4, 192)},
                          {Note(kC4, 192), Note(kA4, 192), Note(kC4, 192)}, {Note(kA4, 96)})},
                 {0});
   const Address table(0x1a3ca);
-  rom_.commit(table, {SongTitle::kTownIntro, SongTitle::kTownTheme, SongTitle::kHouseTheme,
+  commit(table, {SongTitle::kTownIntro, SongTitle::kTownTheme, SongTitle::kHouseTheme,
                       SongTitle::kTownItemFanfare});
   // Metadata at 0x0e, note data right behind it at 0x14 (0x1a3de).
-  EXPECT_THAT(image_bytes(rom_, table + 0x0e, 6 + 12),
+  EXPECT_THAT(image_bytes(rom_.image, table + 0x0e, 6 + 12),
               ElementsAreArray({0x18, 0xde, 0xa3, 0x07, 0x05, 0x0a, 0xc4, 0xc4, 0xc4, 0xc4, 0x00,
                                 0x47, 0x47, 0x45, 0x47, 0x45, 0xc6, 0x00}));
 }
 
 TEST_F(WriteTest, SlotMapIsThatOfTheFirstTableAtTheAddress) {
   // The palace table moves onto the title screen's: the title screen's slot map wins.
-  logged([&] { EXPECT_TRUE(rom_.move_song_table(Rom::kPalaceLoader, Address(0x84da)).ok()); });
+  move(kPalaceLoader, 0x84da);
   const Address table(0x184da);
-  rom_.commit(table, {SongTitle::kPalaceIntro, SongTitle::kPalaceTheme, SongTitle::kBossTheme,
+  commit(table, {SongTitle::kPalaceIntro, SongTitle::kPalaceTheme, SongTitle::kBossTheme,
                       SongTitle::kPalaceItemFanfare, SongTitle::kCrystalFanfare});
-  EXPECT_THAT(image_bytes(rom_, table, 14),
+  EXPECT_THAT(image_bytes(rom_.image, table, 14),
               ElementsAreArray({0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0d, 0x0d, 0, 0, 0, 0, 0, 0}));
 
   // The palace map, where the table is the palace's alone.
-  logged([&] { EXPECT_TRUE(rom_.move_song_table(Rom::kPalaceLoader, Address(0xa62f)).ok()); });
-  rom_.commit(Address(0x1a62f),
+  move(kPalaceLoader, 0xa62f);
+  commit(Address(0x1a62f),
               {SongTitle::kPalaceIntro, SongTitle::kPalaceTheme, SongTitle::kBossTheme,
                SongTitle::kPalaceItemFanfare, SongTitle::kCrystalFanfare});
-  EXPECT_THAT(image_bytes(rom_, Address(0x1a62f), 8),
+  EXPECT_THAT(image_bytes(rom_.image, Address(0x1a62f), 8),
               ElementsAreArray({0x08, 0x09, 0x09, 0x0a, 0x0b, 0x0d, 0x0c, 0x0d}));
 }
 
 TEST_F(WriteTest, AnAddressThatIsNoTableWritesNothing) {
-  rom_.song(SongTitle::kTownIntro) = make_song({one_note(Note(kC4, 96))}, {0});
-  EXPECT_THAT(logged([&] { rom_.commit(Address(0x1a100), {SongTitle::kTownIntro}); }),
+  rom_.music.songs[SongTitle::kTownIntro] = make_song({one_note(Note(kC4, 96))}, {0});
+  EXPECT_THAT(logged([&] { commit(Address(0x1a100), {SongTitle::kTownIntro}); }),
               ElementsAre());
-  EXPECT_THAT(image_bytes(rom_, Address(0x1a100), 32), ElementsAreArray(std::vector<uint8_t>(32)));
+  EXPECT_THAT(image_bytes(rom_.image, Address(0x1a100), 32), ElementsAreArray(std::vector<uint8_t>(32)));
 }
 
 TEST_F(WriteTest, RefusesASequenceEntryThatNamesNoPattern) {
-  rom_.song(SongTitle::kTownTheme) = make_song({one_note(Note(kC4, 96))}, {0, 3});
-  const std::string out = dir_.file("out.nes");
-  EXPECT_EQ(rom_.save(out).message(),
+  rom_.music.songs[SongTitle::kTownTheme] = make_song({one_note(Note(kC4, 96))}, {0, 3});
+  const std::string before = rom_.image.file_bytes();
+  EXPECT_EQ(rom_.commit().message(),
             "Cannot write song TownTheme: sequence entry 2 names pattern 4, but the song "
             "has 1 pattern");
-  EXPECT_FALSE(test::file_exists(out));
+  EXPECT_EQ(rom_.image.file_bytes(), before);  // nothing written
 }
 
 TEST_F(WriteTest, RefusesANoteWithoutDurationCode) {
-  rom_.song(SongTitle::kBossTheme) = make_song(
+  rom_.music.songs[SongTitle::kBossTheme] = make_song(
       {one_note(Note(kC4, 96)), Pattern(Byte(0x18), {Note(kC4, 96)}, {Note(kC4, 120)}, {}, {})},
       {0});
-  const std::string out = dir_.file("out.nes");
-  EXPECT_EQ(rom_.save(out).message(),
+  const std::string before = rom_.image.file_bytes();
+  EXPECT_EQ(rom_.commit().message(),
             "Cannot write song BossTheme: pattern 2, channel 1: note 1 (C4.?\?) has a "
             "duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 "
             "and t4");
-  EXPECT_FALSE(test::file_exists(out));
+  EXPECT_EQ(rom_.image.file_bytes(), before);  // nothing written
 }
 
 // An image with music in two tables: shared and repeated patterns, a voiced pattern, a
@@ -310,52 +328,47 @@ test::RomBuilder music_image() {
 }
 
 TEST(WriteReadTest, EverySongReadsBackEqual) {
-  test::TempDir dir;
-  music_image().write(dir.file("in.nes"));
-  Rom rom = test::load_file(dir.file("in.nes"));
-  ASSERT_EQ(rom.song(SongTitle::kOverworldIntro).pattern_count(), 2u);
-  ASSERT_EQ(rom.song(SongTitle::kFinalBossTheme), rom.song(SongTitle::kGreatPalaceIntro));
+  DecodedImage rom = test::decoded(music_image().file_bytes());
+  ASSERT_EQ(rom.music.songs[SongTitle::kOverworldIntro].pattern_count(), 2u);
+  ASSERT_EQ(rom.music.songs[SongTitle::kFinalBossTheme],
+            rom.music.songs[SongTitle::kGreatPalaceIntro]);
   // An edited song with pitches the loaded table lacks, opening with a rest of code 0x00.
   Song edited;
   edited.add_pattern(Pattern(Byte(0x18), Pattern::parse_notes("r.1 C5 D5.2 E5.t2 F#5"),
                              Pattern::parse_notes("G3.4 A3"), {}, Pattern::parse_notes("r.1")));
   edited.set_sequence({Byte(0), Byte(0)});
-  rom.song(SongTitle::kHouseTheme) = edited;
+  rom.music.songs[SongTitle::kHouseTheme] = edited;
 
-  ASSERT_TRUE(rom.save(dir.file("out.nes")).ok());
-  Rom back = test::load_file(dir.file("out.nes"));
-  for (const Rom::TitleInfo& info : Rom::kTitles) {
-    EXPECT_EQ(back.song(info.title), rom.song(info.title)) << info.name;
+  ASSERT_TRUE(rom.commit().ok());
+  DecodedImage back = test::decoded(rom.image.file_bytes());
+  for (const TitleInfo& info : kTitles) {
+    EXPECT_EQ(back.music.songs[info.title], rom.music.songs[info.title]) << info.name;
   }
 }
 
 TEST(WriteReadTest, AMovedTableIsWrittenAndReadAtItsNewPlace) {
-  test::TempDir dir;
   test::RomBuilder b = music_image();
   b.byte(0x19b93, 0x4c);  // a JMP right behind the overworld loader ends the walk there
-  b.write(dir.file("in.nes"));
-  Rom rom = test::load_file(dir.file("in.nes"));
-  EXPECT_TRUE(rom.move_song_table(Rom::kOverworldLoader, Address(0xb000)).ok());
-  ASSERT_TRUE(rom.save(dir.file("out.nes")).ok());
+  DecodedImage rom = test::decoded(b.file_bytes());
+  EXPECT_TRUE(rom.music.move_table(&rom.image, kOverworldLoader, Address(0xb000)).ok());
+  ASSERT_TRUE(rom.commit().ok());
 
-  Rom back = test::load_file(dir.file("out.nes"));
-  EXPECT_EQ(back.song_table(Rom::kOverworldLoader), Address(0x1b000));
-  EXPECT_EQ(back.song_table(Rom::kTownLoader), Address(0x1a3ca));
-  for (const Rom::TitleInfo& info : Rom::kTitles) {
-    EXPECT_EQ(back.song(info.title), rom.song(info.title)) << info.name;
+  DecodedImage back = test::decoded(rom.image.file_bytes());
+  EXPECT_EQ(back.music.tables[song_table_index(kOverworldLoader)], Address(0x1b000));
+  EXPECT_EQ(back.music.tables[song_table_index(kTownLoader)], Address(0x1a3ca));
+  for (const TitleInfo& info : kTitles) {
+    EXPECT_EQ(back.music.songs[info.title], rom.music.songs[info.title]) << info.name;
   }
-  ASSERT_EQ(back.song(SongTitle::kOverworldIntro).pattern_count(), 2u);
+  ASSERT_EQ(back.music.songs[SongTitle::kOverworldIntro].pattern_count(), 2u);
 }
 
 TEST(WriteReadTest, CommittingTwiceWritesTheSameBytes) {
-  test::TempDir dir;
-  music_image().write(dir.file("in.nes"));
-  Rom rom = test::load_file(dir.file("in.nes"));
-  ASSERT_TRUE(rom.save(dir.file("first.nes")).ok());
-  ASSERT_TRUE(rom.save(dir.file("second.nes")).ok());
-  const std::string first = test::read_file(dir.file("first.nes"));
+  DecodedImage rom = test::decoded(music_image().file_bytes());
+  ASSERT_TRUE(rom.commit().ok());
+  const std::string first = rom.image.file_bytes();
+  ASSERT_TRUE(rom.commit().ok());
   EXPECT_EQ(first.size(), 262160u);
-  EXPECT_EQ(first, test::read_file(dir.file("second.nes")));
+  EXPECT_EQ(first, rom.image.file_bytes());
   EXPECT_NE(first, music_image().file_bytes());  // the tables were laid out anew
 }
 

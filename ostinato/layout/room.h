@@ -1,4 +1,4 @@
-// The room rule of the game's own image (Dialect::grows_into_free_space_only). The game
+// The room rule of the game's own image (Engine::grows_into_free_space_only). The game
 // packs song tables back to back and keeps its free space as 0xff bytes, so a song table
 // may grow past its footprint (the bytes its songs took when the image was loaded) only
 // into bytes that held 0xff at load and that no other structure of the image uses.

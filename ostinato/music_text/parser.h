@@ -48,7 +48,7 @@ class Parser {
   bool sequence(std::istream& words);
   // Reads the next note line of channel (comment lines skipped) into *notes with the
   // transpose in force, warns at every token that does not read as written, checks each
-  // note, and gives each name the period of the image's tuning (Dialect::tuned);
+  // note, and gives each name the period of the image's tuning (Engine::tuned);
   // *line_number is its line, 0 when the input ended first.
   bool note_line(Pattern::Channel channel, std::vector<Note>* notes, uint64_t* line_number);
   // Reads the four note lines of a title-screen pattern (where: the place of its first
@@ -86,8 +86,8 @@ class Parser {
   void progress(const std::string& message) {
     if (info_logged()) result_.messages.push_back({absl::LogSeverity::kInfo, Place{}, message});
   }
-  // The dialect of the current song.
-  Dialect dialect() const { return target_.dialect.for_title(title_); }
+  // The engine of the current song.
+  Engine engine() const { return target_.engine.for_title(title_); }
   bool refused() const { return result_.refusal.has_value(); }
 
   const TextTarget& target_;

@@ -29,11 +29,11 @@ bool Parser::pattern(std::istream& words) {
                  &voicing)) {
     return false;
   }
-  if (!dialect().uses_pitch_table()) {
+  if (!engine().uses_pitch_table()) {
     return title_pattern(where, voicing ? Pattern(first, second, {}, {}, {}, {})
                                         : Pattern(first, {}, {}, {}, {}));
   }
-  const TempoVerdict tempo = dialect().tempo_problem(voicing ? Byte(0) : first);
+  const TempoVerdict tempo = engine().tempo_problem(voicing ? Byte(0) : first);
   if (tempo.refused) return refuse(where, tempo.message);
   if (!tempo.message.empty()) warn(where, tempo.message);
 
@@ -44,7 +44,7 @@ bool Parser::pattern(std::istream& words) {
   }
   // Channels end as the game counts: in the frames of the pattern's row of the length
   // table for the game's own image.
-  const NoteClock clock = dialect().clock(target_.image, voicing ? Byte(0) : first);
+  const NoteClock clock = engine().clock(target_.image, voicing ? Byte(0) : first);
   for (Pattern::Channel channel : {Pattern::kChannel1, Pattern::kChannel2, Pattern::kChannel3}) {
     bool refused = false;
     const std::string problem = length_problem(channel, channels[channel], channels[0], clock,
@@ -79,7 +79,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   *line_number = line_number_;
   // The game's noise channel plays a hit whatever its pitch: transposing it would only
   // spend pitch slots.
-  const int transpose = dialect().is_noise(channel) ? 0 : transpose_;
+  const int transpose = engine().is_noise(channel) ? 0 : transpose_;
   ScannedNotes scan = scan_notes(line, transpose);
   for (const NoteTextFinding& finding : scan.findings) {
     if (finding.refused) return refuse(place(line_number_, finding.column), finding.message);
@@ -87,7 +87,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
   }
   for (size_t k = 0; k < scan.notes.size(); ++k) {
     const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
-                                           transpose, dialect());
+                                           transpose, engine());
     if (verdict.message.empty()) continue;
     const Place where = place(line_number_, scan.sources[k].column);
     if (verdict.refused) return refuse(where, verdict.message);
@@ -95,7 +95,7 @@ bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
     if (verdict.saved_as) scan.notes[k] = *verdict.saved_as;
   }
   // The game's own image keeps its tuning: a name takes the period its table holds.
-  const Dialect tuning = target_.dialect;
+  const Engine tuning = target_.engine;
   for (Note& note : scan.notes) {
     note = Note(tuning.tuned(note.pitch(), target_.pitch_lut), note.duration());
   }

@@ -103,14 +103,14 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
 }
 
 NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
-                       const NoteSource& source, int32_t transpose, Dialect dialect) {
+                       const NoteSource& source, int32_t transpose, Engine engine) {
   NoteVerdict verdict;
   // "note 3 (C4.8)", made only for a message.
   const auto which = [k, &note] {
     return "note " + std::to_string(k + 1) + " (" + note.to_string() + ")";
   };
   verdict.refused = true;
-  const std::string unstorable = dialect.unstorable(note, channel);
+  const std::string unstorable = engine.unstorable(note, channel);
   if (!unstorable.empty()) {
     verdict.message = which() + " " + unstorable;
     return verdict;
@@ -123,7 +123,7 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
                        "would not read back as written";
     return verdict;
   }
-  if (dialect.is_noise(channel) && source.sounding &&
+  if (engine.is_noise(channel) && source.sounding &&
       note.pitch() != noise_pitch()) {
     verdict.refused = false;
     verdict.message = which() + ": channel 3 plays noise hits, whatever the pitch: the note is "
@@ -132,7 +132,7 @@ NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
     return verdict;
   }
   const std::string period = period_problem(channel, note.pitch());
-  verdict.refused = dialect != Dialect::main_engine() && !period.empty();
+  verdict.refused = engine != Engine::main_engine() && !period.empty();
   if (!period.empty()) verdict.message = which() + ": " + period;
   return verdict;
 }

@@ -39,14 +39,14 @@ constexpr uint16_t kMinPulsePeriod = 8;
 uint64_t notes_length(const std::vector<Note>& notes);
 
 // A period that channel cannot sound: above kMaxTimerPeriod on channels 0 to 2, below
-// kMinPulsePeriod on channels 0 and 1. Refused with game_engine, a warning without.
+// kMinPulsePeriod on channels 0 and 1. Refused as the game plays, a warning in the main engine.
 std::string period_problem(Pattern::Channel channel, Pitch pitch);
 
 // A length in ticks in the note text's units of 24 ticks: "10", "1 1/3", "2/3".
 std::string units_text(uint64_t ticks);
 
 // The problem of a channel 1 to 3 with notes whose length differs from channel 0's, as
-// clock measures them (the game's frames with --game_engine, else ticks): a channel 1 or 2
+// clock measures them (the game's frames as the game plays, else ticks): a channel 1 or 2
 // that is shorter (*refused set), or any channel with notes that start at or after channel
 // 0's end (a warning that says how many; a last note that channel 0's end cuts short is
 // how the game's own channels end, and is no problem). song and pattern name the pattern
@@ -66,14 +66,14 @@ struct NoteVerdict {
 };
 
 // The verdict on note k (counted from 0) of channel, read from the note text as source
-// says, with transpose in force, by the rules of dialect (a main-engine one). Refused: a
-// note that dialect cannot store (Dialect::unstorable); a note outside C1 to B8, which
+// says, with transpose in force, by the rules of engine (a main-engine one). Refused: a
+// note that engine cannot store (Engine::unstorable); a note outside C1 to B8, which
 // would not read back as written; as the game plays, a period_problem. In
-// Dialect::main_engine() a period_problem is a warning; as the game plays, so is a
+// Engine::main_engine() a period_problem is a warning; as the game plays, so is a
 // channel-3 note other than the noise hit x, which the engine plays, and a save reads
 // back, as x.
 NoteVerdict check_note(Pattern::Channel channel, size_t k, const Note& note,
-                       const NoteSource& source, int32_t transpose, Dialect dialect);
+                       const NoteSource& source, int32_t transpose, Engine engine);
 
 }  // namespace ostinato
 

@@ -17,8 +17,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr Dialect kGame = Dialect::game_main_engine();
-constexpr Dialect kMain = Dialect::main_engine();
+constexpr Engine kGame = Engine::game_main_engine();
+constexpr Engine kMain = Engine::main_engine();
 
 TEST(PeriodProblemTest, ElevenBitTimersAndSilentPulses) {
   struct Case {
@@ -175,7 +175,7 @@ TEST(CheckNoteTest, RefusalsAndWarnings) {
     SCOPED_TRACE(c.message);
     const NoteVerdict verdict =
         check_note(c.channel, 0, c.note, c.source, c.transpose,
-                   c.game_engine ? Dialect::game_main_engine() : Dialect::main_engine());
+                   c.game_engine ? Engine::game_main_engine() : Engine::main_engine());
     EXPECT_EQ(verdict.refused, c.refused);
     EXPECT_EQ(verdict.message, c.message);
   }

@@ -80,9 +80,9 @@ struct LoaderMove {
 // What a music text is read against: the image's engine, and what its notes are measured
 // and tuned by. The references must outlive the reading.
 struct TextTarget {
-  Dialect dialect;                  // the main engine's (Rom::dialect); per title for_title
+  Engine engine;                    // the main engine's (Rom::engine); per title for_title
   const Image& image;               // its note length table, when channels count frames
-  const PitchLUT& pitch_lut;        // its tuning, when the dialect keeps pitch slots
+  const PitchLUT& pitch_lut;        // its tuning, when the engine keeps pitch slots
   const TitleTables& title_tables;  // the title engine's tables
 };
 

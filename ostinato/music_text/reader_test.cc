@@ -41,7 +41,7 @@ class ModfileTest : public ::testing::Test {
 
   // What the texts are read against.
   TextTarget target() const {
-    return TextTarget{Dialect::main_engine(), image_, pitch_lut_, title_tables_};
+    return TextTarget{Engine::main_engine(), image_, pitch_lut_, title_tables_};
   }
 
   // Reads text and keeps what it read.

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "ostinato/music/pattern.h"
@@ -36,6 +37,17 @@ class TextLines {
   }
   // Forgets every line of title, whose song the text empties.
   void forget(SongTitle title) { lines_.erase(title); }
+  // Takes the lines of title from other in place of this one's; other has none of title
+  // after.
+  void take(SongTitle title, TextLines& other) {
+    const auto found = other.lines_.find(title);
+    if (found == other.lines_.end()) {
+      forget(title);
+      return;
+    }
+    lines_[title] = std::move(found->second);
+    other.lines_.erase(found);
+  }
 
  private:
   // The lines of one pattern's four channels, 0 for none. A text names its patterns in

@@ -37,5 +37,22 @@ TEST(TextLinesTest, RecordsAnswersAndForgets) {
   EXPECT_EQ(lines.line(SongTitle::kBattleTheme, 0, Pattern::kChannel0), 90u);
 }
 
+TEST(TextLinesTest, TakesOneSongsLinesInPlaceOfItsOwn) {
+  TextLines read;
+  read.set(SongTitle::kTownTheme, 1, Pattern::kChannel2, 12);
+  read.set(SongTitle::kBattleTheme, 0, Pattern::kChannel0, 90);
+  TextLines kept;
+  kept.set(SongTitle::kTownTheme, 0, Pattern::kChannel0, 3);  // an earlier text's
+  kept.set(SongTitle::kHouseTheme, 0, Pattern::kChannel0, 7);
+  kept.take(SongTitle::kTownTheme, read);
+  EXPECT_EQ(kept.line(SongTitle::kTownTheme, 0, Pattern::kChannel0), 0u);
+  EXPECT_EQ(kept.line(SongTitle::kTownTheme, 1, Pattern::kChannel2), 12u);
+  EXPECT_EQ(read.line(SongTitle::kTownTheme, 1, Pattern::kChannel2), 0u);
+  EXPECT_EQ(read.line(SongTitle::kBattleTheme, 0, Pattern::kChannel0), 90u);
+  // A song the text gave no lines for (one it emptied) keeps none.
+  kept.take(SongTitle::kHouseTheme, read);
+  EXPECT_EQ(kept.line(SongTitle::kHouseTheme, 0, Pattern::kChannel0), 0u);
+}
+
 }  // namespace
 }  // namespace ostinato

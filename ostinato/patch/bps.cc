@@ -10,17 +10,12 @@
 #include "absl/status/status.h"
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_format.h"
+#include "ostinato/image/byte_order.h"
 
 namespace ostinato {
 namespace {
 
 std::string hex32(uint32_t value) { return absl::StrFormat("0x%08x", value); }
-
-uint32_t get_le32(absl::string_view bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
 
 // Reads the patch's numbers and data, up to its footer.
 class PatchReader {
@@ -112,9 +107,9 @@ absl::StatusOr<std::string> apply_bps(absl::string_view source, absl::string_vie
                      " bytes cannot hold the sizes and checksums (truncated)"));
   }
   const size_t footer = patch.size() - kBpsFooterSize;
-  const uint32_t source_crc = get_le32(patch, footer);
-  const uint32_t target_crc = get_le32(patch, footer + 4);
-  const uint32_t patch_crc = get_le32(patch, footer + 8);
+  const uint32_t source_crc = read_little_endian(patch, footer, 4);
+  const uint32_t target_crc = read_little_endian(patch, footer + 4, 4);
+  const uint32_t patch_crc = read_little_endian(patch, footer + 8, 4);
   const uint32_t actual_patch_crc = crc32_of(patch.substr(0, footer + 8));
   if (actual_patch_crc != patch_crc) {
     return absl::InvalidArgumentError(absl::StrCat(

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ostinato/image/byte_order.h"
 #include "ostinato/patch/bps.h"
 
 namespace ostinato {
@@ -31,10 +32,6 @@ void put_action(std::string* out, BpsAction action, uint64_t length) {
 // A relative place: the distance from `from` to `to`, its sign in the low bit.
 void put_relative(std::string* out, uint64_t from, uint64_t to) {
   put_number(out, to >= from ? (to - from) << 1 : (from - to) << 1 | 1);
-}
-
-void put_le32(std::string* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
 }
 
 // Matches are found through windows of this many bytes; a copy shorter than one is not
@@ -178,9 +175,9 @@ std::string make_bps(absl::string_view source, absl::string_view target) {
     for (; indexed + kWindow <= pos; ++indexed) target_index.add(target, indexed);
   }
   flush_literal();
-  put_le32(&out, crc32_of(source));
-  put_le32(&out, crc32_of(target));
-  put_le32(&out, crc32_of(out));
+  append_little_endian(&out, crc32_of(source), 4);
+  append_little_endian(&out, crc32_of(target), 4);
+  append_little_endian(&out, crc32_of(out), 4);
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "absl/status/status.h"
 #include "absl/strings/str_cat.h"
+#include "ostinato/image/byte_order.h"
 
 namespace ostinato {
 namespace {
@@ -21,24 +22,14 @@ constexpr size_t kRecordHeader = 5;
 // saves more than the header of the record that follows it.
 constexpr size_t kMinRun = 9;
 
-void put_be(std::string* out, uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out->push_back(static_cast<char>(value >> (8 * i)));
-}
-
-uint32_t get_be(absl::string_view bytes, size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
-
 // Writes the records of target[start, end): literal records, and RLE records for runs of
 // kMinRun or more. No record starts at kEofOffset: a run there starts a byte later, and
 // one that ends there ends a byte earlier, so that the next record starts before it.
 void write_region(absl::string_view target, size_t start, size_t end, std::string* out) {
   auto literal = [&](size_t from, size_t to) {
     if (from >= to) return;
-    put_be(out, static_cast<uint32_t>(from), 3);
-    put_be(out, static_cast<uint32_t>(to - from), 2);
+    append_big_endian(out, static_cast<uint32_t>(from), 3);
+    append_big_endian(out, static_cast<uint32_t>(to - from), 2);
     out->append(target.data() + from, to - from);
   };
   size_t literal_start = start;
@@ -54,9 +45,9 @@ void write_region(absl::string_view target, size_t start, size_t end, std::strin
     if (run_start == kEofOffset) ++run_start;
     if (run_end == kEofOffset && run_end < end) --run_end;
     literal(literal_start, run_start);
-    put_be(out, static_cast<uint32_t>(run_start), 3);
-    put_be(out, 0, 2);
-    put_be(out, static_cast<uint32_t>(run_end - run_start), 2);
+    append_big_endian(out, static_cast<uint32_t>(run_start), 3);
+    append_big_endian(out, 0, 2);
+    append_big_endian(out, static_cast<uint32_t>(run_end - run_start), 2);
     out->push_back(target[run_start]);
     literal_start = pos = run_end;
   }
@@ -130,8 +121,8 @@ absl::StatusOr<std::string> apply_ips(absl::string_view source, absl::string_vie
     if (patch.size() - pos < kRecordHeader) {
       return malformed(name, absl::StrCat("the record at byte ", pos, " is cut short (truncated)"));
     }
-    const size_t offset = get_be(patch, pos, 3);
-    const size_t size = get_be(patch, pos + 3, 2);
+    const size_t offset = read_big_endian(patch, pos, 3);
+    const size_t size = read_big_endian(patch, pos + 3, 2);
     const size_t record = pos;
     pos += kRecordHeader;
     const size_t data_size = size == 0 ? 3 : size;
@@ -141,7 +132,7 @@ absl::StatusOr<std::string> apply_ips(absl::string_view source, absl::string_vie
                                     " left (truncated)"));
     }
     if (size == 0) {
-      const size_t count = get_be(patch, pos, 2);
+      const size_t count = read_big_endian(patch, pos, 2);
       if (out.size() < offset + count) out.resize(offset + count, '\0');
       out.replace(offset, count, count, patch[pos + 2]);
     } else {
@@ -153,7 +144,7 @@ absl::StatusOr<std::string> apply_ips(absl::string_view source, absl::string_vie
   pos += kIpsEnd.size();
   const size_t rest = patch.size() - pos;
   if (rest == 3) {
-    const size_t cut = get_be(patch, pos, 3);
+    const size_t cut = read_big_endian(patch, pos, 3);
     if (cut > out.size()) {
       return malformed(name, absl::StrCat("the size after \"EOF\", ", cut,
                                     ", is past the end of the patched file (", out.size(),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ostinato/image/byte_order.h"
 #include "ostinato/sound/sound_code.h"
 
 namespace ostinato {
@@ -119,7 +120,7 @@ void put_word(std::string& bytes, size_t at, uint16_t w) {
 // An NSFe chunk: its length (4 bytes, low first), its four-letter name, its data.
 std::string chunk(const char* name, const std::string& data) {
   std::string out;
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((data.size() >> (8 * i)) & 0xff));
+  append_little_endian(&out, static_cast<uint32_t>(data.size()), 4);
   return out + std::string(name, 4) + data;
 }
 
@@ -206,9 +207,9 @@ std::string nsf_file(const Image& image, const std::string& image_name,
   }
   put_word(header, 0x78, kPalFrameMicroseconds);
   header[0x7c] = static_cast<char>(kNsf2Metadata);
-  for (int i = 0; i < 3; ++i) {
-    header[0x7d + i] = static_cast<char>((program.size() >> (8 * i)) & 0xff);
-  }
+  std::string program_size;
+  append_little_endian(&program_size, static_cast<uint32_t>(program.size()), 3);
+  header.replace(0x7d, 3, program_size);
   header += program;
   header += metadata(image_name);
   return header;

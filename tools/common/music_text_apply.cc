@@ -1,6 +1,8 @@
 // A music text's reading, applied to a Rom.
 #include "tools/common/music_text_apply.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "absl/log/log.h"
@@ -9,10 +11,10 @@
 namespace ostinato {
 
 TextTarget text_target(const Rom& rom) {
-  return TextTarget{rom.dialect(), rom.image(), rom.pitch_lut(), rom.title_tables()};
+  return TextTarget{rom.engine(), rom.image(), rom.pitch_lut(), rom.title_tables()};
 }
 
-void apply_music_text(const MusicTextRead& read, Rom& rom) {
+void apply_music_text(MusicTextRead read, Rom& rom) {
   const std::vector<LoaderMove>& moves = read.loader_moves;
   auto move = moves.begin();
   for (size_t i = 0; i <= read.messages.size(); ++i) {
@@ -21,22 +23,18 @@ void apply_music_text(const MusicTextRead& read, Rom& rom) {
     }
     if (i < read.messages.size()) log_text_message(read.messages[i], read.name);
   }
-  for (const auto& [title, song] : read.songs) {
-    rom.song(title) = song;
-    rom.forget_text_lines(title);
-    for (size_t pattern = 0; pattern < song.patterns().size(); ++pattern) {
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        const uint64_t line = read.text_lines.line(title, pattern, channel);
-        if (line != 0) rom.set_text_line(title, pattern, channel, line);
-      }
-    }
+  // The songs and their lines move into rom: a long text's notes are not held twice.
+  for (auto& [title, song] : read.songs) {
+    rom.song(title) = std::move(song);
+    rom.take_text_lines(title, read.text_lines);
   }
 }
 
 std::string apply_music_text(Rom& rom, std::istream& input, const std::string& name) {
-  const MusicTextRead read = read_music_text(input, name, text_target(rom));
-  apply_music_text(read, rom);
-  return read.refusal_text();
+  MusicTextRead read = read_music_text(input, name, text_target(rom));
+  std::string refusal = read.refusal_text();
+  apply_music_text(std::move(read), rom);
+  return refusal;
 }
 
 void process_modfile(Rom& rom, std::istream& input, const std::string& name) {

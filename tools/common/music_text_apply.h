@@ -15,7 +15,7 @@
 
 namespace ostinato {
 
-// What rom's music texts are read against: its dialect, image, pitch table and title
+// What rom's music texts are read against: its engine, image, pitch table and title
 // tables; valid while rom lives, unchanged.
 TextTarget text_target(const Rom& rom);
 
@@ -23,7 +23,7 @@ TextTarget text_target(const Rom& rom);
 // (Rom::move_song_table, which logs its own lines), then puts each song that the text
 // filled into rom with the lines its notes were given on. The refusal is not logged; what
 // was read before it is applied.
-void apply_music_text(const MusicTextRead& read, Rom& rom);
+void apply_music_text(MusicTextRead read, Rom& rom);
 
 // Reads the music text from input, called name in messages, against rom, and applies
 // what was read. Returns the refusal, place first (rom is then changed by the lines

@@ -72,8 +72,8 @@ TEST_F(MusicTextApplyTest, SongsNotNamedStay) {
 TEST_F(MusicTextApplyTest, SongAndItsLines) {
   apply("song TownTheme\n# one pattern\npattern 0x18\nC4.4\nC4.4\n\n\nsequence 1\n");
   EXPECT_EQ(rom_->song(Rom::SongTitle::kTownTheme).pattern_count(), 1u);
-  EXPECT_EQ(rom_->text_lines().line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel0), 4u);
-  EXPECT_EQ(rom_->text_lines().line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel1), 5u);
+  EXPECT_EQ(rom_->music_state().text_lines.line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel0), 4u);
+  EXPECT_EQ(rom_->music_state().text_lines.line(Rom::SongTitle::kTownTheme, 0, Pattern::kChannel1), 5u);
 }
 
 // The move is carried out at its place among the messages: the relocation's own lines
@@ -85,7 +85,7 @@ TEST_F(MusicTextApplyTest, LoaderMovesTableAtOnce) {
                           Message{'I', "Moving loader Town to 0x00a400"},
                           Message{'I', "Parsed 1 lines of music data"}));
   EXPECT_EQ(rom_->song_table(Rom::kTownLoader), Address(0x1a400));
-  EXPECT_EQ(rom_->getw(Rom::kTownLoader + 1), LittleEndianWord(0xa400));
+  EXPECT_EQ(rom_->image().getw(Rom::kTownLoader + 1), LittleEndianWord(0xa400));
 }
 
 // A refusal is FATAL, after the messages before it: exit status 1.

@@ -5,7 +5,6 @@
 
 #include "absl/log/log.h"
 #include "ostinato/image/file_io.h"
-#include "ostinato/read_back.h"
 #include "tools/common/checks.h"
 #include "tools/common/out_of_memory.h"
 
@@ -42,7 +41,7 @@ bool write_output_pieces(const std::string& path, PieceContents contents, std::s
 bool commit_and_check(Rom& rom) {
   exit_if_error(rom.commit());
   // What the next load of the file would read is checked before a byte of it is written.
-  const std::string problem = read_back_problem(rom);
+  const std::string problem = rom.read_back_problem();
   if (problem.empty()) return true;
   LOG(ERROR) << "Internal error: the saved image would not read back as the music text "
              << "and the loaded image meant (" << problem << "); nothing is saved";

@@ -95,7 +95,7 @@ void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream&
         << std::right << std::setw(8) << row.used << std::setw(11) << row.footprint
         << std::setw(15) << to_next(rows, i) << (row.written ? "" : "  as loaded") << "\n";
   }
-  if (rom.dialect().grows_into_free_space_only()) {
+  if (rom.engine().grows_into_free_space_only()) {
     print_runs("Free room", check.free_room, kListedRun, out);
     if (!check.layout.freed.empty()) print_runs("Freed", check.layout.freed.runs(), 1, out);
   }
@@ -108,7 +108,7 @@ void print_layout_report(const Rom& rom, const LayoutCheck& check, std::ostream&
 }
 
 bool dry_run(const Rom& rom, std::ostream& out) {
-  const LayoutCheck check = value_or_exit(check_commit(rom));
+  const LayoutCheck check = value_or_exit(check_commit(rom.music_state()));
   print_layout_report(rom, check, out);
   return !check.refused();
 }

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   options.patch = absl::GetFlag(FLAGS_patch);
   options.patch_format = absl::GetFlag(FLAGS_patch_format);
   options.dry_run = absl::GetFlag(FLAGS_dry_run);
-  options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  options.engine = ostinato::Engine::chosen(absl::GetFlag(FLAGS_game_engine));
   // Without a music text, standard input is the music text.
   if (args.size() >= 2) options.music = args[1];
   if (!ostinato::check_required(args, options.rom.empty(), "--rom FILE") ||

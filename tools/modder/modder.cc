@@ -19,11 +19,11 @@
 
 namespace ostinato {
 
-void hint_game_engine(const Rom& rom) {
-  if (!rom.dialect().limits_pitch_count()) return;
+void hint_pitch_limit(const Rom& rom) {
+  if (!rom.engine().limits_pitch_count()) return;
   const size_t count = rom.pitch_count();
   if (count <= Rom::kMaxPitches) return;
-  const size_t game_count = rom.game_engine_pitch_count();
+  const size_t game_count = game_main_engine_pitch_count(rom.songs(), rom.pitch_lut());
   if (game_count > Rom::kMaxPitches) return;
   LOG(WARNING) << "The songs use " << count << " distinct pitches, more than the "
                << Rom::kMaxPitches << " slots; read as the game's own sound engines"
@@ -78,7 +78,7 @@ int run_modder(const ModderOptions& options) {
   if (patch && !check_patch_output(options, &patch_format)) return 1;
 
   Rom::Options rom_options;
-  rom_options.game_engine = options.game_engine;
+  rom_options.engine = options.engine;
   std::string file_bytes;  // the patch's source
   Rom rom = load_rom(options.rom, rom_options, patch ? &file_bytes : nullptr);
   if (!check_loaded(rom, options.rom)) return 1;
@@ -100,7 +100,7 @@ int run_modder(const ModderOptions& options) {
   }
   process_modfile(rom, text.stream(), music_input_name(options.music));
 
-  hint_game_engine(rom);
+  hint_pitch_limit(rom);
   if (options.dry_run) {
     {
       MemoryStage checking("checking the layout");

@@ -24,12 +24,14 @@ struct ModderOptions {
   std::string patch;        // where to write an IPS or BPS patch too (or instead), "-" stdout
   std::string patch_format;  // "bps" or "ips"; "" for the one patch's extension names
   bool dry_run = false;     // print the layout report instead of saving
-  bool game_engine = false;  // read and write the music as the game's own engines play it
+  // The engine that reads and writes the music (Engine::chosen by --game_engine).
+  Engine engine = Engine::main_engine();
 };
 
 // Before a save that the pitch limit will refuse: logs one WARNING line when reading the
-// songs the game engine's way would bring them within it. Nothing with game_engine.
-void hint_game_engine(const Rom& rom);
+// songs the game engine's way would bring them within it. Nothing when the engine does
+// not limit the pitch count.
+void hint_pitch_limit(const Rom& rom);
 
 // Applies the music text to the image and saves it, or prints the dry run's report to
 // standard output. With a patch, the patch from the ROM file as read (before --apply) to

@@ -25,7 +25,7 @@ Song song_in(const SongMap& songs, Rom::SongTitle title) {
 Address song_address(const Rom& rom, Rom::SongTitle title) {
   const Rom::TitleInfo& info = Rom::title_info(title);
   const Address table = rom.song_table(info.loader);
-  return table + rom.getc(table + info.slot).value();
+  return table + rom.image().getc(table + info.slot).value();
 }
 
 ImageBefore image_before(const Rom& rom) {

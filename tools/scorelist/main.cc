@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   std::string path;
   if (!ostinato::image_argument(args, absl::GetFlag(FLAGS_rom), &path)) return 1;
   ostinato::Rom::Options options;
-  options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  options.engine = ostinato::Engine::chosen(absl::GetFlag(FLAGS_game_engine));
   const ostinato::Rom rom = ostinato::load_rom(path, options);
   if (!ostinato::check_loaded(rom, path)) return 1;
   const ostinato::MemoryStage stage("listing the songs");

@@ -12,7 +12,7 @@ namespace {
 
 // Whether rom reads channel 3 of title as the game's noise channel.
 bool noise_channel(const Rom& rom, Rom::SongTitle title) {
-  return rom.dialect(title).is_noise(Pattern::kChannel3);
+  return rom.engine(title).is_noise(Pattern::kChannel3);
 }
 
 }  // namespace

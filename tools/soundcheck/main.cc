@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   options.svg = absl::GetFlag(FLAGS_svg);
   options.site = absl::GetFlag(FLAGS_site);
   options.against = absl::GetFlag(FLAGS_against);
-  options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  options.engine = ostinato::Engine::chosen(absl::GetFlag(FLAGS_game_engine));
   options.synth = absl::GetFlag(FLAGS_synth);
   options.seconds = absl::GetFlag(FLAGS_seconds);
   // The image is --rom or the first argument; the music text the argument after it.

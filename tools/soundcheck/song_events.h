@@ -10,7 +10,7 @@
 // Silence: the rest pitch, and on channels 0 to 2 any period whose low byte is 0. Channel
 // 3 sounds one noise hit per note whose pitch is not the rest. (The engine takes a channel
 // 3 byte of pitch offset 0 as silence and any other as a hit. The decoded note keeps only
-// the pitch: a Rom read with Options::game_engine decodes offset 0 as the rest whatever
+// the pitch: a Rom read in Engine::game_main_engine() decodes offset 0 as the rest whatever
 // the pitch table holds there; otherwise this relies on offset 0 decoding to the rest, as
 // it does in every image that the system writes, whose pitch table starts with two rests.)
 //

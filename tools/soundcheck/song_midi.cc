@@ -150,7 +150,7 @@ std::string song_midi(const Rom& rom, const Song& song, const std::string& song_
     if (entry.value() >= song.pattern_count()) continue;
     const Pattern& pattern = song.patterns()[entry.value()];
     // The engine's clock says whether channels end by their frames, as the game plays.
-    const bool by_frames = rom.dialect().clock(rom.image(), pattern.tempo()).in_frames();
+    const bool by_frames = rom.engine().clock(rom.image(), pattern.tempo()).in_frames();
     const uint32_t length = static_cast<uint32_t>(pattern.length(Pattern::kChannel0));
     int64_t frames = 0;
     for (const Note& note : pattern.notes(Pattern::kChannel0)) {

@@ -142,7 +142,7 @@ TEST(SongMidiTest, GameEngineChannelsThatRunPastTheTicksGoByTheirFrames) {
   // 9): channel 0 "G4.2 A4.1 r B4.2 C5.4" lasts 240 ticks and 46 frames; channel 1
   // "C2.2 D2 E2 F2 G2" reaches 240 ticks at frame 45, so the game plays one more note,
   // A2.1, from frame 45, and the reader reads it.
-  const Rom rom = test::from_bytes(test::game_like_rom().file_bytes(), {true});
+  const Rom rom = test::from_bytes(test::game_like_rom().file_bytes(), {Engine::game_main_engine()});
   const Song& song = rom.song(Rom::SongTitle::kHouseTheme);
   ASSERT_EQ(song.patterns().at(0).dump_notes(Pattern::kChannel1), "C2.2 D2 E2 F2 G2 A2.1");
   MidiFile file;
@@ -180,7 +180,7 @@ TEST(SongMidiTest, ByItsFramesTheNoiseChannelRepeatsAndNothingPlaysPastThePatter
   test::put_length_row(b, 0x28, {6, 18, 12, 24, 36, 48, 4, 16});
   const std::string path = dir.file("engine.nes");
   b.write(path);
-  const Rom rom = test::load_file(path, {true});
+  const Rom rom = test::load_file(path, {Engine::game_main_engine()});
   // Channel 0 lasts 96 ticks, 24 frames. Channel 1's C4 starts at frame 24, where the
   // pattern ends: the game never plays it. The noise channel's 128 ticks last 16 frames,
   // so the game plays it again from frame 16.

@@ -45,13 +45,15 @@ constexpr double kMaxSeconds = 3600.0;
 // not read their lengths.
 constexpr double kTitleScreenSeconds = 30.0;
 
-// Whether a run of options reads the image as the game's own, and renders its WAV by
-// running the image's sound code.
-bool reads_game_engine(const SoundcheckOptions& options) {
-  return options.game_engine || !options.nsf.empty();
+// The engine a run of options reads the image in: the game's main engine for an NSF
+// file, which plays the image's sound code; and whether the run renders its WAV by
+// running that code.
+Engine reading_engine(const SoundcheckOptions& options) {
+  return options.nsf.empty() ? options.engine : Engine::game_main_engine();
 }
 bool renders_sound_code_wav(const SoundcheckOptions& options) {
-  return reads_game_engine(options) && !options.synth && !options.wav.empty();
+  return reading_engine(options).played_by_sound_code() && !options.synth &&
+         !options.wav.empty();
 }
 
 // The refusal of an output path (of flag) that is the file of an input (the image, the
@@ -229,7 +231,7 @@ std::string checked_nsf(const Rom& rom, const SoundcheckOptions& options,
 
 // The events of song, the song of title in rom, as its engine plays them.
 SongEvents events_of(const Rom& rom, const Song& song, Rom::SongTitle title) {
-  return rom.dialect(title).uses_pitch_table()
+  return rom.engine(title).uses_pitch_table()
              ? song_events(rom, song)
              : title_song_events(song, title == Rom::SongTitle::kTitleIntro);
 }
@@ -246,7 +248,7 @@ SongEvents checked_events(const Rom& rom, Rom::SongTitle title) {
   }
   if (events.length == 0 && !song.sequence().empty()) {
     LOG(QFATAL) << "Song " << name << " lasts no frame: the note length table at "
-                << rom.dialect(title).length_table()
+                << rom.engine(title).length_table()
                 << " gives its notes 0 frames";
   }
   const double seconds = frame_seconds(events.length);
@@ -265,7 +267,7 @@ PianoRoll checked_roll(const Rom& rom, Rom::SongTitle title, const std::string& 
   roll.title = Rom::title_info(title).name;
   roll.image = image;
   const auto marks = [&](Rom::SongTitle part, const Song& song) {
-    return pattern_marks(rom, song, !rom.dialect(part).uses_pitch_table(),
+    return pattern_marks(rom, song, !rom.engine(part).uses_pitch_table(),
                          Rom::title_info(part).name);
   };
   const Rom::SongTitle intro = intro_of(title);
@@ -435,12 +437,12 @@ int run_soundcheck(const SoundcheckOptions& options) {
   const bool renders_song = !options.midi.empty() || !options.wav.empty();
   const bool one_song = renders_song || !options.svg.empty();
   const Rom::SongTitle title = Rom::title_by_name(options.song);
-  const bool game_engine = reads_game_engine(options);
+  const Engine engine = reading_engine(options);
   const bool sound_code_wav = renders_sound_code_wav(options);
 
   MemoryStage run_stage("rendering the song");
   Rom::Options rom_options;
-  rom_options.game_engine = game_engine;  // channel 3 read by the engine's rule
+  rom_options.engine = engine;  // channel 3 read by the engine's rule
   // The original that --against names is its file as it is, without the patch to apply
   // or the music text; naming the image itself, the image's file as read.
   const bool against_self = !options.against.empty() &&
@@ -452,9 +454,9 @@ int run_soundcheck(const SoundcheckOptions& options) {
   Rom rom = against_self && patched ? load_rom(options.rom, rom_options, &file_bytes)
                                     : load_rom(options.rom, rom_options);
   if (!check_loaded(rom, options.rom)) return 1;
-  // Read in the title engine's format (game_engine), a title-screen song has its frames
+  // Read in the title engine's format (--game_engine), a title-screen song has its frames
   // for --midi and --synth; the image's sound code plays it for 30 s by default.
-  const bool title_song = one_song && !rom.dialect(title).uses_pitch_table();
+  const bool title_song = one_song && !rom.engine(title).uses_pitch_table();
   std::optional<Rom> original;
   if (against_self) {
     original = patched ? value_or_exit(Rom::from_file_bytes(file_bytes, rom_options)) : rom;
@@ -472,7 +474,8 @@ int run_soundcheck(const SoundcheckOptions& options) {
 
   std::string nsf;
   NsfLayout layout;
-  const bool sound_code_site = game_engine && !options.synth && !options.site.empty();
+  const bool sound_code_site =
+      engine.played_by_sound_code() && !options.synth && !options.site.empty();
   if (sound_code_wav || sound_code_site || !options.nsf.empty()) {
     MemoryStage stage("building the NSF file");
     if (!options.music.empty()) exit_if_error(rom.commit());

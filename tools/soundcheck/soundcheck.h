@@ -15,6 +15,7 @@
 #include <string>
 
 #include "absl/status/status.h"
+#include "ostinato/formats/engine.h"
 
 namespace ostinato {
 
@@ -25,15 +26,16 @@ struct SoundcheckOptions {
   std::string song;       // the song's name, as the music text names it
   std::string midi;       // where to write the MIDI file
   std::string wav;        // where to write the WAV file
-  std::string nsf;        // where to write the NSF file; implies game_engine
+  std::string nsf;        // where to write the NSF file; implies the game's main engine
   std::string svg;        // where to write the song's piano roll (SVG)
   std::string site;       // a folder to write every song's piano roll and sound into
   // An image whose songs the pictures are drawn over, read without the patch to apply
   // or the music text; the image itself means it as its file is.
   std::string against;
-  // Read the image as the game's own, and render the WAV by running its sound code.
-  bool game_engine = false;
-  bool synth = false;     // with game_engine, the WAV by soundcheck's own synthesis
+  // The engine the image is read in (Engine::chosen by --game_engine); as the game plays,
+  // the WAV is rendered by running the image's sound code.
+  Engine engine = Engine::main_engine();
+  bool synth = false;     // with that engine, the WAV by soundcheck's own synthesis
   double seconds = 0.0;   // the length of a WAV of the sound code; 0 is one pass
 };
 
@@ -48,8 +50,8 @@ absl::Status check_soundcheck_options(const SoundcheckOptions& options);
 
 // Renders the song, draws it, writes the NSF and the site, for options that
 // check_soundcheck_options accepts. Returns 0 when everything was written. Every refusal
-// is logged at FATAL and ends the program with status 1: a title-screen song with
-// game_engine for the MIDI file or the synthesis, a song whose sequence names patterns it
+// is logged at FATAL and ends the program with status 1: a title-screen song of the
+// title engine for the MIDI file or the synthesis, a song whose sequence names patterns it
 // does not have, a song of no frames by the length table, a song longer than an hour, an
 // image without the sound code where it must run, a music text or an output that cannot
 // be opened, a refusal of the music text. A song without sequence entries is rendered as

@@ -81,7 +81,7 @@ LengthTable LengthTable::standard() {
 LengthTable LengthTable::of_rom(const Rom& rom) {
   LengthTable table;
   for (int i = 0; i < kRows * 8; ++i) {
-    table.bytes_[i] = rom.getc(kNoteLengthTableAddress + static_cast<uint32_t>(i)).value();
+    table.bytes_[i] = rom.image().getc(kNoteLengthTableAddress + static_cast<uint32_t>(i)).value();
   }
   return table;
 }
@@ -93,11 +93,10 @@ int LengthTable::frames(int row, Note::Duration duration) const {
 
 double LengthTable::frames_per_unit(int row) const { return frames(row, Note::kEight) / 8.0; }
 
-int LengthTable::nearest_row(double frames_per_unit, bool game_rows) const {
+int LengthTable::nearest_row(double frames_per_unit, int last_row) const {
   int best = -1;
   double best_error = 0;
-  const int last = game_rows ? kLastNoteLengthRow : 0x38;
-  for (int row = 0x08; row <= last; row += 8) {
+  for (int row = 0x08; row <= last_row && row < kRows * 8; row += 8) {
     bool usable = true;
     for (int i = 0; i < 8; ++i) usable = usable && bytes_[row + i] != 0;
     if (!usable) continue;

@@ -9,7 +9,7 @@
 //   split_length(240)                        // {kEight, kTwo}: "C4.8 C4.2" for a tie
 //   LengthTable table = LengthTable::standard();
 //   table.frames_per_unit(0x18)              // 6.0
-//   table.nearest_row(7.4, false)            // 0x20
+//   table.nearest_row(7.4, 0x38)             // 0x20
 #ifndef TOOLS_TRANSCRIBE_DURATIONS_H_
 #define TOOLS_TRANSCRIBE_DURATIONS_H_
 
@@ -51,10 +51,10 @@ class LengthTable {
   int frames(int row, Note::Duration duration) const;
   // The frames of one unit in the row: its eight-unit note's frames / 8.
   double frames_per_unit(int row) const;
-  // The row (not 0x00, whose tempo byte means voicing bytes follow, and only up to 0x28
-  // when game_rows) whose unit lies nearest to frames_per_unit; rows that give any
-  // duration 0 frames are skipped. -1 when no row is usable.
-  int nearest_row(double frames_per_unit, bool game_rows) const;
+  // The row from 0x08 up to the tempo byte last_row (0x00's tempo byte means voicing
+  // bytes follow; Engine::last_tempo_row) whose unit lies nearest to frames_per_unit; rows
+  // that give any duration 0 frames are skipped. -1 when no row is usable.
+  int nearest_row(double frames_per_unit, int last_row) const;
 
  private:
   std::array<uint8_t, kRows * 8> bytes_{};

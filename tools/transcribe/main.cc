@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   run.midi = args[1];
   run.rom = absl::GetFlag(FLAGS_rom);
   run.options.song = absl::GetFlag(FLAGS_song);
-  run.options.game_engine = absl::GetFlag(FLAGS_game_engine);
+  run.options.engine = ostinato::Engine::chosen(absl::GetFlag(FLAGS_game_engine));
   if (run.rom == "-" && run.midi == "-") {
     LOG(QFATAL) << "The ROM image and the MIDI file cannot both come from standard input";
   }

@@ -40,27 +40,16 @@ PitchBudget pitch_budget(const Rom* rom, SongTitle title) {
   }
   SongMap others = rom->songs();
   others.erase(title);
-  const bool game_engine = rom->options().game_engine;
-  int limit = static_cast<int>(kMaxPitches);
-  int rest_slots = 1;
-  if (game_engine) {
-    constexpr int kSlots = 32;
-    limit = kSlots;
-    int rests = 0;
-    const std::vector<Pitch>& entries = rom->pitch_lut().entries();
-    for (size_t i = 0; i < entries.size() && i < static_cast<size_t>(kSlots); ++i) {
-      rests += entries[i].is_rest();
-    }
-    rest_slots = std::max(1, rests);
-    budget.count_noise = false;
-  }
-  for (Pitch pitch : stored_pitches(others, rom->dialect(), /*log_notes=*/false)) {
+  const Engine engine = rom->engine();
+  // The noise channel's hits name no pitch of the table.
+  budget.count_noise = !engine.is_noise(Pattern::kChannel3);
+  const int room = engine.pitch_room(rom->pitch_lut());
+  for (Pitch pitch : stored_pitches(others, engine, /*log_notes=*/false)) {
     if (!pitch.is_rest()) budget.known.insert(pitch.note_number());
   }
-  budget.new_pitches =
-      std::max(0, limit - rest_slots - static_cast<int>(budget.known.size()));
+  budget.new_pitches = std::max(0, room - static_cast<int>(budget.known.size()));
   budget.why = absl::StrCat("the image's other songs use ", budget.known.size(), " of the ",
-                            limit - rest_slots, " pitches that its table holds besides rests");
+                            room, " pitches that its table holds besides rests");
   return budget;
 }
 

@@ -44,10 +44,10 @@ struct PitchBudget {
   std::string why;      // "the image's other songs use 25 of its 30 pitches"
 };
 
-// The budget of song title in rom, read as rom's options say: without game_engine 30
-// distinct pitches over all songs (the rest counted as one), with it the 32 slots of the
-// table, less its rest slots (the noise hit takes none there). Without rom, 30 pitches
-// for the song alone.
+// The budget of song title in rom, as rom's engine counts it (Engine::pitch_room): in the
+// main engine 30 distinct pitches over all songs (the rest counted as one), as the game
+// plays the 32 slots of the table, less its rest slots (the noise hit takes none there).
+// Without rom, 30 pitches for the song alone.
 PitchBudget pitch_budget(const Rom* rom, SongTitle title);
 
 // While the voices use more keys outside budget.known than budget.new_pitches, moves

@@ -53,8 +53,8 @@ int run_transcribe(const TranscribeRun& run, std::ostream& out) {
     LOG(QFATAL) << "Unknown song name " << run.options.song;
   }
   const SongTitle title = Rom::title_by_name(run.options.song);
-  const bool title_engine =
-      !Engine::chosen(run.options.game_engine).for_title(title).uses_pitch_table();
+  const Engine engine = run.options.engine.for_title(title);
+  const bool title_engine = !engine.uses_pitch_table();
   const std::string name = run.midi == "-" ? "standard input" : run.midi;
   const absl::StatusOr<MidiFile> file = read_midi_file(read_input(run.midi));
   if (!file.ok()) LOG(QFATAL) << name << ": " << file.status().message();
@@ -73,7 +73,7 @@ int run_transcribe(const TranscribeRun& run, std::ostream& out) {
   std::optional<Rom> rom;
   if (!run.rom.empty()) {
     Rom::Options rom_options;
-    rom_options.game_engine = run.options.game_engine;
+    rom_options.engine = run.options.engine;
     rom.emplace(load_rom(run.rom, rom_options));
     if (!check_loaded(*rom, run.rom)) return 1;
   }
@@ -86,7 +86,7 @@ int run_transcribe(const TranscribeRun& run, std::ostream& out) {
     LOG(INFO) << "Nothing had to change: every note fell on the game's durations and pitches";
   }
   // The game's noise channel prints its hits as x, as scorelist does.
-  dump_song(run.options.song, t->song, out, run.options.game_engine);
+  dump_song(run.options.song, t->song, out, engine.is_noise(Pattern::kChannel3));
   return 0;
 }
 

@@ -27,9 +27,9 @@ struct TranscribeRun {
 // logged at FATAL, with nothing printed, and ends the program with status 1: no --song,
 // an unknown song, a MIDI file that cannot be read or is no Standard MIDI File (with the
 // track and byte), one without notes, a --tempo that is no row. An image that cannot be
-// read is logged at ERROR and gives 1. With game_engine a title-screen song is read in
-// the title engine's format from soundcheck's marks (title_transcription.h), and a file
-// without them is refused.
+// read is logged at ERROR and gives 1. A title-screen song that the engine gives to the
+// title engine (--game_engine) is read in the title engine's format from soundcheck's
+// marks (title_transcription.h), and a file without them is refused.
 int run_transcribe(const TranscribeRun& run, std::ostream& out = std::cout);
 
 }  // namespace ostinato

@@ -86,7 +86,7 @@ double wanted_frames(const MidiFile& file, const Clock& clock, int64_t tick) {
 // best tempo match; else the one of least error.
 Clock choose_clock(const MidiFile& file, const std::array<std::vector<MidiNote>, 4>& voices,
                    const LengthTable& table, const TranscribeOptions& options,
-                   bool game_engine) {
+                   int last_row) {
   struct Candidate {
     Clock clock;
     double worst = 0, total = 0, match = 0;
@@ -107,7 +107,7 @@ Clock choose_clock(const MidiFile& file, const std::array<std::vector<MidiNote>,
         }
       }
       const double wanted = wanted_frames(file, c.clock, 0);
-      const int row = options.tempo.value_or(table.nearest_row(wanted, game_engine));
+      const int row = options.tempo.value_or(table.nearest_row(wanted, last_row));
       if (options.tempo.has_value()) {
         c.match = 0;  // a forced row says nothing of the unit
       } else {
@@ -289,11 +289,11 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
   if (title == SongTitle::kNone) {
     return absl::InvalidArgumentError(absl::StrCat("Unknown song name ", options.song));
   }
-  const bool game_engine = options.game_engine || (rom != nullptr && rom->options().game_engine);
+  const Engine engine = rom != nullptr ? rom->engine() : options.engine;
   const LengthTable table = rom != nullptr ? LengthTable::of_rom(*rom) : LengthTable::standard();
   if (options.tempo.has_value()) {
     const int t = *options.tempo;
-    const int last = game_engine ? kLastNoteLengthRow : 0x38;
+    const int last = engine.last_tempo_row();
     if (t < 0x08 || t > last || t % 8 != 0) {
       return absl::InvalidArgumentError(absl::StrCat(
           "--tempo ", t, " is not the start of a row of the length table: give 0x08, "
@@ -353,7 +353,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
     clock.unit = file.division / 4.0;
     clock.grid = kTickGrid;
   } else {
-    clock = choose_clock(file, voices, table, options, game_engine);
+    clock = choose_clock(file, voices, table, options, engine.last_tempo_row());
   }
 
   std::array<std::vector<TimedNote>, 4> timed;
@@ -501,7 +501,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
       continue;
     }
     const double wanted = wanted_frames(file, clock, span.source);
-    span.tempo = options.tempo.value_or(table.nearest_row(wanted, game_engine));
+    span.tempo = options.tempo.value_or(table.nearest_row(wanted, engine.last_tempo_row()));
     if (span.tempo < 0) {
       return absl::InvalidArgumentError(
           "the length table has no row whose durations all last a frame or more");
@@ -538,7 +538,7 @@ absl::StatusOr<Transcription> transcribe_midi(const MidiFile& file,
       const bool marked = by_markers && assigned->by_track_names;
       const bool fill = marked ? false : (v != kNoiseVoice || has_notes);
       // The game's own image cannot store a one-unit rest on the noise channel.
-      const bool one_unit_rests = !(game_engine && v == kNoiseVoice);
+      const bool one_unit_rests = engine.stores_one_unit_rest(static_cast<Pattern::Channel>(v));
       channels[v] = notes_of(pieces_of(timed[v], span.begin, span.end, rest_starts[v], fill, cut),
                              v == kNoiseVoice, one_unit_rests, &drift);
     }

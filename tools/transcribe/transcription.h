@@ -51,8 +51,9 @@ struct TranscribeOptions {
   std::optional<std::array<VoiceSource, 4>> voices;  // --voices; unset for the default
   ChordChoice chords = ChordChoice::kHighest;
   std::optional<int> tempo;  // --tempo: the row for every pattern, marked or not
-  // The rows of the game's own image only (0x08 to 0x28), also without an image.
-  bool game_engine = false;
+  // The engine the song is fitted to without an image (with one, the image's): as the
+  // game plays (--game_engine), the rows of the game's own image only (0x08 to 0x28).
+  Engine engine = Engine::main_engine();
 };
 
 // The song and what was done to get it.

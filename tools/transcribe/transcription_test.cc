@@ -155,13 +155,16 @@ TEST(DurationsTest, LengthsSplitIntoTheFewestDurations) {
 
 TEST(DurationsTest, StandardRowsAndTheNearestRow) {
   const LengthTable table = LengthTable::standard();
+  // The last rows the main engine and the game's own image may use.
+  const int kMain = Engine::main_engine().last_tempo_row();
+  const int kGame = Engine::game_main_engine().last_tempo_row();
   EXPECT_EQ(table.frames(0x18, Note::kFour), 24);
   EXPECT_EQ(table.frames(0x20, Note::kEight), 60);
   EXPECT_DOUBLE_EQ(table.frames_per_unit(0x18), 6.0);
-  EXPECT_EQ(table.nearest_row(7.4, false), 0x20);
-  EXPECT_EQ(table.nearest_row(20.0, false), 0x38);
-  EXPECT_EQ(table.nearest_row(20.0, true), 0x28);
-  EXPECT_EQ(table.nearest_row(0.5, false), 0x08);
+  EXPECT_EQ(table.nearest_row(7.4, kMain), 0x20);
+  EXPECT_EQ(table.nearest_row(20.0, kMain), 0x38);
+  EXPECT_EQ(table.nearest_row(20.0, kGame), 0x28);
+  EXPECT_EQ(table.nearest_row(0.5, kMain), 0x08);
 }
 
 // The report of each kind of change, at its bar and beat.

@@ -1,4 +1,5 @@
-#include "ostinato/read_back.h"
+// Reading a committed image back as the next load will, and comparing.
+#include "ostinato/layout/read_back.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "absl/log/globals.h"
+#include "ostinato/formats/music_format.h"
 
 namespace ostinato {
 namespace {
@@ -44,18 +46,19 @@ int64_t ticks(const std::vector<Note>& notes) {
 // Whether the reader stops a channel of read notes before its end as the sound code does:
 // at channel 0's length (channel0_ticks, for the other channels), or at the 256 bytes that
 // a one-byte index reaches (a note takes at most 3).
-bool played_to_its_end(const Rom& rom, const std::vector<Note>& read, int channel,
+bool played_to_its_end(const NoteCodec& codec, const std::vector<Note>& read, int channel,
                        int64_t channel0_ticks) {
   if (channel != Pattern::kChannel0 && ticks(read) >= channel0_ticks) return true;
-  const auto c = static_cast<Pattern::Channel>(channel);
-  return rom.encode_note_data(read, /*pad=*/false, c).size() + 3 >= 256;
+  std::vector<Byte> bytes;
+  encode_channel(codec, read, /*pad=*/false, static_cast<Pattern::Channel>(channel), &bytes);
+  return bytes.size() + 3 >= 256;
 }
 
 // The first difference between what the song of name plays as committed (meant) and as
 // read back; "" when none. Patterns are compared as the sequence plays them: the reader
 // keeps no pattern that the sequence does not name, and a song without a sequence plays
 // nothing.
-std::string song_difference(const Rom& rom, const std::string& name, const Song& meant,
+std::string song_difference(const NoteCodec& codec, const std::string& name, const Song& meant,
                             const Song& read) {
   // The text is made only for a difference found: most songs read back as meant.
   if (meant.sequence().size() != read.sequence().size()) {
@@ -101,7 +104,7 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
       const std::vector<Note>& y = b->notes(channel);
       for (size_t n = 0; n < std::max(x.size(), y.size()); ++n) {
         if (n < x.size() && n < y.size() && same_note(x[n], y[n])) continue;
-        if (n == y.size() && played_to_its_end(rom, y, c, channel0_ticks)) break;
+        if (n == y.size() && played_to_its_end(codec, y, c, channel0_ticks)) break;
         std::ostringstream out;
         start_pattern(out) << "channel " << c << " note " << n + 1 << " is ";
         if (n < y.size()) {
@@ -125,20 +128,21 @@ std::string song_difference(const Rom& rom, const std::string& name, const Song&
 
 }  // namespace
 
-std::string read_back_problem(const Rom& rom) {
+std::string read_back_problem(const Image& image, const LoadedMusic& music) {
   QuietLog quiet;
-  const absl::StatusOr<Rom> reread = Rom::from_saved_image(rom.image(), rom.options());
+  Image saved = image.as_saved();
+  const absl::StatusOr<LoadedMusic> reread = LoadedMusic::decode(&saved, music.engine);
   if (!reread.ok()) return "the image is refused: " + std::string(reread.status().message());
-  const Rom& again = *reread;
-  static const Song kEmpty;
-  for (const Rom::TitleInfo& info : Rom::kTitles) {
-    const Song& meant = rom.has_song(info.title) ? rom.song(info.title) : kEmpty;
-    const Song& read = again.has_song(info.title) ? again.song(info.title) : kEmpty;
-    std::string difference = song_difference(rom, info.name, meant, read);
+  const LoadedMusic& again = *reread;
+  const NoteCodec codec(music.pitch_lut, music.engine);
+  for (const TitleInfo& info : kTitles) {
+    const Song& meant = song_or_empty(music.songs, info.title);
+    const Song& read = song_or_empty(again.songs, info.title);
+    std::string difference = song_difference(codec, info.name, meant, read);
     if (!difference.empty()) return difference;
   }
-  const std::vector<Pitch>& pitches = rom.pitch_lut().entries();
-  const std::vector<Pitch>& read_pitches = again.pitch_lut().entries();
+  const std::vector<Pitch>& pitches = music.pitch_lut.entries();
+  const std::vector<Pitch>& read_pitches = again.pitch_lut.entries();
   for (size_t i = 0; i < pitches.size(); ++i) {
     if (i < read_pitches.size() && read_pitches[i] == pitches[i]) continue;
     std::ostringstream out;
@@ -147,7 +151,7 @@ std::string read_back_problem(const Rom& rom) {
         << pitches[i] << " was meant";
     return out.str();
   }
-  if (!(again.credits() == rom.credits())) return "the credits read back otherwise";
+  if (!(again.credits == music.credits)) return "the credits read back otherwise";
   return "";
 }
 

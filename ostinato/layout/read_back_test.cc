@@ -1,26 +1,29 @@
 // Tests of the check that a save makes before it writes: the committed image must decode
-// as the Rom holds it.
-#include "ostinato/read_back.h"
+// as the music holds it.
+#include "ostinato/layout/read_back.h"
 
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "ostinato/rom.h"
-#include "testing/loaded_rom.h"
+#include "testing/decoded_image.h"
 #include "testing/sample_rom.h"
 
 namespace ostinato {
 namespace {
 
-using SongTitle = Rom::SongTitle;
 
 // The sample image, with TownTheme replaced by song and committed.
-Rom committed_with(const Song& song) {
-  Rom rom = test::from_bytes(test::sample_rom().file_bytes());
-  rom.song(SongTitle::kTownTheme) = song;
+test::DecodedImage committed_with(const Song& song) {
+  test::DecodedImage rom = test::decoded(test::sample_rom().file_bytes());
+  rom.music.songs[SongTitle::kTownTheme] = song;
   EXPECT_TRUE(rom.commit().ok());
   return rom;
+}
+
+// The first difference of rom's image read back (read_back_problem).
+std::string read_back_problem(const test::DecodedImage& rom) {
+  return ostinato::read_back_problem(rom.image, rom.music);
 }
 
 // A one-pattern song of the notes (channel 0) played twice.
@@ -32,7 +35,7 @@ Song song_of(const std::string& notes) {
 }
 
 TEST(ReadBackTest, ACommittedImageReadsBack) {
-  Rom rom = test::from_bytes(test::sample_rom().file_bytes());
+  test::DecodedImage rom = test::decoded(test::sample_rom().file_bytes());
   EXPECT_TRUE(rom.commit().ok());
   EXPECT_EQ(read_back_problem(rom), "");
   // Patterns that the sequence never plays are not read back, and that is no difference.
@@ -41,7 +44,7 @@ TEST(ReadBackTest, ACommittedImageReadsBack) {
   EXPECT_EQ(read_back_problem(committed_with(unplayed)), "");
 }
 
-// What the Rom holds after the commit differs from what its bytes say: the first
+// What the music holds after the commit differs from what its bytes say: the first
 // difference is named, song, sequence entry, channel and note.
 TEST(ReadBackTest, TheFirstDifferenceIsNamed) {
   struct Case {
@@ -63,18 +66,18 @@ TEST(ReadBackTest, TheFirstDifferenceIsNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rom rom = committed_with(song_of("C4.4 E4 G4 C5"));
+    test::DecodedImage rom = committed_with(song_of("C4.4 E4 G4 C5"));
     ASSERT_EQ(read_back_problem(rom), "");
-    rom.song(SongTitle::kTownTheme) = c.meant;  // as if the writer had lost it
+    rom.music.songs[SongTitle::kTownTheme] = c.meant;  // as if the writer had lost it
     EXPECT_EQ(read_back_problem(rom), c.problem);
   }
 }
 
 TEST(ReadBackTest, ThePitchTableIsCompared) {
-  Rom rom = committed_with(song_of("C4.4 E4 G4 C5"));
-  PitchLUT lut = rom.pitch_lut();
+  test::DecodedImage rom = committed_with(song_of("C4.4 E4 G4 C5"));
+  PitchLUT lut = rom.music.pitch_lut;
   lut.add_pitch(Pitch(0x123));
-  rom.set_pitch_lut(lut);
+  rom.music.pitch_lut = lut;
   const std::string problem = read_back_problem(rom);
   EXPECT_EQ(problem.rfind("pitch table entry " + std::to_string(lut.size() - 1) + " is ", 0), 0u)
       << problem;

@@ -1,4 +1,4 @@
-// Tests of the song titles, the loaders that name the song tables, and the note byte.
+// Tests of the song titles, and of the loaders that name the song tables.
 #include <memory>
 #include <string>
 
@@ -106,9 +106,9 @@ TEST(LoaderTest, OperandPlusBankBase) {
   EXPECT_CALL(log, Log(absl::LogSeverity::kInfo, _,
                        "Got address 0x01ffff, from LSA $ffff,y at 0x012020"));
   log.StartCapturingLogs();
-  EXPECT_EQ(rom->get_song_table_address(Address(0x12000)).value_or(Address(0)), Address(0x1a000));
-  EXPECT_EQ(rom->get_song_table_address(Address(0x12010)).value_or(Address(0)), Address(0x10000));
-  EXPECT_EQ(rom->get_song_table_address(Address(0x12020)).value_or(Address(0)), Address(0x1ffff));
+  EXPECT_EQ(loader_table_address(rom->image(), Address(0x12000)).value_or(Address(0)), Address(0x1a000));
+  EXPECT_EQ(loader_table_address(rom->image(), Address(0x12010)).value_or(Address(0)), Address(0x10000));
+  EXPECT_EQ(loader_table_address(rom->image(), Address(0x12020)).value_or(Address(0)), Address(0x1ffff));
 }
 
 TEST(LoaderTest, ImageWithoutALoaderIsRefusedBeforeAnySong) {
@@ -167,52 +167,6 @@ TEST(LoaderTest, MissingFileLoadsNothingAndLogsNothing) {
   EXPECT_FALSE(rom.loaded());
   EXPECT_FALSE(rom.has_song(Rom::SongTitle::kTitleIntro));
   EXPECT_EQ(rom.song_table(Rom::kOverworldLoader), Address(0x1a000));
-}
-
-TEST(NoteByteTest, Decode) {
-  std::unique_ptr<Rom> rom = load(image());
-  const struct {
-    uint8_t byte;
-    Note::Duration code;
-    int slot;
-    int length;
-  } cases[] = {
-      {0x83, Note::kTripletTwo, 1, 32},
-      {0x3e, Note::kOne, 31, 24},  // duration bits all clear
-      {0xff, Note::kTripletFour, 31, 64},
-      {0x01, Note::kSix, 0, 144},
-      {0x54, Note::kThree, 10, 72},
-      {0x41, Note::kEight, 0, 192},
-      {0xc0, Note::kFour, 0, 96},
-      {0x80, Note::kTwo, 0, 48},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.byte));
-    const Note note = rom->decode_note(Byte(c.byte));
-    EXPECT_EQ(note.duration(), c.code);
-    EXPECT_EQ(note.pitch(), Pitch(period(c.slot)));
-    EXPECT_EQ(note.length(), c.length);
-  }
-}
-
-TEST(NoteByteTest, Encode) {
-  std::unique_ptr<Rom> rom = load(image());
-  EXPECT_EQ(rom->encode_note(Note(Pitch(period(5)), Note::kThree)), Byte(0x4a));
-  EXPECT_EQ(rom->encode_note(Note(Pitch(period(31)), Note::kOne)), Byte(0x3e));
-  EXPECT_EQ(rom->encode_note(Note(Pitch(period(1)), 32)), Byte(0x83));
-  // A pitch that the table lacks takes offset 0.
-  EXPECT_EQ(rom->encode_note(Note(Pitch(1), Note::kFour)), Byte(0xc0));
-  // A length without a code is or-ed in as 0xff.
-  EXPECT_EQ(rom->encode_note(Note(Pitch(period(3)), 120)), Byte(0xff));
-}
-
-TEST(NoteByteTest, EveryNoteByteEncodesBackToItself) {
-  std::unique_ptr<Rom> rom = load(image());
-  for (int b = 1; b <= 0xff; ++b) {
-    SCOPED_TRACE(b);
-    EXPECT_EQ(rom->encode_note(rom->decode_note(Byte(static_cast<uint8_t>(b)))),
-              Byte(static_cast<uint8_t>(b)));
-  }
 }
 
 }  // namespace
