@@ -54,10 +54,13 @@ bool make_savable(Rom& rom) {
   return false;
 }
 
-std::string saved_file_bytes(Rom& rom) {
+void commit(Rom& rom) {
   const absl::Status committed = rom.commit();
   check(committed.ok(), "the save was refused: " + std::string(committed.message()));
-  return rom.file_bytes();
+}
+
+Rom reloaded(const Rom& rom) {
+  return decoded(Rom::from_file_bytes(rom.file_bytes()), "the saved image");
 }
 
 Rom decoded(absl::StatusOr<Rom> rom, const std::string& what) {

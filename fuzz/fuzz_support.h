@@ -1,6 +1,6 @@
 // What the fuzz targets share: quiet logging, a FATAL that the harness did not expect
 // turned into a crash that libFuzzer records, the save's refusals checked up front, and
-// saving in memory.
+// saving and reading back in memory.
 //
 // A FATAL message ends the program with _exit(1), which libFuzzer cannot tell from a
 // normal end and does not record. The targets therefore skip, before running the code,
@@ -35,9 +35,14 @@ bool save_would_be_fatal(Rom& rom);
 // footprint), so that without this few inputs would reach the save.
 bool make_savable(Rom& rom);
 
-// What Rom::save writes for rom, made in memory: commits rom, then its header and image.
-// A refused commit aborts.
-std::string saved_file_bytes(Rom& rom);
+// Commits rom as Rom::save does before it writes; a refusal aborts (for a rom whose save
+// must be accepted).
+void commit(Rom& rom);
+
+// The Rom that loading the file written by saving the committed rom gives, read from its
+// bytes in memory (Rom::file_bytes) as the tools read a saved file; aborts when it cannot
+// be decoded.
+Rom reloaded(const Rom& rom);
 
 // The Rom of a load that must give a loaded image; else aborts with "cannot decode <what>"
 // and the reason.

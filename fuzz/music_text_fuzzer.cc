@@ -1,11 +1,11 @@
 // Fuzz target: arbitrary bytes as a music text, applied by apply_music_text to a copy of
-// the sample image (decoded once) and saved in memory; the saved bytes are then decoded
+// the sample image (decoded once) and committed; the image it would save is then decoded
 // again.
 //
 // The reader's refusals are by design: apply_music_text returns the first one as a value
 // instead of stopping the program, and the target ends there. After the text is applied,
-// fuzz::save_would_be_fatal() covers what saving refuses (the pitch count and the layout
-// check).
+// the commit's refusal (the pitch count and the layout check) ends it too; it leaves the
+// Rom as it was and logs no FATAL.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rom rom = sample();
   std::istringstream input(text);
   if (!apply_music_text(rom, input, kStdinName).empty()) return 0;
-  if (fuzz::save_would_be_fatal(rom)) return 0;
-
-  fuzz::decoded(Rom::from_file_bytes(fuzz::saved_file_bytes(rom)), "the saved image");
+  if (!rom.commit().ok()) return 0;
+  fuzz::reloaded(rom);
   return 0;
 }

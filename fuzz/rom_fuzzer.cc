@@ -8,13 +8,13 @@
 // an NSF (whose program must be the image's banks 6 and 7 but for the init code), decoded
 // and printed as the game's own image too (Options::game_engine), saved,
 // and the saved file decoded and printed again. Loading and saving happen in memory
-// (Rom::from_file_bytes, fuzz::saved_file_bytes), as the tools do through files.
+// (Rom::from_file_bytes, Rom::commit, fuzz::reloaded), as the tools do through files.
 //
-// FATAL reactions by design, skipped before they happen: none while loading (the loader
-// opcodes are forced); at saving, more than 30 distinct pitches in all songs and every
-// layout that the save's check refuses (see fuzz::save_would_be_fatal). Such a Rom has its
-// song tables' songs emptied one table at a time until the save is accepted
-// (fuzz::make_savable), and the input ends before the save only when that never happens.
+// Refusals by design: none while loading (the loader opcodes are forced); at saving, more
+// than 30 distinct pitches in all songs and every layout that the save's check refuses,
+// which Rom::commit returns, leaving the Rom as it was. Such a Rom has its song tables'
+// songs emptied one table at a time until the save is accepted (fuzz::make_savable), and
+// the input ends before the save only when that never happens.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,12 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Read as the game's own image too: the title-screen table in the title engine's format.
   const Rom::Options game{Engine::game_main_engine()};
   fuzz::print_all(fuzz::decoded(Rom::from_file_bytes(file, game), "the input"));
-  const bool whole = !fuzz::save_would_be_fatal(rom);
-  if (!whole && !fuzz::make_savable(rom)) return 0;
+  // A refused commit leaves rom as it was; a fuzzed table seldom fits again, and then
+  // make_savable empties tables until the save is accepted.
+  const bool whole = rom.commit().ok();
+  if (!whole) {
+    if (!fuzz::make_savable(rom)) return 0;
+    fuzz::commit(rom);
+  }
   fuzz::tally(whole ? fuzz::kSavedWhole : fuzz::kSavedEmptied);
-
-  const Rom saved =
-      fuzz::decoded(Rom::from_file_bytes(fuzz::saved_file_bytes(rom)), "the saved image");
-  fuzz::print_all(saved);
+  fuzz::print_all(fuzz::reloaded(rom));
   return 0;
 }

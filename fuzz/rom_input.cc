@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include "ostinato/formats/credits_codec.h"
 #include "ostinato/image/image.h"
@@ -101,8 +102,30 @@ RomInput rom_input(const uint8_t* data, size_t size) {
   return RomInput{&o.file, (flags & kGameEngineFlag) != 0};
 }
 
+namespace {
+
+// A stream buffer that throws its text away a few kilobytes at a time: the printing runs
+// as into any stream, without growing a string of the whole text (a large allocation,
+// which AddressSanitizer maps and unmaps afresh for every input).
+class DiscardBuffer : public std::streambuf {
+ public:
+  DiscardBuffer() { setp(bytes_, bytes_ + sizeof bytes_); }
+
+ protected:
+  int overflow(int c) override {
+    setp(bytes_, bytes_ + sizeof bytes_);
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  char bytes_[4096];
+};
+
+}  // namespace
+
 void print_all(const Rom& rom) {
-  std::ostringstream out;
+  static DiscardBuffer* const discard = new DiscardBuffer;
+  std::ostream out(discard);
   dump_songs(rom, std::nullopt, out);
   print_pitch_grid(out, rom.pitch_lut());
   print_credits(out, rom.credits());

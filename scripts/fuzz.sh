@@ -66,8 +66,10 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   log="$build/$t.log"
+  # Only this run writes its corpus folder: -reload=0 keeps libFuzzer from reading back
+  # every second the inputs it has just written there and running them again.
   set +e
-  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -reload=0 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t-" $(fuzz_options "$t") \
     "$corpus" $(seed_folders "$t") >"$log" 2>&1
   rc=$?

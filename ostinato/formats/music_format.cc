@@ -157,17 +157,14 @@ Metadata metadata_of(const Pattern& pattern, Address note_data,
 
 std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
                                   bool* ended, ByteSet* touched) {
+  // Counted first, so that the entries take one allocation.
+  int count = 0;
+  while (count < max_entries && image.getc(address + count).value() != 0) ++count;
+  *ended = count < max_entries;
   std::vector<Byte> offsets;
-  *ended = false;
-  int read = 0;
-  while (read < max_entries) {
-    const Byte offset = image.getc(address + read++);
-    if (offset.value() == 0) {
-      *ended = true;
-      break;
-    }
-    offsets.push_back(offset);
-  }
+  offsets.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) offsets.push_back(image.getc(address + i));
+  const int read = *ended ? count + 1 : count;  // the end byte with the entries
   if (touched != nullptr) touched->add(address, static_cast<uint64_t>(read));
   return offsets;
 }

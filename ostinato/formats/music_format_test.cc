@@ -23,6 +23,7 @@ using ::ostinato::test::kGs3;
 using ::ostinato::test::kRest;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 constexpr Engine kMain = Engine::main_engine();
 constexpr Engine kGame = Engine::game_main_engine();
@@ -242,8 +243,21 @@ TEST(SequenceTest, SequencesSurviveTheImage) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(touched.span().end, Address(0x1a008 + 5));
   // Without its end byte within max_entries, a sequence stops there.
-  EXPECT_THAT(decode_sequence(image, Address(0x1a008), 2, &ended, nullptr),
+  ByteSet cut;
+  EXPECT_THAT(decode_sequence(image, Address(0x1a008), 2, &ended, &cut),
               ElementsAre(Byte(0x12), Byte(0x18)));
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(cut.span().begin, Address(0x1a008));
+  EXPECT_EQ(cut.span().end, Address(0x1a00a));
+  // A sequence that is its end byte alone has no entries and touches that byte.
+  ByteSet end_only;
+  EXPECT_THAT(decode_sequence(image, Address(0x1a00c), 255, &ended, &end_only), IsEmpty());
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(end_only.span().begin, Address(0x1a00c));
+  EXPECT_EQ(end_only.span().end, Address(0x1a00d));
+  // Past the end of the image every byte reads 0xff: max_entries entries, no end byte.
+  EXPECT_EQ(decode_sequence(image, Address(Image::kSize), 255, &ended, nullptr),
+            std::vector<Byte>(255, Byte(0xff)));
   EXPECT_FALSE(ended);
 }
 

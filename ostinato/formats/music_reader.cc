@@ -1,6 +1,7 @@
 // The reader: sequences, metadata and note bytes, and the footprints they make.
 #include "ostinato/formats/music_reader.h"
 
+#include <array>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -91,13 +92,15 @@ Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched,
     slot_read->records.clear();
   }
   Song song;
-  std::unordered_map<Byte, Byte> pattern_index;  // metadata offset -> pattern number
-  Byte next_index(0);
+  // Metadata offset -> pattern number, -1 for an offset not read yet (a table, not a map:
+  // every offset is one byte).
+  std::array<int, 256> pattern_index;
+  pattern_index.fill(-1);
+  int next_index = 0;
   for (const Byte offset : sequence.offsets) {
-    auto found = pattern_index.find(offset);
-    if (found == pattern_index.end()) {
-      found = pattern_index.emplace(offset, next_index).first;
-      next_index = next_index + 1;
+    int& index = pattern_index[offset.value()];
+    if (index < 0) {
+      index = next_index++;
       RecordRead record;
       song.add_pattern(read_pattern(table + offset.value(), touched, &record));
       if (slot_read != nullptr) {
@@ -105,7 +108,7 @@ Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched,
         pieces->records[offset] = record;
       }
     }
-    song.append_sequence(found->second);
+    song.append_sequence(Byte(static_cast<uint8_t>(index)));
   }
   if (!quiet_) warn_if_unended(sequence, table, slot);
   return song;

@@ -23,6 +23,7 @@ std::vector<Note> Pattern::parse_notes(const std::string& text, int transpose) {
 
 std::string Pattern::dump_notes(Channel channel) const {
   std::string text;
+  text.reserve(channels_[channel].size() * 6);  // "C#4.t2 ", the longest usual note
   Note::Duration previous = Note::kNoCode;
   for (const Note& note : channels_[channel]) {
     if (!text.empty()) text += ' ';

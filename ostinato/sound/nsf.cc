@@ -2,6 +2,8 @@
 #include "ostinato/sound/nsf.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "ostinato/image/byte_order.h"
 #include "ostinato/sound/sound_code.h"
@@ -82,11 +84,23 @@ size_t code_size(bool bank_switched) { return nsf_code(0, bank_switched).bytes.s
 
 // The longest run of 0xff bytes in the bank at bank: its start and length.
 std::pair<Address, size_t> longest_free_run(const Image& image, Address bank) {
+  // The bank lies inside the image, so it is scanned in place: memchr finds where a run
+  // starts, and a run is crossed eight bytes at a time, which keeps the instrumented
+  // builds from paying a comparison per byte of a bank that is mostly free.
+  const char* const begin = image.file_view().data() + Image::kHeaderSize + bank.value();
+  const char* const end = begin + kBankBytes;
   std::pair<Address, size_t> best = {bank, 0};
-  size_t run = 0;
-  for (size_t i = 0; i < kBankBytes; ++i) {
-    run = image.getc(bank + static_cast<int64_t>(i)).value() == 0xff ? run + 1 : 0;
-    if (run > best.second) best = {bank + static_cast<int64_t>(i + 1 - run), run};
+  const char* p = begin;
+  while (p < end) {
+    const char* const start = static_cast<const char*>(std::memchr(p, 0xff, end - p));
+    if (start == nullptr) break;
+    const char* stop = start;
+    uint64_t word = 0;
+    while (end - stop >= 8 && (std::memcpy(&word, stop, 8), word == ~uint64_t{0})) stop += 8;
+    while (stop < end && *stop == '\xff') ++stop;
+    const size_t run = static_cast<size_t>(stop - start);
+    if (run > best.second) best = {bank + static_cast<int64_t>(start - begin), run};
+    p = stop;
   }
   return best;
 }
@@ -161,10 +175,8 @@ std::string nsf_file(const Image& image, const std::string& image_name,
   const NsfLayout layout = nsf_layout(image);
   if (layout_out != nullptr) *layout_out = layout;
 
-  std::vector<Byte> banks(kSoundBankBytes);
-  image.read(banks.data(), kSoundBankStart, banks.size());
-  std::string program;
-  for (Byte b : banks) program.push_back(static_cast<char>(b.value()));
+  std::string program(
+      image.file_view().substr(Image::kHeaderSize + kSoundBankStart.value(), kSoundBankBytes));
   NsfCode code;
   if (layout.bank_switched) {
     code = nsf_code(kNinthPageCpu, true);
@@ -198,7 +210,9 @@ std::string nsf_file(const Image& image, const std::string& image_name,
   std::string program_size;
   append_little_endian(&program_size, static_cast<uint32_t>(program.size()), 3);
   header.replace(0x7d, 3, program_size);
-  return header + program + metadata(image_name);
+  header += program;
+  header += metadata(image_name);
+  return header;
 }
 
 }  // namespace ostinato

@@ -184,6 +184,12 @@ TEST(NsfLayoutTest, LongestRunOfBankSevenFirstThenBankSix) {
        false, 0x1b010},
       {"runs on both sides of the bank boundary count apart",
        {{0x1bf80, 0x80}, {0x1c000, 0x80}}, true, 0},
+      {"the first of two runs of one length", {{0x1c103, 0x1ab}, {0x1e005, 0x1ab}}, false,
+       0x1c113},
+      {"a run at an odd address that ends bank 7", {{0x1fefd, 0x103}}, false, 0x1ff0d},
+      {"a run that one byte inside an eight-byte word ends",
+       {{0x1c001, 0x100}, {0x1c102, 0x180}}, false, 0x1c112},
+      {"the whole of bank 7", {{0x1c000, 0x4000}}, false, 0x1c010},
       {"no run that fits", {{0x18100, needed - 1}, {0x1c100, needed - 1}}, true, 0},
       {"no run at all", {}, true, 0},
   };
