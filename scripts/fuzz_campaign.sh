@@ -17,8 +17,9 @@
 #
 # The corpus is the one scripts/fuzz.sh grows, build-fuzz/corpus/<target>/, so campaigns
 # and short runs go on from each other. Findings go to build-fuzz/findings/<target>-*
-# (from the campaign) and are named in the summary; the replay's log is
-# build-fuzz/<target>.replay.log. Ends with status 1 when there was a finding.
+# (from the campaign) and are named in the summary; the logs are
+# build-fuzz/<target>.campaign.<pid>.log and .replay.<pid>.log, one pair a campaign, so
+# that the summary of one never reads another's. Ends with status 1 when there was a finding.
 set -euo pipefail
 # Read whole before it runs (a brace group), so that editing this file during a campaign
 # does not change what the running one does next.
@@ -77,7 +78,7 @@ for t in "${targets[@]}"; do
       folders+=("$seeds/$t")
       ;;
   esac
-  log="$full/$t.campaign.log"
+  log="$full/$t.campaign.$$.log"
   before=$(find "$full/findings" -name "$t-*" | wc -l)
   # -reload=0: a worker does not read back and run again the inputs it has just written.
   set +e
@@ -93,7 +94,7 @@ for t in "${targets[@]}"; do
        "(log: $log)"
   [ "$found" -eq 0 ] || status=1
   # The corpus again under AddressSanitizer: each input once.
-  replay="$full/$t.replay.log"
+  replay="$full/$t.replay.$$.log"
   if "$bin/$t.asan" -runs=0 -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$full/findings/$t-" "${options[@]}" "$corpus" >"$replay" 2>&1; then
     echo "fuzz_campaign: $t: $(ls "$corpus" | wc -l) corpus inputs replayed under ASan, clean"
