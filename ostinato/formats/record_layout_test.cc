@@ -8,6 +8,7 @@
 #include "ostinato/music/pattern.h"
 #include "ostinato/music/song.h"
 #include "testing/pitches.h"
+#include "testing/small_songs.h"
 
 namespace ostinato {
 namespace {
@@ -29,20 +30,8 @@ Pattern twelve_byte_pattern(Byte tempo) {
                  {Note(kC4, 32), Note(kD4, 32), Note(kE4, 32)}, {Note(kRest, 48)});
 }
 
-// A pattern with the given tempo (0 for voicing bytes) and one note in channel 0.
-Pattern pattern_with(Byte tempo, Note note) {
-  if (tempo.value() == 0) return Pattern(Byte(1), Byte(2), {note}, {}, {}, {});
-  return Pattern(tempo, {note}, {}, {}, {});
-}
-
-// Three distinct patterns, numbered 0, 1 and 2.
-Song three_pattern_song() {
-  Song song;
-  song.add_pattern(pattern_with(Byte(0x18), Note(kC4, 24)));
-  song.add_pattern(pattern_with(Byte(0), Note(kD4, 48)));
-  song.add_pattern(pattern_with(Byte(0x18), Note(kA4, 96)));
-  return song;
-}
+using test::pattern_with;
+using test::three_pattern_song;
 
 TEST(SongLayoutTest, AnEmptySongStoresItsEndByteOnly) {
   EXPECT_EQ(encode_sequence(sequence_offsets(Song(), Byte(0x20))), std::vector<Byte>{Byte(0)});
