@@ -1042,6 +1042,25 @@ TEST_F(HardInputTest, OutOfMemoryIsOneErrorLine) {
 #endif
 }
 
+// A music text file longer than modder reads is refused by its size, before any of it is
+// read: within an address space far smaller than the 64 MiB it would read first.
+TEST_F(HardInputTest, ATooLongTextFileIsRefusedUnread) {
+#ifdef OSTINATO_SANITIZE
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
+#else
+  const std::string huge = dir_.file("huge.txt");
+  write_file(huge, "song TownTheme\n");
+  ASSERT_EQ(truncate(huge.c_str(), off_t{100} << 20), 0);  // sparse: 100 MiB on no disk
+  const test::RunResult r = test::run({"/bin/sh", "-c", "ulimit -v 16000 && exec \"$@\"",
+                                       "sh", MODDER_PATH, huge, "--rom", rom_, "--output",
+                                       out_, "--minloglevel=1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Music text " + huge +
+                               " is longer than 67108864 bytes (64 MiB), the most that is read"));
+  EXPECT_EQ(read_file(out_), "old");
+#endif
+}
+
 // A signal that arrives once the rename has begun waits for the save to complete, and
 // modder then ends with status 0: the preloaded library delays the folder's sync, which
 // comes after the rename, and says so through a FIFO.

@@ -64,7 +64,13 @@ std::string read_music_input(const std::string& path, MusicText* text) {
       LOG(QFATAL) << "Cannot open music text " << path << ": "
                   << (errno != 0 ? std::strerror(errno) : "cannot be opened");
     }
-    error = read_descriptor(fd, kMaxMusicTextBytes, &text->bytes_, &size);
+    // A regular file that is too long is refused by its size, without reading 64 MiB of it.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) > kMaxMusicTextBytes) {
+      size = static_cast<uint64_t>(st.st_size);
+    } else {
+      error = read_descriptor(fd, kMaxMusicTextBytes, &text->bytes_, &size);
+    }
     close_descriptor(fd);
   }
   const bool too_long = error.empty() && size > kMaxMusicTextBytes;

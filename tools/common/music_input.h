@@ -1,6 +1,7 @@
 // Where modder and soundcheck read a music text from: a file, or standard input for "-".
 // The whole text is read before any line is carried out, up to kMaxMusicTextBytes, so
-// that a text that never ends (/dev/zero, a FIFO kept open) is refused, not read forever.
+// that a text that never ends (/dev/zero, a FIFO kept open) is refused, not read forever;
+// a regular file longer than that is refused by its size, unread.
 //
 // Example:
 //   MusicText text;
