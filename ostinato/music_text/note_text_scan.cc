@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 
-#include "absl/numeric/bits.h"
 #include "absl/strings/string_view.h"
 #include "ostinato/music/pitch.h"
 #include "ostinato/music_text/note_text_state.h"
@@ -195,7 +194,8 @@ size_t count_tokens(absl::string_view text) {
     const uint64_t other = (((x & kLow) + kLow) | x) & kHigh;  // the top bit of each non-space
     const uint64_t space = ~other & kHigh;
     const uint64_t space_before = (space << 8) | (after_space ? 0x80u : 0u);
-    tokens += static_cast<size_t>(absl::popcount(other & space_before));
+    // The top bits of the bytes that start a token, summed as bytes of 0 or 1 by a product.
+    tokens += static_cast<size_t>((((other & space_before) >> 7) * 0x0101010101010101u) >> 56);
     after_space = (space >> 63) != 0;
   }
   for (; i < text.size(); ++i) {

@@ -87,8 +87,8 @@ class NoteChecks : public NoteSourceSink {
       : channel_(channel), transpose_(transpose), engine_(engine) {}
 
   void take(size_t k, const Note& note, const NoteSource& source) override {
-    Clean& slot = clean_[(note.pitch().value() ^ note.duration() ^ (note.pitch().value() >> 6)) %
-                         clean_.size()];
+    const uint32_t key = (uint32_t{note.pitch().value()} << 9) ^ note.duration();
+    Clean& slot = clean_[(key * 0x9e3779b1u) >> 26];  // the top 6 bits: 64 slots
     if (slot.known && slot.note == note && slot.sounding == source.sounding &&
         slot.number == source.number) {
       return;
@@ -127,7 +127,7 @@ class Tuning {
   Tuning(Engine engine, const PitchLUT& lut) : engine_(engine), lut_(lut) {}
 
   Pitch tuned(Pitch pitch) {
-    Slot& slot = slots_[(pitch.value() ^ (pitch.value() >> 6)) % slots_.size()];
+    Slot& slot = slots_[(pitch.value() * 0x9e3779b1u) >> 26];  // the top 6 bits: 64 slots
     if (!slot.known || slot.pitch != pitch) slot = Slot{true, pitch, engine_.tuned(pitch, lut_)};
     return slot.tuned;
   }

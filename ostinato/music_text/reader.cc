@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "ostinato/music_text/note_text_scan.h"
 #include "ostinato/music_text/parser.h"
 #include "ostinato/music_text/song_names.h"
+#include "ostinato/music_text/text_buffer.h"
 #include "ostinato/music_text/text_encoding.h"
 #include "ostinato/music_text/whole_number.h"
 
@@ -240,10 +242,39 @@ void log_text_message(const TextMessage& message, const std::string& name) {
   }
 }
 
+namespace {
+
+// read_line from bytes in memory: the line is found and copied at once.
+std::string read_line_from(TextBuffer& buffer, std::istream& input) {
+  const absl::string_view unread = buffer.unread();
+  if (unread.empty()) {
+    input.setstate(std::ios::eofbit | std::ios::failbit);
+    return std::string();
+  }
+  const void* feed = std::memchr(unread.data(), '\n', unread.size());
+  size_t end = feed == nullptr ? unread.size()
+                               : static_cast<size_t>(static_cast<const char*>(feed) - unread.data());
+  const void* ret = std::memchr(unread.data(), '\r', end);
+  if (ret != nullptr) end = static_cast<size_t>(static_cast<const char*>(ret) - unread.data());
+  std::string line(unread.data(), end);
+  if (end == unread.size()) {
+    input.setstate(std::ios::eofbit);
+    buffer.skip(end);
+    return line;
+  }
+  // The line end: a line feed, a carriage return, or both.
+  const bool crlf = unread[end] == '\r' && end + 1 < unread.size() && unread[end + 1] == '\n';
+  buffer.skip(end + (crlf ? 2 : 1));
+  return line;
+}
+
+}  // namespace
+
 std::string read_line(std::istream& input) {
   std::string line;
   const std::istream::sentry sentry(input, /*noskipws=*/true);
   if (!sentry) return line;
+  if (auto* text = dynamic_cast<TextBuffer*>(input.rdbuf())) return read_line_from(*text, input);
   std::streambuf& buffer = *input.rdbuf();
   std::ios::iostate state = std::ios::goodbit;
   bool any = false;

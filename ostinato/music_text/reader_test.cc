@@ -11,6 +11,7 @@
 #include "ostinato/formats/pitch_table.h"
 #include "ostinato/formats/song_tables.h"
 #include "ostinato/image/image.h"
+#include "ostinato/music_text/text_buffer.h"
 #include "ostinato/music_text/text_encoding.h"
 #include "ostinato/music_text/whole_number.h"
 #include "testing/rom_builder.h"
@@ -539,13 +540,41 @@ TEST(RtrimTest, RemovesTrailingWhiteSpaceOnly) {
 }
 
 TEST(ReadLineTest, EndsLinesAtLineFeedCarriageReturnOrBoth) {
-  std::istringstream input("one \n\ntwo\r\nthree\rfour\r\rfive\n\rlast");
-  for (const char* line : {"one ", "", "two", "three", "four", "", "five", "", "last"}) {
-    EXPECT_EQ(read_line(input), line);
-    EXPECT_FALSE(input.fail()) << line;
+  const std::string text = "one \n\ntwo\r\nthree\rfour\r\rfive\n\rlast";
+  // From any stream, and from a text in memory, which is read by another way.
+  std::istringstream from_stream(text);
+  std::string bytes = text;
+  TextBuffer buffer;
+  buffer.reset(&bytes[0], bytes.size());
+  std::istream from_memory(&buffer);
+  for (std::istream* input : {static_cast<std::istream*>(&from_stream), &from_memory}) {
+    for (const char* line : {"one ", "", "two", "three", "four", "", "five", "", "last"}) {
+      EXPECT_EQ(read_line(*input), line);
+      EXPECT_FALSE(input->fail()) << line;
+    }
+    EXPECT_EQ(read_line(*input), "");  // the end
+    EXPECT_TRUE(input->fail());
   }
-  EXPECT_EQ(read_line(input), "");  // the end
-  EXPECT_TRUE(input.fail());
+}
+
+// A text in memory reads to the same lines as from any stream, with the same end and
+// failure at each.
+TEST(ReadLineTest, TextsInMemoryReadAsStreamsDo) {
+  for (const std::string text : {"", "a", "a\n", "a\r", "a\r\n", "\r\n\r", "a\n\nb\r\r\n",
+                                 "\n", "\r", "ab\rc"}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    std::istringstream from_stream(text);
+    std::string bytes = text;
+    TextBuffer buffer;
+    buffer.reset(&bytes[0], bytes.size());
+    std::istream from_memory(&buffer);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(read_line(from_memory), read_line(from_stream)) << k;
+      EXPECT_EQ(from_memory.eof(), from_stream.eof()) << k;
+      EXPECT_EQ(from_memory.fail(), from_stream.fail()) << k;
+    }
+    EXPECT_TRUE(from_memory.fail());
+  }
 }
 
 // The same music text with each kind of line end reads to the same song and logs the

@@ -12,8 +12,9 @@
 
 #include <cstddef>
 #include <istream>
-#include <streambuf>
 #include <string>
+
+#include "ostinato/music_text/text_buffer.h"
 
 namespace ostinato {
 
@@ -37,16 +38,8 @@ class MusicText {
 
  private:
   friend std::string read_music_input(const std::string& path, MusicText* text);
-  // Reads bytes_ as they are.
-  class Buffer : public std::streambuf {
-   public:
-    void reset(std::string* bytes) {
-      char* begin = &(*bytes)[0];
-      setg(begin, begin, begin + bytes->size());
-    }
-  };
   std::string bytes_;
-  Buffer buffer_;
+  TextBuffer buffer_;  // reads bytes_ as they are
   std::istream stream_;
 };
 
