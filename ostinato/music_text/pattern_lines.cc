@@ -148,10 +148,12 @@ class Tuning {
 
 bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
                        uint64_t* line_number) {
-  std::string line;
+  // A view of the text in memory: a long line is not copied.
+  std::string storage;
+  absl::string_view line;
   *line_number = 0;
   do {
-    if (!next_line(&line)) return !refused();  // missing note lines are empty channels
+    if (!next_line(&line, &storage)) return !refused();  // missing note lines are empty channels
   } while (is_comment(line));
   *line_number = line_number_;
   // The game's noise channel plays a hit whatever its pitch: transposing it would only

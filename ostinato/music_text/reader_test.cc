@@ -45,11 +45,28 @@ class ModfileTest : public ::testing::Test {
     return TextTarget{Engine::main_engine(), image_, pitch_lut_, title_tables_};
   }
 
-  // Reads text and keeps what it read.
+  // Reads text and keeps what it read. A text in memory (a TextBuffer) is read by other
+  // ways than any stream: read so too, it gives the same.
   const MusicTextRead& read(const std::string& text) {
     std::istringstream input(text);
     read_ = read_music_text(input, kStdinName, target());
+    std::string bytes = text;
+    TextBuffer buffer;
+    buffer.reset(&bytes[0], bytes.size());
+    std::istream in_memory(&buffer);
+    EXPECT_EQ(everything(read_music_text(in_memory, kStdinName, target())), everything(read_));
     return read_;
+  }
+
+  // All that read gives, in a text: its messages, its refusal, and its songs.
+  static std::string everything(const MusicTextRead& read) {
+    std::string text;
+    for (const TextMessage& message : read.messages) {
+      text += absl::LogSeverityName(message.severity)[0] + message.text(read.name) + "\n";
+    }
+    text += "refusal " + read.refusal_text() + "\n";
+    for (const auto& [title, song] : read.songs) text += describe(song) + "\n";
+    return text;
   }
 
   // Reads text, which the reader is to carry out whole, and returns every message it
@@ -68,7 +85,9 @@ class ModfileTest : public ::testing::Test {
   // The song of name as the last text left it, in a compact text: one line per pattern
   // (tempo, voicing, the four channels in note text), then the sequence entries as stored.
   std::string describe(const std::string& name) {
-    const Song& song = read_.songs.at(title_by_name(name));
+    return describe(read_.songs.at(title_by_name(name)));
+  }
+  static std::string describe(const Song& song) {
     std::ostringstream out;
     for (const Pattern& p : song.patterns()) {
       out << p.tempo() << " " << p.voicing1() << " " << p.voicing2();
