@@ -35,6 +35,11 @@ class MusicText {
   const std::string& bytes() const { return bytes_; }
   // A stream over bytes(), from their start; valid while this lives.
   std::istream& stream() { return stream_; }
+  // Frees the bytes once they are read: bytes() is empty then, and stream() at its end.
+  void release() {
+    std::string().swap(bytes_);
+    buffer_.reset(&bytes_[0], 0);
+  }
 
  private:
   friend std::string read_music_input(const std::string& path, MusicText* text);
