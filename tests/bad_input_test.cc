@@ -998,11 +998,11 @@ TEST_F(HardInputTest, OutOfMemoryIsOneErrorLine) {
 #ifdef OSTINATO_SANITIZE
   GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
 #else
-  // A music text of 600,000 notes (3 MB, under 10 MB to read, where the tools start in
-  // 10 MB), and a song of 2,400 whole notes (a 20 MB WAV).
+  // A music text of 1,200,000 notes (6 MB, which reads to 7 MB of notes, where the tools
+  // start in 10 MB), and a song of 2,400 whole notes (a 20 MB WAV).
   const std::string many = dir_.file("many.txt");
   std::string text = "song TownTheme\n";
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     text += "pattern 0x18\n";
     for (int n = 0; n < 200; ++n) text += "C4.1 ";
     text += "\n\n\n\n";

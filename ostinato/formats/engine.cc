@@ -82,16 +82,15 @@ std::vector<Byte> Engine::encode_note_data(const NoteCodec& codec, const Image& 
 }
 
 std::string Engine::unstorable(const Note& note, Pattern::Channel channel) const {
+  if (can_store(note, channel)) return std::string();  // asked for every note: no copy
   if (!note.has_duration_code()) {
     return "has a duration that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, "
            "t2 and t4";
   }
-  if (is_noise(channel) && note.pitch().is_rest() && note.duration() == 0x00) {
-    return "of channel 3 is a rest of one unit, which the noise channel cannot store: it keeps"
-           " its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which"
-           " ends the channel";
-  }
-  return std::string();  // asked for every note: no copy of a literal
+  // A rest of one unit on the noise channel.
+  return "of channel 3 is a rest of one unit, which the noise channel cannot store: it keeps"
+         " its rests at pitch offset 0, and with the duration 1 that is the byte 0x00, which"
+         " ends the channel";
 }
 
 TempoVerdict Engine::tempo_problem(Byte tempo) const {

@@ -141,6 +141,11 @@ class Engine {
   // no duration code, or for the noise channel a rest of one unit (its byte would be the
   // 0x00 that ends the channel). Empty when it can be stored.
   std::string unstorable(const Note& note, Pattern::Channel channel) const;
+  // Whether unstorable(note, channel) is empty, without a message: asked for every note.
+  bool can_store(const Note& note, Pattern::Channel channel) const {
+    return note.has_duration_code() &&
+           !(note.pitch().is_rest() && note.duration() == Note::kOne && is_noise(channel));
+  }
   // Whether channel can store a rest of one unit: every channel but the noise channel,
   // whose one-unit rest would be the byte 0x00 that ends it (see unstorable).
   bool stores_one_unit_rest(Pattern::Channel channel) const { return !is_noise(channel); }

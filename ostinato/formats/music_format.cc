@@ -63,8 +63,27 @@ Byte NoteCodec::encode_noise(const Note& note) const {
 
 void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool pad,
                     Pattern::Channel channel, std::vector<Byte>* bytes) {
-  for (const Note& note : notes) bytes->push_back(codec.encode(note, channel));
-  if (pad) bytes->push_back(Byte(0));
+  // The room is made at once (the end byte is 0), and the bytes written in place. A byte
+  // depends on the note's pitch and duration alone, and a channel names few notes again
+  // and again: a long one keeps the byte of each, one per slot of a small table.
+  const size_t start = bytes->size();
+  bytes->resize(start + notes.size() + (pad ? 1 : 0));
+  Byte* out = bytes->data() + start;
+  if (notes.size() < 256) {
+    for (const Note& note : notes) *out++ = codec.encode(note, channel);
+    return;
+  }
+  struct Known {
+    uint32_t key = 0;  // the pitch, the duration and 1 << 31; 0 for a free slot
+    Byte byte;
+  };
+  std::array<Known, 64> known = {};
+  for (const Note& note : notes) {
+    const uint32_t key = uint32_t{note.pitch().value()} << 12 | note.duration() | 1u << 31;
+    Known& slot = known[(key * 0x9e3779b1u) >> 26];  // the top 6 bits: 64 slots
+    if (slot.key != key) slot = Known{key, codec.encode(note, channel)};
+    *out++ = slot.byte;
+  }
 }
 
 std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern) {

@@ -3,6 +3,7 @@
 // data, the metadata record and the sequence.
 #include "ostinato/formats/music_format.h"
 
+#include <string>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -51,6 +52,40 @@ TEST(NoteCodecTest, NotesSurviveEncodingAndDecodingOnEveryChannel) {
         const bool hit = engine.is_noise(channel) && !note.pitch().is_rest();
         const Note played = hit ? Note(noise_pitch(), note.duration()) : note;
         EXPECT_EQ(codec.decode(b, channel), played) << note << " channel " << channel;
+      }
+    }
+  }
+}
+
+// A channel's bytes are its notes' bytes, one by one, however long it is (a long one is
+// encoded by another way) and whatever it repeats, padded with 0 when asked.
+TEST(NoteCodecTest, AChannelOfAnyLengthIsItsNotesBytes) {
+  const PitchLUT lut = small_lut();
+  const std::vector<Note> melody =
+      notes("C4.4 E4.2 A4.t2 r.6 C4.8 r.1 x.t4 A4.3 C4.5 G4.4 D1.2 E4 C4.t2 r.4");
+  for (Engine engine : {kMain, kGame}) {
+    const NoteCodec codec(lut, engine);
+    for (Pattern::Channel channel : Pattern::kChannels) {
+      for (const size_t length : {size_t{0}, size_t{13}, size_t{255}, size_t{256}, size_t{5000}}) {
+        SCOPED_TRACE(std::to_string(length) + " notes on channel " + std::to_string(channel));
+        std::vector<Note> long_channel;
+        std::vector<Byte> expected = {Byte(0x5a)};  // a byte before them, kept
+        for (size_t i = 0; i < length; ++i) {
+          // The melody again and again, each time a note further, and with periods of
+          // every value in turn, which collide in the table of known bytes.
+          const Note note = i % 3 == 2 ? Note(Pitch(static_cast<uint16_t>(i * 7)),
+                                              melody[i % melody.size()].duration())
+                                       : melody[(i + i / melody.size()) % melody.size()];
+          long_channel.push_back(note);
+          expected.push_back(codec.encode(note, channel));
+        }
+        for (const bool pad : {false, true}) {
+          std::vector<Byte> bytes = {Byte(0x5a)};
+          encode_channel(codec, long_channel, pad, channel, &bytes);
+          std::vector<Byte> want = expected;
+          if (pad) want.push_back(Byte(0));
+          EXPECT_EQ(bytes, want) << pad;
+        }
       }
     }
   }

@@ -66,8 +66,8 @@ void check_songs(const MusicState& state, const TablePlan& plan, Problems* probl
       for (Pattern::Channel channel : Pattern::kChannels) {
         const std::vector<Note>& notes = song.patterns()[p].notes(channel);
         for (size_t i = 0; i < notes.size(); ++i) {
+          if (state.engine.can_store(notes[i], channel)) continue;
           const std::string why = state.engine.unstorable(notes[i], channel);
-          if (why.empty()) continue;
           std::ostringstream out;
           out << "Cannot write song " << sequence.title << ": pattern " << p + 1 << ", channel "
               << static_cast<int>(channel) << ": note " << i + 1 << " (" << notes[i] << ") "

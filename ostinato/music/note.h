@@ -26,7 +26,7 @@ namespace ostinato {
 class Note {
  public:
   // The duration bits of a note byte. Lengths are in ticks, 24 to a note-text unit.
-  enum Duration : uint32_t {
+  enum Duration : uint16_t {
     kOne = 0x00,           // 24 ticks, "1"
     kTwo = 0x80,           // 48 ticks, "2"
     kThree = 0x40,         // 72 ticks, "3"

@@ -10,7 +10,9 @@
 #ifndef OSTINATO_MUSIC_PITCH_LUT_H_
 #define OSTINATO_MUSIC_PITCH_LUT_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ostinato/music/pitch.h"
@@ -39,10 +41,7 @@ class PitchLUT {
   // The number of entries.
   size_t size() const { return entries_.size(); }
   // Removes every entry.
-  void clear() {
-    entries_.clear();
-    note_numbers_.clear();
-  }
+  void clear();
   // The entries in table order.
   const std::vector<Pitch>& entries() const { return entries_; }
 
@@ -51,6 +50,21 @@ class PitchLUT {
   // Each entry's Pitch::note_number(), kNoNumber for the rest.
   static constexpr int kNoNumber = -1000000;
   std::vector<int> note_numbers_;
+  // The first entry of each period, found by a hash of the period so that index_for and
+  // has_pitch need no search: entry + 1 in the slot of its period or in the next free one
+  // after it (0 for a free slot). Kept while the table has at most kMostHashed entries;
+  // a longer table is searched.
+  static constexpr size_t kFirstSlots = 128;
+  static constexpr size_t kMostHashed = 96;
+  // The slot where the search for period starts.
+  static size_t first_slot(uint16_t period) {
+    return (uint32_t{period} * 0x9e3779b1u) >> 25;  // the top 7 bits: kFirstSlots
+  }
+  // The first entry equal to pitch, counted from 1, through the slots; 0 for none.
+  size_t first_entry(const Pitch& pitch) const;
+  bool hashed_ = true;  // whether the slots are kept
+  std::array<uint16_t, kFirstSlots> slot_periods_ = {};
+  std::array<uint8_t, kFirstSlots> slot_entries_ = {};
 };
 
 }  // namespace ostinato

@@ -89,5 +89,31 @@ TEST(PitchLUTTest, IndexForAndHasPitch) {
   EXPECT_FALSE(lut.has_pitch(Pitch(52)));
 }
 
+// index_for and has_pitch find the first entry of a period in tables of any length, the
+// periods given more than once and colliding in every way, also after clear(): as a
+// search of the entries finds it.
+TEST(PitchLUTTest, IndexForFindsTheFirstEntryInTablesOfAnyLength) {
+  PitchLUT lut;
+  for (const int length : {1, 2, 31, 61, 96, 97, 128, 200}) {
+    SCOPED_TRACE(length);
+    lut.clear();
+    std::vector<Pitch> entries;
+    for (int i = 0; i < length; ++i) {
+      // Periods 0 to 36 in steps of 3, again and again, and a few far ones.
+      const uint16_t period = static_cast<uint16_t>(i % 5 == 4 ? 40000 + i : (i * 3) % 37);
+      entries.push_back(Pitch(period));
+      lut.add_pitch(entries.back());
+    }
+    for (int period = 0; period < 40300; ++period) {
+      const Pitch pitch(static_cast<uint16_t>(period));
+      size_t first = 0;
+      while (first < entries.size() && entries[first] != pitch) ++first;
+      const bool held = first < entries.size();
+      ASSERT_EQ(lut.has_pitch(pitch), held) << period;
+      ASSERT_EQ(lut.index_for(pitch), Byte(static_cast<uint8_t>(held ? 2 * first : 0))) << period;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostinato

@@ -3,6 +3,7 @@
 #include "ostinato/music_text/note_text_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,7 @@ namespace {
 using note_text::feed;
 using note_text::make_note;
 using note_text::note_number;
+using note_text::pitch_of_note_number;
 using note_text::NoteTextState;
 
 constexpr char kDurations[] = "the durations are 1, 2, 3, 4, 6, 8, t2 and t4";
@@ -134,7 +136,7 @@ Intent intend(absl::string_view token, const NoteTextState& state, int transpose
 
 // The finding for one token, or nothing when it reads as written; unknown is the place of
 // its first byte that the state machine does not know (std::string::npos for none).
-std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size_t end,
+std::optional<NoteTextFinding> judge(absl::string_view text, size_t start, size_t end,
                                      size_t unknown, const NoteTextState& before,
                                      int transpose, const Note* emitted,
                                      const NoteSource* source) {
@@ -144,7 +146,7 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
   while (last > first && text[last - 1] == '|') --last;
   if (first == last) return std::nullopt;  // bar lines
   // A view: most tokens read as written, and need no copy.
-  const absl::string_view token = absl::string_view(text).substr(first, last - first);
+  const absl::string_view token = text.substr(first, last - first);
   const Intent intent = intend(token, before, transpose);
   if (unknown == std::string::npos && intent.note && emitted != nullptr &&
       emitted->duration() == intent.duration && source->sounding == !intent.rest &&
@@ -174,38 +176,179 @@ std::optional<NoteTextFinding> judge(const std::string& text, size_t start, size
   return finding;
 }
 
+
+// The tokens of text: the bytes other than a space that follow a space or start the text.
+// Eight bytes at a time: a long line is counted before it is read.
+size_t count_tokens(absl::string_view text) {
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  constexpr uint64_t kLow = 0x7f7f7f7f7f7f7f7fu;
+  constexpr uint64_t kSpaces = 0x2020202020202020u;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t tokens = 0;
+  bool after_space = true;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;  // byte k of the text at bits 8k to 8k + 7
+    for (int k = 0; k < 8; ++k) word |= uint64_t{bytes[i + k]} << (8 * k);
+    const uint64_t x = word ^ kSpaces;  // a space is a zero byte
+    const uint64_t other = (((x & kLow) + kLow) | x) & kHigh;  // the top bit of each non-space
+    const uint64_t space = ~other & kHigh;
+    const uint64_t space_before = (space << 8) | (after_space ? 0x80u : 0u);
+    // The top bits of the bytes that start a token, summed as bytes of 0 or 1 by a product.
+    tokens += static_cast<size_t>((((other & space_before) >> 7) * 0x0101010101010101u) >> 56);
+    after_space = (space >> 63) != 0;
+  }
+  for (; i < text.size(); ++i) {
+    tokens += text[i] != ' ' && after_space;
+    after_space = text[i] == ' ';
+  }
+  return tokens;
+}
+
+// The steps of the note letters (note_letter_step), by byte.
+constexpr std::array<int8_t, 256> letter_steps() {
+  std::array<int8_t, 256> steps = {};
+  const char letters[] = "CcDdEeFfGgAaBb";
+  const int8_t values[] = {1, 1, 3, 3, 5, 5, 6, 6, 8, 8, 10, 10, 12, 12};
+  for (int i = 0; i < 14; ++i) steps[static_cast<unsigned char>(letters[i])] = values[i];
+  return steps;
+}
+constexpr std::array<int8_t, 256> kLetterSteps = letter_steps();
+
+// The tokens that read as written, read at the least cost: a note letter, at most one
+// sharp or flat, an octave 1 to 8, and at most a duration of one digit 1 to 8 (".4", "t2",
+// ".t2"), after a token that left no note unfinished. Such a token is fed to the state
+// machine exactly as feed would, and its note is the one make_note gives; any other
+// token is left to them.
+class PlainNotes {
+ public:
+  explicit PlainNotes(int transpose) : transpose_(transpose) {}
+
+  // When the token at *end (its first byte) is plain, feeds it to *s, sets *end to the
+  // token's end and returns its pitch (valid until the next call); null, nothing changed,
+  // for any other token.
+  const Pitch* read(absl::string_view text, size_t* end, NoteTextState* s) {
+    if (s->step != 0 || s->octave != 0) return nullptr;
+    const size_t start = *end;
+    const char* p = text.data() + start;
+    const size_t n = text.size() - start;
+    const auto at = [p, n](size_t i) { return i < n ? p[i] : ' '; };  // a space past the end
+    int step = kLetterSteps[static_cast<unsigned char>(at(0))];
+    if (step == 0) return nullptr;
+    size_t i = 1;
+    char c = at(i);
+    if (c == '#' || c == 's') {
+      ++step;
+      c = at(++i);
+    } else if (c == 'b') {
+      --step;
+      c = at(++i);
+    }
+    if (step == 0 || c < '1' || c > '8') return nullptr;  // no flat of C, no octave
+    const int octave = c - '0';
+    c = at(++i);
+    int digit = s->digit;
+    bool triplet = s->triplet;
+    if (c != ' ') {
+      if (c == '.') {
+        triplet = false;
+        c = at(++i);
+      } else if (c != 't') {
+        return nullptr;
+      }
+      if (c == 't') {
+        triplet = true;
+        c = at(++i);
+      }
+      if (c < '1' || c > '8') return nullptr;
+      digit = c - '0';
+      if (at(++i) != ' ') return nullptr;
+    }
+    if (digit == 0) return nullptr;  // no duration yet
+    s->digit = digit;
+    s->triplet = triplet;
+    if (digit != digit_ || triplet != triplet_) {
+      digit_ = digit;
+      triplet_ = triplet;
+      duration_ = Note(Pitch(), digit * (triplet ? 16 : 24)).duration();
+    }
+    const int base = step + 12 * octave + 11;  // 24 (C1) to 120 (B#8)
+    number_ = base + int64_t{transpose_};
+    if (!known_[base]) {
+      pitches_[base] = pitch_of_note_number(number_);
+      known_[base] = true;
+    }
+    *end = start + i;
+    return &pitches_[base];
+  }
+
+  // The note number of the last note read, transposed, and its duration.
+  int64_t number() const { return number_; }
+  Note::Duration duration() const { return duration_; }
+
+ private:
+  int transpose_;
+  int64_t number_ = 0;
+  int digit_ = 0;  // the duration digit and triplet that duration_ is of
+  bool triplet_ = false;
+  Note::Duration duration_ = Note::kNoCode;
+  std::array<Pitch, 128> pitches_;  // by note number before the transposition
+  std::array<bool, 128> known_ = {};
+};
 }  // namespace
 
-ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_tokens) {
+ScannedNotes scan_notes(absl::string_view text, int transpose, bool judge_tokens) {
+  return scan_notes(text, transpose, judge_tokens, nullptr);
+}
+
+ScannedNotes scan_notes(absl::string_view text, int transpose, bool judge_tokens,
+                        NoteSourceSink* sink) {
   ScannedNotes scan;
   // At most one note per token: room for them all at once, so that a long line is not
   // copied again and again as it grows, nor left with twice the room it needs (room that
   // tokens without a note leave untouched costs address space, not memory).
-  size_t tokens = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    tokens += text[i] != ' ' && (i == 0 || text[i - 1] == ' ');
-  }
+  const size_t tokens = count_tokens(text);
   scan.notes.reserve(tokens);
-  scan.sources.reserve(tokens);
+  if (sink == nullptr) scan.sources.reserve(tokens);
+  PlainNotes plain(transpose);
   NoteTextState s;
   size_t start = 0;
+  const auto emit = [&](const Note& note, const NoteSource& source) {
+    if (sink != nullptr) {
+      sink->take(scan.notes.size(), note, source);
+    } else {
+      scan.sources.push_back(source);
+    }
+    scan.notes.push_back(note);
+  };
   while (start <= text.size()) {
+    // Most tokens are plain notes, which read as written: no finding to look for.
+    size_t end = start;
+    if (const Pitch* pitch = plain.read(text, &end, &s)) {
+      NoteSource source;
+      source.column = start + 1;
+      source.sounding = 1;
+      source.number = plain.number();
+      emit(Note(*pitch, plain.duration()), source);
+      start = end + 1;
+      continue;
+    }
     const char* space =
         static_cast<const char*>(std::memchr(text.data() + start, ' ', text.size() - start));
-    const size_t end = space == nullptr ? text.size() : static_cast<size_t>(space - text.data());
+    end = space == nullptr ? text.size() : static_cast<size_t>(space - text.data());
     const NoteTextState before = s;
     const size_t unknown_before = scan.unknown.size();
     for (size_t i = start; i < end; ++i) {
       if (!feed(s, text[i])) scan.unknown.emplace_back(i + 1, text[i]);
     }
     const bool emits = s.complete();
+    Note note(Pitch(), Note::kNoCode);
+    NoteSource source;
     if (emits) {
-      NoteSource source;
       source.column = start + 1;
       source.sounding = s.step >= 1;
       if (source.sounding) source.number = note_number(s.step, s.octave, transpose);
-      scan.notes.push_back(make_note(s, transpose));
-      scan.sources.push_back(source);
+      note = make_note(s, transpose);
       s.step = 0;
       s.octave = 0;
     }
@@ -214,10 +357,10 @@ ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_token
           judge(text, start, end,
                 scan.unknown.size() > unknown_before ? scan.unknown[unknown_before].first - 1
                                                      : std::string::npos,
-                before, transpose, emits ? &scan.notes.back() : nullptr,
-                emits ? &scan.sources.back() : nullptr);
+                before, transpose, emits ? &note : nullptr, emits ? &source : nullptr);
       if (finding) scan.findings.push_back(std::move(*finding));
     }
+    if (emits) emit(note, source);
     start = end + 1;
   }
   return scan;

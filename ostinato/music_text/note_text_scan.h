@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "absl/strings/string_view.h"
 #include "ostinato/music/note.h"
 
 namespace ostinato {
@@ -63,7 +64,21 @@ struct ScannedNotes {
 
 // Reads text, transpose semitones added to every sounding note. Logs nothing. Without
 // judge_tokens, the findings stay empty (what Pattern::parse_notes needs, at less cost).
-ScannedNotes scan_notes(const std::string& text, int transpose, bool judge_tokens = true);
+ScannedNotes scan_notes(absl::string_view text, int transpose, bool judge_tokens = true);
+
+// Takes the source of each note of a scan as the note is read, in place of
+// ScannedNotes::sources: a long line then keeps no source per note.
+class NoteSourceSink {
+ public:
+  virtual ~NoteSourceSink() = default;
+  // Note k of the scan (counted from 0), and where it came from.
+  virtual void take(size_t k, const Note& note, const NoteSource& source) = 0;
+};
+
+// The same; with a sink, each note's source goes to it, in the order of the notes, and
+// ScannedNotes::sources stays empty.
+ScannedNotes scan_notes(absl::string_view text, int transpose, bool judge_tokens,
+                        NoteSourceSink* sink);
 
 // The step of a note letter, either case, counted from 1 for C to 12 for B; 0 for any
 // other character.

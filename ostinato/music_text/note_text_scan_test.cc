@@ -141,6 +141,71 @@ TEST(ScanNotesTest, SourcesGiveColumnsAndNoteNumbers) {
   EXPECT_EQ(scan.sources[3].number, 44);   // x is G#3
 }
 
+// Tokens that read as written take a shorter way through the scan than the others. A bar
+// line before a token sends it the longer way and changes nothing else of what it gives:
+// every token of a small alphabet, after notes that leave the reader in different states,
+// reads the same both ways.
+TEST(ScanNotesTest, EveryWayOfReadingATokenGivesTheSame) {
+  const std::string alphabet = "Cb#s48.t";
+  std::vector<std::string> tokens = {""};
+  for (size_t first = 0, length = 0; length < 4; ++length) {
+    const size_t last = tokens.size();
+    for (size_t i = first; i < last; ++i) {
+      for (char c : alphabet) tokens.push_back(tokens[i] + c);
+    }
+    first = last;
+  }
+  for (const char* before : {"", "C4.4 ", "r.t2 ", "E ", "G5 ", "C4t4 "}) {
+    for (const std::string& token : tokens) {
+      const std::string text = before + token + " D5";
+      SCOPED_TRACE(text);
+      const ScannedNotes plain = scan_notes(text, 3);
+      const ScannedNotes barred = scan_notes(before + ("|" + token) + " D5", 3);
+      EXPECT_EQ(plain.notes, barred.notes);
+      ASSERT_EQ(plain.sources.size(), barred.sources.size());
+      for (size_t k = 0; k < plain.sources.size(); ++k) {
+        EXPECT_EQ(plain.sources[k].number, barred.sources[k].number);
+        EXPECT_EQ(plain.sources[k].sounding, barred.sources[k].sounding);
+      }
+      ASSERT_EQ(plain.findings.size(), barred.findings.size());
+      for (size_t k = 0; k < plain.findings.size(); ++k) {
+        EXPECT_EQ(plain.findings[k].message, barred.findings[k].message);
+        EXPECT_EQ(plain.findings[k].refused, barred.findings[k].refused);
+      }
+      EXPECT_EQ(plain.unknown.size(), barred.unknown.size());
+    }
+  }
+}
+
+// A sink takes the sources that the scan would keep, in the same order, and the scan then
+// keeps none.
+TEST(ScanNotesTest, ASinkTakesEverySourceInOrder) {
+  struct Sink : NoteSourceSink {
+    void take(size_t k, const Note& note, const NoteSource& source) override {
+      EXPECT_EQ(k, notes.size());
+      notes.push_back(note);
+      sources.push_back(source);
+    }
+    std::vector<Note> notes;
+    std::vector<NoteSource> sources;
+  };
+  const std::string text = "C4.4 r.2 |B#8| C44 x D5,E5 Cb4.1 c#4";
+  const ScannedNotes kept = scan_notes(text, -12);
+  Sink sink;
+  const ScannedNotes taken = scan_notes(text, -12, true, &sink);
+  EXPECT_THAT(taken.sources, IsEmpty());
+  EXPECT_EQ(taken.notes, kept.notes);
+  EXPECT_EQ(sink.notes, kept.notes);
+  ASSERT_EQ(sink.sources.size(), kept.sources.size());
+  ASSERT_EQ(kept.sources.size(), 7u);  // "Cb4.1" leaves its octave to "c#4"
+  for (size_t k = 0; k < kept.sources.size(); ++k) {
+    EXPECT_EQ(sink.sources[k].column, kept.sources[k].column);
+    EXPECT_EQ(sink.sources[k].number, kept.sources[k].number);
+    EXPECT_EQ(sink.sources[k].sounding, kept.sources[k].sounding);
+  }
+  EXPECT_EQ(taken.findings.size(), kept.findings.size());
+}
+
 // Pattern::parse_notes logs each unknown byte as it always has, and a bar line not at all.
 TEST(ScanNotesTest, ParseNotesLogsUnknownBytesButNotBarLines) {
   EXPECT_THAT(logged([] { Pattern::parse_notes("C4.4 | D4,"); }),

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "absl/base/log_severity.h"
+#include "absl/strings/string_view.h"
 #include "ostinato/image/logging.h"
 #include "ostinato/music/note.h"
 #include "ostinato/music/pattern.h"
 #include "ostinato/music_text/reader.h"
+#include "ostinato/music_text/text_buffer.h"
 
 namespace ostinato {
 namespace text_reader {
@@ -27,7 +29,7 @@ using Place = TextPlace;
 class Parser {
  public:
   Parser(const TextTarget& target, std::istream& input, const std::string& name)
-      : target_(target), input_(input) {
+      : target_(target), input_(input), text_(dynamic_cast<TextBuffer*>(input.rdbuf())) {
     result_.name = name;
   }
 
@@ -38,6 +40,9 @@ class Parser {
   // The next physical line into *line, its carriage return at the end dropped; false at
   // the end of the input and after a refusal of its encoding.
   bool next_line(std::string* line);
+  // The same as a view: of the text itself when it is in memory (text_), else of *storage,
+  // which holds the line then.
+  bool next_line(absl::string_view* line, std::string* storage);
   // Carries out one command line that is not empty after trimming.
   bool command(const std::string& line);
 
@@ -62,7 +67,7 @@ class Parser {
   void leave_song(const char* what);
 
   // Whether line is a comment: its first character other than a space or a tab is '#'.
-  static bool is_comment(const std::string& line);
+  static bool is_comment(absl::string_view line);
   // The place of a line, and of a column of it (from 1; 0 for none).
   static Place place(uint64_t line, size_t column = 0) { return Place{line, column}; }
   // The place of the next word of words on the current command line (its end when none).
@@ -92,6 +97,7 @@ class Parser {
 
   const TextTarget& target_;
   std::istream& input_;
+  TextBuffer* text_;  // input_'s buffer when it reads a text in memory, else null
   MusicTextRead result_;
   Song* song_ = nullptr;          // the current song, held by result_; null before any
   SongTitle title_ = SongTitle::kNone;  // its title

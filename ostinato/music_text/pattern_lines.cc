@@ -69,36 +69,114 @@ bool Parser::pattern(std::istream& words) {
   return true;
 }
 
+namespace {
+
+// check_note on every note of a note line as the scan reads it, keeping the verdicts that
+// say something, in note order. A line names few notes again and again: each note found
+// to play as written is kept, one per slot of a small table, and not checked again.
+class NoteChecks : public NoteSourceSink {
+ public:
+  // A verdict with a message, on note k, whose token starts at column.
+  struct Checked {
+    size_t k;
+    size_t column;
+    NoteVerdict verdict;
+  };
+
+  NoteChecks(Pattern::Channel channel, int32_t transpose, Engine engine)
+      : channel_(channel), transpose_(transpose), engine_(engine) {}
+
+  void take(size_t k, const Note& note, const NoteSource& source) override {
+    const uint32_t key = (uint32_t{note.pitch().value()} << 9) ^ note.duration();
+    Clean& slot = clean_[(key * 0x9e3779b1u) >> 26];  // the top 6 bits: 64 slots
+    if (slot.known && slot.note == note && slot.sounding == source.sounding &&
+        slot.number == source.number) {
+      return;
+    }
+    NoteVerdict verdict = check_note(channel_, k, note, source, transpose_, engine_);
+    if (verdict.message.empty()) {
+      slot = Clean{true, note, source.sounding != 0, source.number};
+      return;
+    }
+    checked_.push_back({k, source.column, std::move(verdict)});
+  }
+
+  // The verdicts with a message.
+  std::vector<Checked>& checked() { return checked_; }
+
+ private:
+  // A note that check_note passed, with what it was given of its source.
+  struct Clean {
+    bool known = false;
+    Note note{Pitch(), Note::kNoCode};
+    bool sounding = false;
+    int64_t number = 0;
+  };
+
+  Pattern::Channel channel_;
+  int32_t transpose_;
+  Engine engine_;
+  std::array<Clean, 64> clean_;
+  std::vector<Checked> checked_;
+};
+
+// Engine::tuned of the pitches of a line, kept once worked out, one per slot of a small
+// table: each costs a search of the pitch table.
+class Tuning {
+ public:
+  Tuning(Engine engine, const PitchLUT& lut) : engine_(engine), lut_(lut) {}
+
+  Pitch tuned(Pitch pitch) {
+    Slot& slot = slots_[(pitch.value() * 0x9e3779b1u) >> 26];  // the top 6 bits: 64 slots
+    if (!slot.known || slot.pitch != pitch) slot = Slot{true, pitch, engine_.tuned(pitch, lut_)};
+    return slot.tuned;
+  }
+
+ private:
+  struct Slot {
+    bool known = false;
+    Pitch pitch;
+    Pitch tuned;
+  };
+
+  Engine engine_;
+  const PitchLUT& lut_;
+  std::array<Slot, 64> slots_;
+};
+
+}  // namespace
+
 bool Parser::note_line(Pattern::Channel channel, std::vector<Note>* notes,
                        uint64_t* line_number) {
-  std::string line;
+  // A view of the text in memory: a long line is not copied.
+  std::string storage;
+  absl::string_view line;
   *line_number = 0;
   do {
-    if (!next_line(&line)) return !refused();  // missing note lines are empty channels
+    if (!next_line(&line, &storage)) return !refused();  // missing note lines are empty channels
   } while (is_comment(line));
   *line_number = line_number_;
   // The game's noise channel plays a hit whatever its pitch: transposing it would only
   // spend pitch slots.
-  const int transpose = engine().is_noise(channel) ? 0 : transpose_;
-  ScannedNotes scan = scan_notes(line, transpose);
+  const Engine engine = this->engine();
+  const int transpose = engine.is_noise(channel) ? 0 : transpose_;
+  // Each note is checked as it is read: the line keeps no source per note.
+  NoteChecks checks(channel, transpose, engine);
+  ScannedNotes scan = scan_notes(line, transpose, /*judge_tokens=*/true, &checks);
   for (const NoteTextFinding& finding : scan.findings) {
     if (finding.refused) return refuse(place(line_number_, finding.column), finding.message);
     warn(place(line_number_, finding.column), finding.message);
   }
-  for (size_t k = 0; k < scan.notes.size(); ++k) {
-    const NoteVerdict verdict = check_note(channel, k, scan.notes[k], scan.sources[k],
-                                           transpose, engine());
-    if (verdict.message.empty()) continue;
-    const Place where = place(line_number_, scan.sources[k].column);
+  for (NoteChecks::Checked& checked : checks.checked()) {
+    NoteVerdict& verdict = checked.verdict;
+    const Place where = place(line_number_, checked.column);
     if (verdict.refused) return refuse(where, verdict.message);
-    warn(where, verdict.message);
-    if (verdict.saved_as) scan.notes[k] = *verdict.saved_as;
+    warn(where, std::move(verdict.message));
+    if (verdict.saved_as) scan.notes[checked.k] = *verdict.saved_as;
   }
   // The game's own image keeps its tuning: a name takes the period its table holds.
-  const Engine tuning = target_.engine;
-  for (Note& note : scan.notes) {
-    note = Note(tuning.tuned(note.pitch(), target_.pitch_lut), note.duration());
-  }
+  Tuning tuning(target_.engine, target_.pitch_lut);
+  for (Note& note : scan.notes) note = Note(tuning.tuned(note.pitch()), note.duration());
   *notes = std::move(scan.notes);
   return true;
 }

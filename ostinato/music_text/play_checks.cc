@@ -67,9 +67,10 @@ std::string length_problem(Pattern::Channel channel, const std::vector<Note>& no
                            const std::vector<Note>& channel0, const NoteClock& clock,
                            const std::string& song, uint64_t pattern, bool* refused) {
   *refused = false;
+  if (notes.empty()) return "";  // channel 0's notes need no count then
   const uint64_t length = clock.length(notes);
   const uint64_t channel0_length = clock.length(channel0);
-  if (notes.empty() || length == channel0_length) return "";
+  if (length == channel0_length) return "";
   // Channel 3's end byte stops it.
   if (length < channel0_length && channel == Pattern::kChannel3) return "";
   // A longer channel: the notes that start at or after channel 0's end.

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -24,7 +25,7 @@
 namespace ostinato {
 namespace text_reader {
 
-bool Parser::is_comment(const std::string& line) {
+bool Parser::is_comment(absl::string_view line) {
   const size_t first = line.find_first_not_of(" \t");
   return first != std::string::npos && line[first] == '#';
 }
@@ -45,15 +46,33 @@ MusicTextRead Parser::run() {
 }
 
 bool Parser::next_line(std::string* line) {
-  *line = read_line(input_);
+  absl::string_view view;
+  if (!next_line(&view, line)) return false;
+  if (text_ != nullptr && line_number_ != 1) line->assign(view.data(), view.size());
+  return true;
+}
+
+bool Parser::next_line(absl::string_view* line, std::string* storage) {
+  // The first line is kept in *storage, where check_encoding may drop its byte-order mark.
+  const bool stored = text_ == nullptr || line_number_ == 0;
+  if (!stored) {
+    *line = read_line(input_, *text_);
+  } else {
+    *storage = read_line(input_);
+  }
   if (input_.fail()) return false;  // nothing was left to read
   ++line_number_;
   if (line_number_ == 1) {
-    const std::string problem = check_encoding(line);
+    const std::string problem = check_encoding(storage);
     if (!problem.empty()) return refuse(place(1), problem);
   }
   // A file saved on Windows keeps a carriage return before each line feed.
-  if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (stored) {
+    if (!storage->empty() && storage->back() == '\r') storage->pop_back();
+    *line = *storage;
+  } else if (!line->empty() && line->back() == '\r') {
+    line->remove_suffix(1);
+  }
   return true;
 }
 
@@ -240,10 +259,41 @@ void log_text_message(const TextMessage& message, const std::string& name) {
   }
 }
 
+namespace {
+
+// read_line from bytes in memory, after its sentry: the line is found at once.
+absl::string_view read_line_from(TextBuffer& buffer, std::istream& input) {
+  const absl::string_view unread = buffer.unread();
+  if (unread.empty()) {
+    input.setstate(std::ios::eofbit | std::ios::failbit);
+    return absl::string_view();
+  }
+  const void* feed = std::memchr(unread.data(), '\n', unread.size());
+  size_t end = feed == nullptr ? unread.size()
+                               : static_cast<size_t>(static_cast<const char*>(feed) - unread.data());
+  const void* ret = std::memchr(unread.data(), '\r', end);
+  if (ret != nullptr) end = static_cast<size_t>(static_cast<const char*>(ret) - unread.data());
+  const absl::string_view line = unread.substr(0, end);
+  if (end == unread.size()) {
+    input.setstate(std::ios::eofbit);
+    buffer.skip(end);
+    return line;
+  }
+  // The line end: a line feed, a carriage return, or both.
+  const bool crlf = unread[end] == '\r' && end + 1 < unread.size() && unread[end + 1] == '\n';
+  buffer.skip(end + (crlf ? 2 : 1));
+  return line;
+}
+
+}  // namespace
+
 std::string read_line(std::istream& input) {
   std::string line;
   const std::istream::sentry sentry(input, /*noskipws=*/true);
   if (!sentry) return line;
+  if (auto* text = dynamic_cast<TextBuffer*>(input.rdbuf())) {
+    return std::string(read_line_from(*text, input));
+  }
   std::streambuf& buffer = *input.rdbuf();
   std::ios::iostate state = std::ios::goodbit;
   bool any = false;
@@ -269,6 +319,12 @@ std::string read_line(std::istream& input) {
   }
   input.setstate(state);
   return line;
+}
+
+absl::string_view read_line(std::istream& input, TextBuffer& buffer) {
+  const std::istream::sentry sentry(input, /*noskipws=*/true);
+  if (!sentry) return absl::string_view();
+  return read_line_from(buffer, input);
 }
 
 void rtrim(std::string& line) {

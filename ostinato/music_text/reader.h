@@ -34,12 +34,14 @@
 #include <vector>
 
 #include "absl/base/log_severity.h"
+#include "absl/strings/string_view.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/title_tables.h"
 #include "ostinato/image/image.h"
 #include "ostinato/image/util.h"
 #include "ostinato/music/pitch_lut.h"
 #include "ostinato/music/song.h"
+#include "ostinato/music_text/text_buffer.h"
 #include "ostinato/music_text/text_lines.h"
 
 namespace ostinato {
@@ -121,6 +123,9 @@ void log_text_message(const TextMessage& message, const std::string& name);
 // is dropped; the empty string at the end of the input, which then fails. A read error
 // sets the stream's badbit.
 std::string read_line(std::istream& input);
+// The same of an input that reads from buffer, a text in memory: the line as a view of
+// the buffer's bytes, valid while they are.
+absl::string_view read_line(std::istream& input, TextBuffer& buffer);
 
 // Removes trailing space, tab, line feed, vertical tab, form feed and carriage return.
 void rtrim(std::string& line);

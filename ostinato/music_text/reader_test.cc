@@ -11,6 +11,7 @@
 #include "ostinato/formats/pitch_table.h"
 #include "ostinato/formats/song_tables.h"
 #include "ostinato/image/image.h"
+#include "ostinato/music_text/text_buffer.h"
 #include "ostinato/music_text/text_encoding.h"
 #include "ostinato/music_text/whole_number.h"
 #include "testing/rom_builder.h"
@@ -44,11 +45,28 @@ class ModfileTest : public ::testing::Test {
     return TextTarget{Engine::main_engine(), image_, pitch_lut_, title_tables_};
   }
 
-  // Reads text and keeps what it read.
+  // Reads text and keeps what it read. A text in memory (a TextBuffer) is read by other
+  // ways than any stream: read so too, it gives the same.
   const MusicTextRead& read(const std::string& text) {
     std::istringstream input(text);
     read_ = read_music_text(input, kStdinName, target());
+    std::string bytes = text;
+    TextBuffer buffer;
+    buffer.reset(&bytes[0], bytes.size());
+    std::istream in_memory(&buffer);
+    EXPECT_EQ(everything(read_music_text(in_memory, kStdinName, target())), everything(read_));
     return read_;
+  }
+
+  // All that read gives, in a text: its messages, its refusal, and its songs.
+  static std::string everything(const MusicTextRead& read) {
+    std::string text;
+    for (const TextMessage& message : read.messages) {
+      text += absl::LogSeverityName(message.severity)[0] + message.text(read.name) + "\n";
+    }
+    text += "refusal " + read.refusal_text() + "\n";
+    for (const auto& [title, song] : read.songs) text += describe(song) + "\n";
+    return text;
   }
 
   // Reads text, which the reader is to carry out whole, and returns every message it
@@ -67,7 +85,9 @@ class ModfileTest : public ::testing::Test {
   // The song of name as the last text left it, in a compact text: one line per pattern
   // (tempo, voicing, the four channels in note text), then the sequence entries as stored.
   std::string describe(const std::string& name) {
-    const Song& song = read_.songs.at(title_by_name(name));
+    return describe(read_.songs.at(title_by_name(name)));
+  }
+  static std::string describe(const Song& song) {
     std::ostringstream out;
     for (const Pattern& p : song.patterns()) {
       out << p.tempo() << " " << p.voicing1() << " " << p.voicing2();
@@ -539,13 +559,41 @@ TEST(RtrimTest, RemovesTrailingWhiteSpaceOnly) {
 }
 
 TEST(ReadLineTest, EndsLinesAtLineFeedCarriageReturnOrBoth) {
-  std::istringstream input("one \n\ntwo\r\nthree\rfour\r\rfive\n\rlast");
-  for (const char* line : {"one ", "", "two", "three", "four", "", "five", "", "last"}) {
-    EXPECT_EQ(read_line(input), line);
-    EXPECT_FALSE(input.fail()) << line;
+  const std::string text = "one \n\ntwo\r\nthree\rfour\r\rfive\n\rlast";
+  // From any stream, and from a text in memory, which is read by another way.
+  std::istringstream from_stream(text);
+  std::string bytes = text;
+  TextBuffer buffer;
+  buffer.reset(&bytes[0], bytes.size());
+  std::istream from_memory(&buffer);
+  for (std::istream* input : {static_cast<std::istream*>(&from_stream), &from_memory}) {
+    for (const char* line : {"one ", "", "two", "three", "four", "", "five", "", "last"}) {
+      EXPECT_EQ(read_line(*input), line);
+      EXPECT_FALSE(input->fail()) << line;
+    }
+    EXPECT_EQ(read_line(*input), "");  // the end
+    EXPECT_TRUE(input->fail());
   }
-  EXPECT_EQ(read_line(input), "");  // the end
-  EXPECT_TRUE(input.fail());
+}
+
+// A text in memory reads to the same lines as from any stream, with the same end and
+// failure at each.
+TEST(ReadLineTest, TextsInMemoryReadAsStreamsDo) {
+  for (const std::string text : {"", "a", "a\n", "a\r", "a\r\n", "\r\n\r", "a\n\nb\r\r\n",
+                                 "\n", "\r", "ab\rc"}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    std::istringstream from_stream(text);
+    std::string bytes = text;
+    TextBuffer buffer;
+    buffer.reset(&bytes[0], bytes.size());
+    std::istream from_memory(&buffer);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(read_line(from_memory), read_line(from_stream)) << k;
+      EXPECT_EQ(from_memory.eof(), from_stream.eof()) << k;
+      EXPECT_EQ(from_memory.fail(), from_stream.fail()) << k;
+    }
+    EXPECT_TRUE(from_memory.fail());
+  }
 }
 
 // The same music text with each kind of line end reads to the same song and logs the

@@ -75,7 +75,7 @@ std::string read_music_input(const std::string& path, MusicText* text) {
   }
   const bool too_long = error.empty() && size > kMaxMusicTextBytes;
   if (too_long) text->bytes_.clear();
-  text->buffer_.reset(&text->bytes_);
+  text->buffer_.reset(&text->bytes_[0], text->bytes_.size());
   text->stream_.clear();
   if (too_long) {
     return "Music text " + music_input_name(path) + " is longer than " +

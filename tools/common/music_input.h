@@ -13,8 +13,9 @@
 
 #include <cstddef>
 #include <istream>
-#include <streambuf>
 #include <string>
+
+#include "ostinato/music_text/text_buffer.h"
 
 namespace ostinato {
 
@@ -35,19 +36,16 @@ class MusicText {
   const std::string& bytes() const { return bytes_; }
   // A stream over bytes(), from their start; valid while this lives.
   std::istream& stream() { return stream_; }
+  // Frees the bytes once they are read: bytes() is empty then, and stream() at its end.
+  void release() {
+    std::string().swap(bytes_);
+    buffer_.reset(&bytes_[0], 0);
+  }
 
  private:
   friend std::string read_music_input(const std::string& path, MusicText* text);
-  // Reads bytes_ as they are.
-  class Buffer : public std::streambuf {
-   public:
-    void reset(std::string* bytes) {
-      char* begin = &(*bytes)[0];
-      setg(begin, begin, begin + bytes->size());
-    }
-  };
   std::string bytes_;
-  Buffer buffer_;
+  TextBuffer buffer_;  // reads bytes_ as they are
   std::istream stream_;
 };
 

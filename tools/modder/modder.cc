@@ -99,6 +99,7 @@ int run_modder(const ModderOptions& options) {
     return 1;
   }
   process_modfile(rom, text.stream(), music_input_name(options.music));
+  text.release();  // its songs are read: the save has the text's memory too
 
   hint_pitch_limit(rom);
   if (options.dry_run) {
