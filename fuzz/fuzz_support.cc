@@ -60,7 +60,9 @@ void commit(Rom& rom) {
 }
 
 Rom reloaded(const Rom& rom) {
-  return decoded(Rom::from_file_bytes(rom.file_bytes()), "the saved image");
+  // Read from the image's own bytes, without a copy of the file.
+  return decoded(Rom::from_file_bytes(rom.image().file_view(), Rom::Options{rom.engine()}),
+                 "the saved image");
 }
 
 Rom decoded(absl::StatusOr<Rom> rom, const std::string& what) {

@@ -39,9 +39,9 @@ bool make_savable(Rom& rom);
 // must be accepted).
 void commit(Rom& rom);
 
-// The Rom that loading the file written by saving the committed rom gives, read from its
-// bytes in memory (Rom::file_bytes) as the tools read a saved file; aborts when it cannot
-// be decoded.
+// The Rom that loading the file written by saving the committed rom gives, read in rom's
+// engine from its bytes in memory (Rom::image's file_view) as the tools read a saved
+// file; aborts when it cannot be decoded.
 Rom reloaded(const Rom& rom);
 
 // The Rom of a load that must give a loaded image; else aborts with "cannot decode <what>"

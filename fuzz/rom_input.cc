@@ -7,8 +7,14 @@
 #include <ostream>
 #include <streambuf>
 
+#include "fuzz/fuzz_support.h"
 #include "ostinato/formats/credits_codec.h"
+#include "ostinato/formats/music_reader.h"
+#include "ostinato/formats/pitch_table.h"
+#include "ostinato/formats/relocation.h"
+#include "ostinato/formats/title_tables.h"
 #include "ostinato/image/image.h"
+#include "ostinato/music_text/writer.h"
 #include "ostinato/sound/sound_code.h"
 #include "testing/sample_rom.h"
 #include "tools/rollcall/credits_listing.h"
@@ -75,7 +81,8 @@ RomInput rom_input(const uint8_t* data, size_t size) {
     whole->assign(reinterpret_cast<const char*>(data), size);
     whole->resize(std::max(size, kFileSize), '\0');
     force_opcodes(*whole);
-    return RomInput{whole, (static_cast<uint8_t>((*whole)[Rom::kHeaderSize - 1]) & 1) != 0};
+    return RomInput{whole, (static_cast<uint8_t>((*whole)[Rom::kHeaderSize - 1]) & 1) != 0,
+                    kWholeRomPart, true};
   }
   // The bytes that the last input changed go back to the sample's, and this one's go on.
   const size_t bank_bytes = std::min(o.used, kSoundBankBytes);
@@ -99,7 +106,8 @@ RomInput rom_input(const uint8_t* data, size_t size) {
       o.file[operand + 1] = o.sample[operand + 1];
     }
   }
-  return RomInput{&o.file, (flags & kGameEngineFlag) != 0};
+  return RomInput{&o.file, (flags & kGameEngineFlag) != 0, (flags & kPartBits) >> kPartShift,
+                  (flags & kNsfFlag) != 0};
 }
 
 namespace {
@@ -121,14 +129,56 @@ class DiscardBuffer : public std::streambuf {
   char bytes_[4096];
 };
 
+// The buffer that printing goes into.
+DiscardBuffer* discard() {
+  static DiscardBuffer* const buffer = new DiscardBuffer;
+  return buffer;
+}
+
+// Prints the songs of the song table of row of kSongTables, read from file as engine
+// reads them.
+void print_table(const Image& image, Engine engine, int row, std::ostream& out) {
+  const absl::StatusOr<Address> table = loader_table_address(image, kSongTables[row].loader);
+  check(table.ok(), "the loader is refused: " + std::string(table.status().message()));
+  const PitchLUT lut = read_pitch_table(image, kPitchTableAddress);
+  const MusicRead read =
+      MusicReader(image, lut, engine).read_table(row, *table, TitleTables::read(image));
+  for (const TitleInfo& info : kTitles) {
+    if (song_table_index(info.loader) != row) continue;
+    dump_song(info.name, read.songs.at(info.title), out,
+              engine.for_title(info.title).is_noise(Pattern::kChannel3));
+  }
+}
+
 }  // namespace
 
 void print_all(const Rom& rom) {
-  static DiscardBuffer* const discard = new DiscardBuffer;
-  std::ostream out(discard);
+  std::ostream out(discard());
   dump_songs(rom, std::nullopt, out);
   print_pitch_grid(out, rom.pitch_lut());
   print_credits(out, rom.credits());
+}
+
+void print_part(const std::string& file, Engine engine, int part) {
+  if (part == kWholeRomPart) {
+    print_all(decoded(Rom::from_file_bytes(file, Rom::Options{engine}), "the input"));
+    return;
+  }
+  const Image image = Image::from_file_bytes(file);
+  std::ostream out(discard());
+  switch (part) {
+    case kPitchTablePart:
+      print_pitch_grid(out, read_pitch_table(image, kPitchTableAddress));
+      break;
+    case kCreditsPart:
+      // And the room that a save may write them into, as a load reads it.
+      print_credits(out, read_credits(image, kCreditsTableAddress));
+      credits_room(image, kCreditsTableAddress);
+      break;
+    default:
+      print_table(image, engine, part, out);
+      break;
+  }
 }
 
 }  // namespace fuzz

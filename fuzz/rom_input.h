@@ -21,11 +21,24 @@ namespace ostinato {
 namespace fuzz {
 
 // Flag bits of an overlay input's first byte. Read as the game's own image
-// (Options::game_engine) where a target reads one way only:
+// (Options::game_engine):
 constexpr uint8_t kGameEngineFlag = 0x01;
 // Keep the loaders' operands (their table addresses) as the input gives them; without it
 // they are the sample's, so that the song tables stay where saving can lay them out.
 constexpr uint8_t kFuzzedOperandsFlag = 0x02;
+// Bits 2 to 4: the part of the image that rom_decode_fuzzer decodes and prints, one of
+// the parts below.
+constexpr int kPartShift = 2;
+constexpr uint8_t kPartBits = 0x07 << kPartShift;
+// Check the NSF made of the image (rom_fuzzer).
+constexpr uint8_t kNsfFlag = 0x20;
+
+// The parts: 0 to 4 one song table (its row of kSongTables), its songs as music text;
+constexpr int kPitchTablePart = 5;  // the pitch table, as the pitch grid
+constexpr int kCreditsPart = 6;     // the credits, as the credits listing
+constexpr int kWholeRomPart = 7;    // the whole Rom (Rom::from_file_bytes), all three forms
+// The flag bits of part.
+constexpr uint8_t part_flags(int part) { return static_cast<uint8_t>(part << kPartShift); }
 
 // The number of bytes an overlay input may hold: the flag byte, the sound bank and the
 // sample's credits.
@@ -40,6 +53,8 @@ struct RomInput {
   const std::string* file;  // valid until the next call of rom_input
   bool game_engine;         // the flag, or for a whole file the lowest bit of its header's
                             // last byte, which no reader looks at
+  int part;                 // the part bits; kWholeRomPart for a whole file
+  bool check_nsf;           // the flag; true for a whole file
 };
 
 // The ROM file of an input. An overlay input as above; a whole file padded with zero
@@ -50,6 +65,12 @@ RomInput rom_input(const uint8_t* data, size_t size);
 // Prints everything the three printing tools print of rom (music text, pitch grid,
 // credits listing); the text is thrown away.
 void print_all(const Rom& rom);
+
+// Decodes the part of file that part names (see the parts above) as engine reads it, and
+// prints it as the printing tools do; the text is thrown away. The part of a song table
+// is read as Rom reads its songs (MusicReader::read_table), the pitch table and the
+// credits as Rom reads them; the whole Rom must decode (else aborts, as fuzz::decoded).
+void print_part(const std::string& file, Engine engine, int part);
 
 }  // namespace fuzz
 }  // namespace ostinato

@@ -3,6 +3,7 @@
 #include "ostinato/formats/pitch_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -17,8 +18,12 @@ namespace ostinato {
 PitchLUT read_pitch_table(const Image& image, Address base) {
   OSTINATO_INFO << "Reading pitch data from " << base;
   PitchLUT lut;
+  // The table in one read, not word by word.
+  std::array<Byte, 2 * kPitchTableEntries> bytes;
+  image.read(bytes.data(), base, bytes.size());
   for (int offset = 0; offset <= 2 * (kPitchTableEntries - 1); offset += 2) {
-    const Pitch pitch(image.getwr(base + offset).value());
+    const Pitch pitch(static_cast<uint16_t>(bytes[offset].value() << 8 |
+                                            bytes[offset + 1].value()));
     lut.add_pitch(pitch);
     OSTINATO_INFO << "Value at offset " << Byte(static_cast<uint8_t>(offset))
                                 << ": " << pitch;

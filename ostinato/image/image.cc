@@ -108,7 +108,7 @@ Image& Image::operator=(Image&& other) noexcept {
   return *this;
 }
 
-Image Image::from_file_bytes(const std::string& file_bytes) {
+Image Image::from_file_bytes(absl::string_view file_bytes) {
   Image image;
   const size_t size = std::min(file_bytes.size(), kHeaderSize + kSize);
   image.file_ = size == kHeaderSize + kSize ? any_file() : zero_file();

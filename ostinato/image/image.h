@@ -45,7 +45,7 @@ class Image {
   ~Image();
   // The header and image of a ROM file's contents; a short input leaves the rest zero, and
   // bytes past the image are ignored.
-  static Image from_file_bytes(const std::string& file_bytes);
+  static Image from_file_bytes(absl::string_view file_bytes);
 
   // Reads filename into header and image, as from_file_bytes. Returns why the file could
   // not be opened or read (the system's reason), or "" when it was; such a file leaves the
