@@ -1,15 +1,17 @@
 // make_seeds <folder>: writes the seed inputs of the two ROM targets, in the overlay form
 // of fuzz/rom_input.h, into <folder>/rom_fuzzer and <folder>/rom_decode_fuzzer: the sample
-// image as itself, read both ways, and the game-like image of the tests laid over it;
-// for rom_decode_fuzzer each of them once per part (part bits) of a song table, the
-// pitch table and the credits ("sample_table0" ... "game_like_credits"), and the sample
-// once as the whole Rom ("sample"). The seeds are made from the images' builders, so they
-// follow every change to them.
+// image as itself, read both ways, and the game-like image of the tests laid over it,
+// read both ways for rom_fuzzer (the NSF checked for half of them) and as the game's own
+// for rom_decode_fuzzer. There each of them comes once per part (fuzz/rom_input.h): per
+// song ("sample_TownTheme", ...), for the pitch table ("sample_pitches") and the credits
+// ("game_like_credits"); the sample once more as the whole Rom ("sample"). The seeds are
+// made from the images' builders, so they follow every change to them.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "fuzz/rom_input.h"
+#include "ostinato/formats/song_tables.h"
 #include "testing/game_like_rom.h"
 #include "testing/sample_rom.h"
 
@@ -57,12 +59,15 @@ int main(int argc, char** argv) {
     const uint8_t nsf = i % 2 == 0 ? fuzz::kNsfFlag : 0;
     if (!write_seed("rom_fuzzer", seed.name, seed.file, seed.flags | nsf)) return 1;
   }
-  // Decoding: each seed once per part but the whole Rom, which the sample alone covers.
-  const char* const kPartNames[] = {"table0", "table1",  "table2", "table3",
-                                    "table4", "pitches", "credits"};
+  // Decoding: each seed once per song, for the pitch table and for the credits; the whole
+  // Rom of the sample alone.
   for (const Seed& seed : kSeeds) {
+    if (seed.flags == fuzz::kFuzzedOperandsFlag) continue;  // game_like_main_engine
     for (int part = 0; part < fuzz::kWholeRomPart; ++part) {
-      const std::string name = std::string(seed.name) + "_" + kPartNames[part];
+      const char* const what = part < kSongCount           ? kTitles[part].name
+                               : part == fuzz::kPitchTablePart ? "pitches"
+                                                               : "credits";
+      const std::string name = std::string(seed.name) + "_" + what;
       if (!write_seed("rom_decode_fuzzer", name, seed.file, seed.flags | fuzz::part_flags(part))) {
         return 1;
       }

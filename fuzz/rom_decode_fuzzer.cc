@@ -3,12 +3,12 @@
 // laid over the sample image, or a whole file; the five loader opcodes forced to LDA
 // absolute,Y). The input's flags pick how the image is read (kGameEngineFlag: as the main
 // engine's music or as the game's own image, Options::game_engine) and which part of it
-// is decoded from memory and printed (the part bits, fuzz::print_part): one song table
-// as music text, the pitch table as the pitch grid, the credits as the credits listing,
-// or the whole Rom in all three text forms. So each input costs one decode of one part,
-// and nothing is saved, so that images are explored fast; every decoder and printer is
-// reached by the inputs of its part, and the seeds hold every part. rom_fuzzer covers the
-// whole Rom, the NSF, the save and the decode of its result.
+// is decoded from memory and printed (the part bits, fuzz::print_part): one song, read
+// from its table's slot, as music text; the pitch table as the pitch grid; the credits as
+// the credits listing; or the whole Rom in all three text forms. So each input costs one
+// decode of one part, and nothing is saved, so that images are explored fast; every
+// decoder and printer is reached by the inputs of its part, and the seeds hold every part.
+// rom_fuzzer covers the whole Rom, the NSF, the save and the decode of its result.
 //
 // FATAL reactions by design: none (the loader opcodes are forced).
 #include <cstddef>

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ostinato/formats/song_tables.h"
 #include "ostinato/rom.h"
 
 namespace ostinato {
@@ -26,17 +27,18 @@ constexpr uint8_t kGameEngineFlag = 0x01;
 // Keep the loaders' operands (their table addresses) as the input gives them; without it
 // they are the sample's, so that the song tables stay where saving can lay them out.
 constexpr uint8_t kFuzzedOperandsFlag = 0x02;
-// Bits 2 to 4: the part of the image that rom_decode_fuzzer decodes and prints, one of
+// Bits 2 to 6: the part of the image that rom_decode_fuzzer decodes and prints, one of
 // the parts below.
 constexpr int kPartShift = 2;
-constexpr uint8_t kPartBits = 0x07 << kPartShift;
+constexpr uint8_t kPartBits = 0x1f << kPartShift;
 // Check the NSF made of the image (rom_fuzzer).
-constexpr uint8_t kNsfFlag = 0x20;
+constexpr uint8_t kNsfFlag = 0x80;
 
-// The parts: 0 to 4 one song table (its row of kSongTables), its songs as music text;
-constexpr int kPitchTablePart = 5;  // the pitch table, as the pitch grid
-constexpr int kCreditsPart = 6;     // the credits, as the credits listing
-constexpr int kWholeRomPart = 7;    // the whole Rom (Rom::from_file_bytes), all three forms
+// The parts: 0 to kSongCount - 1 the song of that row of kTitles, as music text;
+constexpr int kPitchTablePart = kSongCount;      // the pitch table, as the pitch grid
+constexpr int kCreditsPart = kSongCount + 1;     // the credits, as the credits listing
+constexpr int kWholeRomPart = kSongCount + 2;    // and above: the whole Rom
+                                                 // (Rom::from_file_bytes), all three forms
 // The flag bits of part.
 constexpr uint8_t part_flags(int part) { return static_cast<uint8_t>(part << kPartShift); }
 
@@ -67,9 +69,9 @@ RomInput rom_input(const uint8_t* data, size_t size);
 void print_all(const Rom& rom);
 
 // Decodes the part of file that part names (see the parts above) as engine reads it, and
-// prints it as the printing tools do; the text is thrown away. The part of a song table
-// is read as Rom reads its songs (MusicReader::read_table), the pitch table and the
-// credits as Rom reads them; the whole Rom must decode (else aborts, as fuzz::decoded).
+// prints it as the printing tools do; the text is thrown away. A song is read from its
+// table's slot as Rom reads it (Engine::read_song), the pitch table and the credits as
+// Rom reads them; the whole Rom must decode (else aborts, as fuzz::decoded).
 void print_part(const std::string& file, Engine engine, int part);
 
 }  // namespace fuzz

@@ -1,7 +1,6 @@
 // The reader: sequences, metadata and note bytes, and the footprints they make.
 #include "ostinato/formats/music_reader.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -27,78 +26,46 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
 
 MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables,
                                 const TitleTables& title_tables) const {
+  // The song of slot of table i, read in the engine of its table.
   const TitleReader title_reader(image_, title_tables);
+  MusicReader quiet = *this;
+  quiet.quiet_ = true;
+  const auto read_slot = [&](int i, Byte slot, Footprint* footprint, const MusicReader& reader) {
+    return engine_.for_table(kSongTables[i])
+        .read_song(reader, title_reader, tables[i], slot, footprint);
+  };
   MusicRead read;
-  std::array<SlotsRead, kSongTableCount> slots_read = {};
-  for (int i = 0; i < kSongTableCount; ++i) start_footprint(tables[i], &read.footprints[i]);
+  for (int i = 0; i < kSongTableCount; ++i) {
+    read.footprints[i].table = tables[i];
+    read.footprints[i].bytes.add(tables[i], 8);
+  }
+  std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};
   for (const TitleInfo& info : kTitles) {
     const int i = song_table_index(info.loader);
-    read_title(title_reader, i, tables[i], info, &read, &slots_read[i]);
+    read.songs[info.title] = read_slot(i, Byte(info.slot), &read.footprints[i], *this);
+    slot_read[i][info.slot] = true;
   }
-  for (int i = 0; i < kSongTableCount; ++i) {
-    read_other_slots(title_reader, i, tables[i], &read.footprints[i], &slots_read[i]);
-  }
-  for (Footprint& footprint : read.footprints) footprint.bytes.clip(Address(Image::kSize));
-  return read;
-}
-
-MusicRead MusicReader::read_table(int row, Address table,
-                                  const TitleTables& title_tables) const {
-  const TitleReader title_reader(image_, title_tables);
-  MusicRead read;
-  SlotsRead slots_read = {};
-  Footprint& footprint = read.footprints[row];
-  start_footprint(table, &footprint);
-  for (const TitleInfo& info : kTitles) {
-    if (song_table_index(info.loader) == row) {
-      read_title(title_reader, row, table, info, &read, &slots_read);
-    }
-  }
-  read_other_slots(title_reader, row, table, &footprint, &slots_read);
-  footprint.bytes.clip(Address(Image::kSize));
-  return read;
-}
-
-void MusicReader::start_footprint(Address table, Footprint* footprint) {
-  footprint->table = table;
-  footprint->bytes.add(table, 8);
-}
-
-Song MusicReader::read_slot(const TitleReader& title_reader, int row, Address table, Byte slot,
-                            Footprint* footprint) const {
-  // Read in the engine of its table.
-  return engine_.for_table(kSongTables[row])
-      .read_song(*this, title_reader, table, slot, footprint);
-}
-
-void MusicReader::read_title(const TitleReader& title_reader, int row, Address table,
-                             const TitleInfo& info, MusicRead* read,
-                             SlotsRead* slots_read) const {
-  read->songs[info.title] =
-      read_slot(title_reader, row, table, Byte(info.slot), &read->footprints[row]);
-  (*slots_read)[info.slot] = true;
-}
-
-void MusicReader::read_other_slots(const TitleReader& title_reader, int row, Address table,
-                                   Footprint* footprint, SlotsRead* slots_read) const {
   // The slots that no title uses play their sequences too (the empty one, in the game's
   // layout): they belong to the footprint, though no song is kept of them. A sequence
   // that another slot names has been read already. What they hold is no song of the
   // music text, so reading them warns of nothing; one INFO line says where they were.
-  MusicReader quiet = *this;
-  quiet.quiet_ = true;
-  for (int slot = 0; slot < 8; ++slot) {
-    bool known = (*slots_read)[slot];
-    for (int other = 0; other < 8 && !known; ++other) {
-      known = (*slots_read)[other] && image_.getc(table + other) == image_.getc(table + slot);
+  for (int i = 0; i < kSongTableCount; ++i) {
+    const Address table = tables[i];
+    for (int slot = 0; slot < 8; ++slot) {
+      bool known = slot_read[i][slot];
+      for (int other = 0; other < 8 && !known; ++other) {
+        known = slot_read[i][other] && image_.getc(table + other) == image_.getc(table + slot);
+      }
+      slot_read[i][slot] = true;
+      if (known) continue;
+      OSTINATO_INFO_IF(!quiet_) << "Reading the sequence in slot " << slot
+                                  << " of the song table at " << table
+                                  << ", which no title plays, for its footprint";
+      read_slot(i, Byte(slot), &read.footprints[i], quiet);
     }
-    (*slots_read)[slot] = true;
-    if (known) continue;
-    OSTINATO_INFO_IF(!quiet_) << "Reading the sequence in slot " << slot
-                                << " of the song table at " << table
-                                << ", which no title plays, for its footprint";
-    quiet.read_slot(title_reader, row, table, Byte(slot), footprint);
   }
+  for (Footprint& footprint : read.footprints) footprint.bytes.clip(Address(Image::kSize));
+  return read;
 }
 
 SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
@@ -134,6 +101,15 @@ Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched,
   // every offset is one byte).
   std::array<int, 256> pattern_index;
   std::memset(pattern_index.data(), 0xff, sizeof pattern_index);  // all -1, in one store
+  // Counted first, so that the patterns and the entries take one allocation each.
+  std::array<bool, 256> named = {};
+  size_t distinct = 0;
+  for (const Byte offset : sequence.offsets) {
+    if (!named[offset.value()]) ++distinct;
+    named[offset.value()] = true;
+  }
+  song.reserve(distinct, sequence.offsets.size());
+  if (slot_read != nullptr) slot_read->records.reserve(distinct);
   int next_index = 0;
   for (const Byte offset : sequence.offsets) {
     int& index = pattern_index[offset.value()];
@@ -190,28 +166,19 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length,
   notes.reserve(16);  // room for a usual phrase without growing
   uint64_t total = 0;
   bool ended = false;  // by the end byte or by reaching length
-  // The bytes that may be read, up to kMaxChannelBytes and the end of the image, in one
-  // copy: the loop then needs no bounds check per byte.
-  const size_t room = address.value() < Image::kSize
-                          ? static_cast<size_t>(std::min<uint64_t>(
-                                kMaxChannelBytes, Image::kSize - address.value()))
-                          : 0;
-  std::array<Byte, kMaxChannelBytes> bytes;
-  image_.read(bytes.data(), address, room);
-  size_t i = 0;
-  for (; i < room; ++i) {
-    const Byte b = bytes[i];
+  Address a = address;
+  for (; a.value() < Image::kSize && a.value() - address.value() < kMaxChannelBytes; a = a + 1) {
+    const Byte b = image_.getc(a);
     if (b.value() != 0) {
       notes.push_back(codec_.decode(b, channel));
       total += clock.length(notes.back());
     }
     if (b.value() == 0 || (length != 0 && total >= length)) {
-      ++i;
+      a = a + 1;
       ended = true;
       break;
     }
   }
-  const Address a = address + static_cast<uint32_t>(i);
   // The bytes read, the end byte with them, are one run: added once, not byte by byte.
   touch(touched, address, a.value() - address.value());
   if (read != nullptr) *read = Region{address, a};

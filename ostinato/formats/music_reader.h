@@ -36,8 +36,6 @@
 
 namespace ostinato {
 
-class TitleReader;
-
 // Where one pattern's metadata record and note bytes lay when the image was loaded.
 struct RecordRead {
   Region record;  // the 6 or 8 bytes of the metadata record
@@ -103,10 +101,6 @@ class MusicReader {
   // for a caller that has read them already.
   MusicRead read_all(const std::array<Address, kSongTableCount>& tables,
                      const TitleTables& title_tables) const;
-  // The songs of row's titles alone (row of kSongTables) from the table at table, and
-  // row's footprint, read as read_all reads them; the other rows' footprints stay empty.
-  // For a caller that wants one table's songs only.
-  MusicRead read_table(int row, Address table, const TitleTables& title_tables) const;
   // The same reader logging nothing of what it reads: for reading back what a save wrote.
   MusicReader quietly() const {
     MusicReader quiet = *this;
@@ -129,21 +123,6 @@ class MusicReader {
                                ByteSet* touched, Pattern::Channel channel, Region* read) const;
 
  private:
-  // Which slots of one table have been read.
-  using SlotsRead = std::array<bool, 8>;
-  // Starts the footprint of the table at table: its 8 slot bytes.
-  static void start_footprint(Address table, Footprint* footprint);
-  // The song in slot of the table at table, row of kSongTables, read in its table's engine.
-  Song read_slot(const TitleReader& title_reader, int row, Address table, Byte slot,
-                 Footprint* footprint) const;
-  // Reads the song of info into read, marking its slot read.
-  void read_title(const TitleReader& title_reader, int row, Address table,
-                  const TitleInfo& info, MusicRead* read, SlotsRead* slots_read) const;
-  // Reads the slots that no title plays into footprint, quietly but for one INFO line
-  // each, skipping those whose sequence a read slot names.
-  void read_other_slots(const TitleReader& title_reader, int row, Address table,
-                        Footprint* footprint, SlotsRead* slots_read) const;
-
   const Image& image_;
   NoteCodec codec_;
   Engine engine_;

@@ -119,6 +119,17 @@ Image Image::from_file_bytes(absl::string_view file_bytes) {
   return image;
 }
 
+Image Image::view_of(absl::string_view file_bytes) {
+  if (file_bytes.size() < kHeaderSize + kSize) return from_file_bytes(file_bytes);
+  Image image;
+  // A pointer that owns nothing: its use count is 0, so that every write copies first.
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(const_cast<char*>(file_bytes.data()));
+  image.file_ = Buffer(Buffer(), bytes);
+  image.data_ = image.file_.get() + kHeaderSize;
+  std::memcpy(image.header_.data(), image.file_.get(), kHeaderSize);
+  return image;
+}
+
 namespace {
 
 constexpr uint64_t kFileSize = Image::kHeaderSize + Image::kSize;
@@ -249,6 +260,11 @@ ByteSet Image::free_space_in(const Region& region) const {
     if (found == nullptr) break;
     const uint64_t begin = static_cast<uint64_t>(static_cast<const uint8_t*>(found) - bytes);
     a = begin;
+    // Eight bytes at a time while they are all 0xff, then byte by byte.
+    for (uint64_t word = 0; a + sizeof word <= end; a += sizeof word) {
+      std::memcpy(&word, bytes + a, sizeof word);
+      if (word != ~uint64_t{0}) break;
+    }
     while (a < end && bytes[a] == 0xff) ++a;
     free.add(Address(static_cast<uint32_t>(begin)), a - begin);
   }

@@ -146,7 +146,8 @@ struct MusicState {
   const Image& image;  // the loader code, and the free space at load
   const SongMap& songs;
   std::array<Address, kSongTableCount> tables;  // the table addresses, per row of kSongTables
-  std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables
+  // Per row of kSongTables; like the songs, not a copy: they must outlive the state.
+  const std::array<Footprint, kSongTableCount>& footprints;
   const PitchLUT& pitch_lut;  // the note bytes are encoded through it
   Engine engine;
   bool loaded;              // false: the file did not load, and there is no loader code
