@@ -15,7 +15,7 @@
 // Refusals by design: none while loading (the loader opcodes are forced); at saving, more
 // than 30 distinct pitches in all songs and every layout that the save's check refuses,
 // which Rom::commit returns, leaving the Rom as it was. Such a Rom has its song tables'
-// songs emptied one table at a time until the save is accepted (fuzz::make_savable), and
+// songs emptied one table at a time until the save is accepted (fuzz::commit_emptying), and
 // the input ends before the save only when that never happens.
 #include <cstddef>
 #include <cstdint>
@@ -62,12 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rom rom = fuzz::decoded(Rom::from_file_bytes(*input.file, options), "the input");
   if (input.check_nsf) check_nsf(rom);
   // A refused commit leaves rom as it was; a fuzzed table seldom fits again, and then
-  // make_savable empties tables until the save is accepted.
+  // commit_emptying empties tables until the save is accepted.
   const bool whole = rom.commit().ok();
-  if (!whole) {
-    if (!fuzz::make_savable(rom)) return 0;
-    fuzz::commit(rom);
-  }
+  if (!whole && !fuzz::commit_emptying(rom)) return 0;
   fuzz::tally(whole ? fuzz::kSavedWhole : fuzz::kSavedEmptied);
   fuzz::reloaded(rom);
   return 0;

@@ -103,6 +103,11 @@ struct UsedBytes {
   Address begin;
   Address end;
   std::string name;
+  // Whether messages add the bytes to the name, as " (0x01a3ca-0x01a62e)": then only the
+  // one message that names the structure spends the time to write them.
+  bool ranged = false;
+  // The name with the bytes when ranged: the text of messages.
+  std::string text() const;
 };
 
 // A rule that a layout breaks.
