@@ -376,6 +376,17 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
   EXPECT_FALSE(walk.at_jmp);
   EXPECT_EQ(walk.stop, Address(0x19c74));
   EXPECT_EQ(walk.code.end, Address(0x19c75));
+
+  // A JMP in the lead-in stops the walk before the loader, whose own LDA stays its code:
+  // a save neither frees nor writes it.
+  test::RomBuilder early = blank_image();
+  early.bytes(0x19b87, {0x4c, 0x00, 0x80});
+  rom = load(early);
+  walk = walk_loader_code(rom.image, kOverworldLoader);
+  EXPECT_TRUE(walk.at_jmp);
+  EXPECT_EQ(walk.stop, Address(0x19b87));
+  EXPECT_EQ(walk.code.begin, Address(0x19b85));
+  EXPECT_EQ(walk.code.end, Address(0x19b93));
 }
 
 }  // namespace
