@@ -6,9 +6,9 @@
 // in a buffer between inputs: its first byte holds flags (kGameEngineFlag,
 // kFuzzedOperandsFlag, the part bits, kNsfFlag), the bytes after it replace the sound bank
 // (banks 6 and 7, from kSoundBankStart on) and then the credits (their table and texts as
-// the sample has them), as far as the input reaches. So each input is decoded from where the faults are,
-// the music and the credits, while the rest of the image stays a valid one. A longer input
-// is a whole ROM file, as the findings of earlier campaigns are kept.
+// the sample has them), as far as the input reaches. So each input is decoded from where
+// the faults are, the music and the credits, while the rest of the image stays a valid
+// one. A longer input is a whole ROM file, as the findings of earlier campaigns are kept.
 #ifndef FUZZ_ROM_INPUT_H_
 #define FUZZ_ROM_INPUT_H_
 
