@@ -9,7 +9,6 @@
 #include "absl/log/globals.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
-#include "ostinato/layout/layout.h"
 #include "ostinato/rom.h"
 #include "ostinato/formats/song_tables.h"
 
@@ -41,26 +40,18 @@ void install_fatal_trap() {
   (void)trap;
 }
 
-bool save_would_be_fatal(Rom& rom) {
-  const absl::StatusOr<LayoutCheck> check = check_commit(rom.music_state());
-  return !check.ok() || check->refused();
-}
-
-bool make_savable(Rom& rom) {
+bool commit_emptying(Rom& rom) {
   for (const SongTable& table : kSongTables) {
     for (const SongTitle title : table.titles()) rom.song(title).clear();
-    if (!save_would_be_fatal(rom)) return true;
+    if (rom.commit().ok()) return true;
   }
   return false;
 }
 
-void commit(Rom& rom) {
-  const absl::Status committed = rom.commit();
-  check(committed.ok(), "the save was refused: " + std::string(committed.message()));
-}
-
 Rom reloaded(const Rom& rom) {
-  return decoded(Rom::from_file_bytes(rom.file_bytes()), "the saved image");
+  // Read from the image's own bytes, without a copy of the file.
+  return decoded(Rom::from_file_bytes(rom.image().file_view(), Rom::Options{rom.engine()}),
+                 "the saved image");
 }
 
 Rom decoded(absl::StatusOr<Rom> rom, const std::string& what) {

@@ -1,6 +1,6 @@
 // What the fuzz targets share: quiet logging, a FATAL that the harness did not expect
-// turned into a crash that libFuzzer records, the save's refusals checked up front, and
-// saving and reading back in memory.
+// turned into a crash that libFuzzer records, a refused save tried again with emptied
+// song tables, and saving and reading back in memory.
 //
 // A FATAL message ends the program with _exit(1), which libFuzzer cannot tell from a
 // normal end and does not record. The targets therefore skip, before running the code,
@@ -24,24 +24,17 @@ namespace fuzz {
 // printing it. Call once, from LLVMFuzzerInitialize or the first input.
 void install_fatal_trap();
 
-// Whether saving rom would be refused (check_commit): a pitch table that cannot be
-// rebuilt, or a layout that the save's layout check refuses.
-bool save_would_be_fatal(Rom& rom);
+// For a rom whose commit was refused: empties the songs of its song tables one table at a
+// time, in table order, committing after each, until a commit is accepted; false when
+// even all of them empty are refused. A fuzzed song table seldom fits again where it was
+// read (its songs re-encode longer than its footprint), so that without this few inputs
+// would reach the save. Each try is the commit itself, whose refusal leaves rom as it was:
+// no check runs twice.
+bool commit_emptying(Rom& rom);
 
-// For a rom whose save would be fatal: empties the songs of its song tables one table at a
-// time, in table order, until saving would not be fatal; false when even all of them
-// empty would be. A fuzzed song
-// table seldom fits again where it was read (its songs re-encode longer than its
-// footprint), so that without this few inputs would reach the save.
-bool make_savable(Rom& rom);
-
-// Commits rom as Rom::save does before it writes; a refusal aborts (for a rom whose save
-// must be accepted).
-void commit(Rom& rom);
-
-// The Rom that loading the file written by saving the committed rom gives, read from its
-// bytes in memory (Rom::file_bytes) as the tools read a saved file; aborts when it cannot
-// be decoded.
+// The Rom that loading the file written by saving the committed rom gives, read in rom's
+// engine from its bytes in memory (Rom::image's file_view) as the tools read a saved
+// file; aborts when it cannot be decoded.
 Rom reloaded(const Rom& rom);
 
 // The Rom of a load that must give a loaded image; else aborts with "cannot decode <what>"
@@ -49,7 +42,7 @@ Rom reloaded(const Rom& rom);
 Rom decoded(absl::StatusOr<Rom> rom, const std::string& what);
 
 // How far an input got, for tally: begun; saved with all of its songs; saved after
-// make_savable emptied some.
+// commit_emptying emptied some.
 enum Stage { kStarted, kSavedWhole, kSavedEmptied };
 // Counts an input at stage. With the environment variable OSTINATO_FUZZ_TALLY set, the
 // counts are printed to standard error at exit ("fuzz: of 701 inputs 350 reached the save

@@ -3,17 +3,19 @@
 // sample's loader operands unless the input's kFuzzedOperandsFlag is set, so that most
 // inputs get as far as the save), or a whole file padded with zero bytes; either way with
 // the five loader opcodes forced to LDA absolute,Y (0xb9) so that decoding gets past the
-// loader check. The Rom is decoded,
-// printed in all three text forms (music text, pitch grid, credits listing) and made into
-// an NSF (whose program must be the image's banks 6 and 7 but for the init code), decoded
-// and printed as the game's own image too (Options::game_engine), saved,
-// and the saved file decoded and printed again. Loading and saving happen in memory
-// (Rom::from_file_bytes, Rom::commit, fuzz::reloaded), as the tools do through files.
+// loader check. The Rom is decoded as the input's kGameEngineFlag says (as the main
+// engine's music, or as the game's own image: Options::game_engine), made into an NSF
+// when its kNsfFlag is set (whose program must be the image's banks 6 and 7 but for the
+// init code), saved, and the saved file decoded again in the same engine. Loading and
+// saving happen in memory (Rom::from_file_bytes, Rom::commit, fuzz::reloaded), as the
+// tools do through files. Nothing is printed: rom_decode_fuzzer explores the printers.
+// A whole file is read as the lowest bit of its header's last byte says, and always
+// makes its NSF.
 //
 // Refusals by design: none while loading (the loader opcodes are forced); at saving, more
 // than 30 distinct pitches in all songs and every layout that the save's check refuses,
 // which Rom::commit returns, leaving the Rom as it was. Such a Rom has its song tables'
-// songs emptied one table at a time until the save is accepted (fuzz::make_savable), and
+// songs emptied one table at a time until the save is accepted (fuzz::commit_emptying), and
 // the input ends before the save only when that never happens.
 #include <cstddef>
 #include <cstdint>
@@ -55,21 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostinato;
   fuzz::install_fatal_trap();
   fuzz::tally(fuzz::kStarted);
-  const std::string& file = *fuzz::rom_input(data, size).file;
-  Rom rom = fuzz::decoded(Rom::from_file_bytes(file), "the input");
-  fuzz::print_all(rom);
-  check_nsf(rom);
-  // Read as the game's own image too: the title-screen table in the title engine's format.
-  const Rom::Options game{Engine::game_main_engine()};
-  fuzz::print_all(fuzz::decoded(Rom::from_file_bytes(file, game), "the input"));
+  const fuzz::RomInput input = fuzz::rom_input(data, size);
+  const Rom::Options options{Engine::chosen(input.game_engine)};
+  Rom rom = fuzz::decoded(Rom::from_file_bytes(*input.file, options), "the input");
+  if (input.check_nsf) check_nsf(rom);
   // A refused commit leaves rom as it was; a fuzzed table seldom fits again, and then
-  // make_savable empties tables until the save is accepted.
+  // commit_emptying empties tables until the save is accepted.
   const bool whole = rom.commit().ok();
-  if (!whole) {
-    if (!fuzz::make_savable(rom)) return 0;
-    fuzz::commit(rom);
-  }
+  if (!whole && !fuzz::commit_emptying(rom)) return 0;
   fuzz::tally(whole ? fuzz::kSavedWhole : fuzz::kSavedEmptied);
-  fuzz::print_all(fuzz::reloaded(rom));
+  fuzz::reloaded(rom);
   return 0;
 }

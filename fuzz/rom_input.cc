@@ -7,8 +7,15 @@
 #include <ostream>
 #include <streambuf>
 
+#include "fuzz/fuzz_support.h"
 #include "ostinato/formats/credits_codec.h"
+#include "ostinato/formats/music_reader.h"
+#include "ostinato/formats/pitch_table.h"
+#include "ostinato/formats/relocation.h"
+#include "ostinato/formats/title_reader.h"
+#include "ostinato/formats/title_tables.h"
 #include "ostinato/image/image.h"
+#include "ostinato/music_text/writer.h"
 #include "ostinato/sound/sound_code.h"
 #include "testing/sample_rom.h"
 #include "tools/rollcall/credits_listing.h"
@@ -52,6 +59,21 @@ void force_opcodes(std::string& file) {
   for (const Address loader : Rom::kLoaders) file[Rom::kHeaderSize + loader.value()] = '\xb9';
 }
 
+// Calls place(file offset, input offset, count) for the bytes from to to of an overlay
+// input's body (its bytes after the flag byte) where they lie in the file: in the sound
+// bank, then in the credits.
+template <typename Place>
+void for_places(const Overlay& o, size_t from, size_t to, Place place) {
+  if (from < kSoundBankBytes) {
+    const size_t end = std::min(to, kSoundBankBytes);
+    if (end > from) place(o.bank + from, from, end - from);
+  }
+  if (to > kSoundBankBytes) {
+    const size_t begin = std::max(from, kSoundBankBytes);
+    place(o.credits + (begin - kSoundBankBytes), begin, to - begin);
+  }
+}
+
 }  // namespace
 
 size_t overlay_input_size() { return 1 + kSoundBankBytes + overlay().credits_size; }
@@ -75,21 +97,22 @@ RomInput rom_input(const uint8_t* data, size_t size) {
     whole->assign(reinterpret_cast<const char*>(data), size);
     whole->resize(std::max(size, kFileSize), '\0');
     force_opcodes(*whole);
-    return RomInput{whole, (static_cast<uint8_t>((*whole)[Rom::kHeaderSize - 1]) & 1) != 0};
+    return RomInput{whole, (static_cast<uint8_t>((*whole)[Rom::kHeaderSize - 1]) & 1) != 0,
+                    kWholeRomPart, true};
   }
-  // The bytes that the last input changed go back to the sample's, and this one's go on.
-  const size_t bank_bytes = std::min(o.used, kSoundBankBytes);
-  std::memcpy(&o.file[o.bank], &o.sample[o.bank], bank_bytes);
-  if (o.used > kSoundBankBytes) {
-    std::memcpy(&o.file[o.credits], &o.sample[o.credits], o.used - kSoundBankBytes);
-  }
+  // This input's bytes go on, and those that the last input changed past them go back to
+  // the sample's: no byte is copied twice.
   const uint8_t flags = size > 0 ? data[0] : 0;
   const size_t body = size > 0 ? size - 1 : 0;
   const uint8_t* bytes = data + 1;
-  std::memcpy(&o.file[o.bank], bytes, std::min(body, kSoundBankBytes));
-  if (body > kSoundBankBytes) {
-    std::memcpy(&o.file[o.credits], bytes + kSoundBankBytes, body - kSoundBankBytes);
+  if (o.used > body) {
+    for_places(o, body, o.used, [&](size_t at, size_t, size_t count) {
+      std::memcpy(&o.file[at], &o.sample[at], count);
+    });
   }
+  for_places(o, 0, body, [&](size_t at, size_t from, size_t count) {
+    std::memcpy(&o.file[at], bytes + from, count);
+  });
   o.used = body;
   force_opcodes(o.file);
   if ((flags & kFuzzedOperandsFlag) == 0) {
@@ -99,7 +122,8 @@ RomInput rom_input(const uint8_t* data, size_t size) {
       o.file[operand + 1] = o.sample[operand + 1];
     }
   }
-  return RomInput{&o.file, (flags & kGameEngineFlag) != 0};
+  return RomInput{&o.file, (flags & kGameEngineFlag) != 0, (flags & kPartBits) >> kPartShift,
+                  (flags & kNsfFlag) != 0};
 }
 
 namespace {
@@ -121,14 +145,57 @@ class DiscardBuffer : public std::streambuf {
   char bytes_[4096];
 };
 
+// The buffer that printing goes into.
+DiscardBuffer* discard() {
+  static DiscardBuffer* const buffer = new DiscardBuffer;
+  return buffer;
+}
+
+// Prints the song of title, read from image as engine reads it.
+void print_song(const Image& image, Engine engine, const TitleInfo& info, std::ostream& out) {
+  const int row = song_table_index(info.loader);
+  const absl::StatusOr<Address> table = loader_table_address(image, kSongTables[row].loader);
+  check(table.ok(), "the loader is refused: " + std::string(table.status().message()));
+  const PitchLUT lut = read_pitch_table(image, kPitchTableAddress);
+  const TitleTables title_tables = TitleTables::read(image);
+  Footprint footprint;
+  footprint.table = *table;
+  const Song song = engine.for_table(kSongTables[row])
+                        .read_song(MusicReader(image, lut, engine),
+                                   TitleReader(image, title_tables), *table, Byte(info.slot),
+                                   &footprint);
+  dump_song(info.name, song, out, engine.for_title(info.title).is_noise(Pattern::kChannel3));
+}
+
 }  // namespace
 
 void print_all(const Rom& rom) {
-  static DiscardBuffer* const discard = new DiscardBuffer;
-  std::ostream out(discard);
+  std::ostream out(discard());
   dump_songs(rom, std::nullopt, out);
   print_pitch_grid(out, rom.pitch_lut());
   print_credits(out, rom.credits());
+}
+
+void print_part(const std::string& file, Engine engine, int part) {
+  if (part >= kWholeRomPart) {
+    print_all(decoded(Rom::from_file_bytes(file, Rom::Options{engine}), "the input"));
+    return;
+  }
+  const Image image = Image::view_of(file);
+  std::ostream out(discard());
+  switch (part) {
+    case kPitchTablePart:
+      print_pitch_grid(out, read_pitch_table(image, kPitchTableAddress));
+      break;
+    case kCreditsPart:
+      // And the room that a save may write them into, as a load reads it.
+      print_credits(out, read_credits(image, kCreditsTableAddress));
+      credits_room(image, kCreditsTableAddress);
+      break;
+    default:
+      print_song(image, engine, kTitles[part], out);
+      break;
+  }
 }
 
 }  // namespace fuzz

@@ -31,11 +31,11 @@ absl::StatusOr<Rom> Rom::from_descriptor(int fd, const std::string& name, Option
   return rom;
 }
 
-absl::StatusOr<Rom> Rom::from_file_bytes(const std::string& file_bytes) {
+absl::StatusOr<Rom> Rom::from_file_bytes(absl::string_view file_bytes) {
   return from_file_bytes(file_bytes, Options());
 }
 
-absl::StatusOr<Rom> Rom::from_file_bytes(const std::string& file_bytes, Options options) {
+absl::StatusOr<Rom> Rom::from_file_bytes(absl::string_view file_bytes, Options options) {
   Rom rom(options);
   rom.image_ = Image::from_file_bytes(file_bytes);
   const absl::Status decoded = rom.decode();

@@ -24,6 +24,7 @@
 
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
+#include "absl/strings/string_view.h"
 #include "ostinato/formats/credits_codec.h"
 #include "ostinato/formats/engine.h"
 #include "ostinato/formats/music_format.h"
@@ -108,8 +109,8 @@ class Rom {
   // Loads a ROM file's contents from memory, as load does from a file: header and image
   // (a short input leaves the rest zero), then everything decoded from them; refused as
   // load refuses.
-  static absl::StatusOr<Rom> from_file_bytes(const std::string& file_bytes);
-  static absl::StatusOr<Rom> from_file_bytes(const std::string& file_bytes, Options options);
+  static absl::StatusOr<Rom> from_file_bytes(absl::string_view file_bytes);
+  static absl::StatusOr<Rom> from_file_bytes(absl::string_view file_bytes, Options options);
   // The ROM file's contents as save writes them, without committing first.
   std::string file_bytes() const { return image_.file_bytes(); }
   ~Rom();

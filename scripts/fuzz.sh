@@ -32,6 +32,7 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" make_seeds >/dev/n
 # The ROM targets' seeds are made from the sample and game-like images at every run, so
 # that they follow the images' builders.
 seeds="$build/seeds"
+rm -rf "$seeds"  # no seed of an earlier make_seeds stays
 mkdir -p "$seeds/rom_fuzzer" "$seeds/rom_decode_fuzzer"
 "$build/fuzz/make_seeds" "$seeds"
 

@@ -59,6 +59,7 @@ for t in "${targets[@]}"; do
 done
 
 seeds="$full/seeds"
+rm -rf "$seeds"  # no seed of an earlier make_seeds stays
 mkdir -p "$seeds/rom_fuzzer" "$seeds/rom_decode_fuzzer" "$full/findings"
 "$full/fuzz/make_seeds" "$seeds"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

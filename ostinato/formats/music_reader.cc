@@ -2,6 +2,7 @@
 #include "ostinato/formats/music_reader.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -20,8 +21,12 @@ void touch(ByteSet* touched, Address a, uint64_t count = 1) {
 }  // namespace
 
 MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables) const {
+  return read_all(tables, TitleTables::read(image_));
+}
+
+MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tables,
+                                const TitleTables& title_tables) const {
   // The song of slot of table i, read in the engine of its table.
-  const TitleTables title_tables = TitleTables::read(image_);
   const TitleReader title_reader(image_, title_tables);
   MusicReader quiet = *this;
   quiet.quiet_ = true;
@@ -95,7 +100,16 @@ Song MusicReader::read_song(Address table, Byte slot, ByteSet* touched,
   // Metadata offset -> pattern number, -1 for an offset not read yet (a table, not a map:
   // every offset is one byte).
   std::array<int, 256> pattern_index;
-  pattern_index.fill(-1);
+  std::memset(pattern_index.data(), 0xff, sizeof pattern_index);  // all -1, in one store
+  // Counted first, so that the patterns and the entries take one allocation each.
+  std::array<bool, 256> named = {};
+  size_t distinct = 0;
+  for (const Byte offset : sequence.offsets) {
+    if (!named[offset.value()]) ++distinct;
+    named[offset.value()] = true;
+  }
+  song.reserve(distinct, sequence.offsets.size());
+  if (slot_read != nullptr) slot_read->records.reserve(distinct);
   int next_index = 0;
   for (const Byte offset : sequence.offsets) {
     int& index = pattern_index[offset.value()];

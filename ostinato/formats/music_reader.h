@@ -32,6 +32,7 @@
 #include "ostinato/image/region.h"
 #include "ostinato/music/song.h"
 #include "ostinato/formats/song_tables.h"
+#include "ostinato/formats/title_tables.h"
 
 namespace ostinato {
 
@@ -96,6 +97,10 @@ class MusicReader {
   // footprints: the titles' slots, and the slots that no title uses (read without a
   // WARNING, with one INFO line per slot).
   MusicRead read_all(const std::array<Address, kSongTableCount>& tables) const;
+  // The same through the title engine's tables as read from the image (TitleTables::read),
+  // for a caller that has read them already.
+  MusicRead read_all(const std::array<Address, kSongTableCount>& tables,
+                     const TitleTables& title_tables) const;
   // The same reader logging nothing of what it reads: for reading back what a save wrote.
   MusicReader quietly() const {
     MusicReader quiet = *this;

@@ -3,6 +3,7 @@
 #include "ostinato/formats/pitch_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -17,8 +18,12 @@ namespace ostinato {
 PitchLUT read_pitch_table(const Image& image, Address base) {
   OSTINATO_INFO << "Reading pitch data from " << base;
   PitchLUT lut;
+  // The table in one read, not word by word.
+  std::array<Byte, 2 * kPitchTableEntries> bytes;
+  image.read(bytes.data(), base, bytes.size());
   for (int offset = 0; offset <= 2 * (kPitchTableEntries - 1); offset += 2) {
-    const Pitch pitch(image.getwr(base + offset).value());
+    const Pitch pitch(static_cast<uint16_t>(bytes[offset].value() << 8 |
+                                            bytes[offset + 1].value()));
     lut.add_pitch(pitch);
     OSTINATO_INFO << "Value at offset " << Byte(static_cast<uint8_t>(offset))
                                 << ": " << pitch;
@@ -48,17 +53,23 @@ std::set<Pitch> stored_pitches(const SongMap& songs, Engine engine, bool log_not
     }
   } else {
     // One bit per period, so that each note costs a bit set rather than a tree search.
+    // Only the words from the lowest to the highest one set are looked at again.
     std::vector<uint64_t> seen(65536 / 64, 0);
+    size_t lowest = seen.size();
+    size_t highest = 0;
     for (SongTitle title : titles) {
       for (const Pattern& pattern : songs.at(title).patterns()) {
         for (Pattern::Channel channel : Pattern::kChannels) {
           for (const Note& note : pattern.notes(channel)) {
-            seen[note.pitch().value() / 64] |= uint64_t{1} << (note.pitch().value() % 64);
+            const size_t word = note.pitch().value() / 64;
+            seen[word] |= uint64_t{1} << (note.pitch().value() % 64);
+            lowest = std::min(lowest, word);
+            highest = std::max(highest, word);
           }
         }
       }
     }
-    for (size_t word = 0; word < seen.size(); ++word) {
+    for (size_t word = lowest; word <= highest && word < seen.size(); ++word) {
       for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
         const int bit = absl::countr_zero(bits);
         found.insert(Pitch(static_cast<uint16_t>(word * 64 + static_cast<size_t>(bit))));

@@ -1,6 +1,7 @@
 // The loaders: reading a table address from one, and the walk that moves a table.
 #include "ostinato/formats/relocation.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -70,9 +71,12 @@ LoaderWalk walk_loader_code(const Image& image, Address loader) {
   }
   walk.stop = p;
   // The bytes read: every opcode and LDA operand up to the stop, the stop itself included
-  // when it lies in the image.
+  // when it lies in the image; and the loader's own instruction, which the game runs
+  // though a JMP in the bytes before it stopped the walk there.
   const Address end(p.value() < Image::kSize ? p.value() + 1 : Image::kSize);
-  walk.code = Region{start, end};
+  const Address loader_end(static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{loader.value()} + 3, Image::kSize)));
+  walk.code = Region{start, std::max(end, loader_end)};
   return walk;
 }
 

@@ -37,7 +37,8 @@ struct LoaderWalk {
   std::vector<Address> lda_operands;  // the operand address of each LDA absolute,Y met
   Address stop;                       // the byte that ended the walk
   bool at_jmp;                        // whether it ended at a JMP (else at the reset code)
-  Region code;                        // from 11 bytes before the loader up to stop, included
+  Region code;                        // from 11 bytes before the loader up to stop, included,
+                                      // and at least to the end of the loader's own LDA
   // The first LDA absolute,Y met that is another table's loader (a walk that runs on into
   // the next loader's instructions, where no JMP ended it); Address 0 when none is.
   Address other_loader;

@@ -1,6 +1,7 @@
 // The title engine's note data: decoding, encoding, and what it cannot store.
 #include "ostinato/formats/title_format.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "absl/log/log.h"
@@ -21,22 +22,35 @@ TitleChannel TitleChannelReader::read(Address address, Pattern::Channel channel,
   if (channel != Pattern::kChannel0 && frames == 0) return read;  // the pattern is over
   uint64_t& total = read.frames;
   bool command = false;
+  // The bytes read are one run from address on: added to touched once, where reading ends.
+  const auto touch_to = [&](Address end) {
+    if (touched != nullptr) touched->add(address, end.value() - address.value());
+  };
+  // The duration of the length in force, worked out again only when a command changes it.
+  int duration_frames = *length;
+  Note::Duration duration = Note::title_duration(duration_frames);
   for (Address a = address; a.value() < Image::kSize; a = a + 1) {
     if (a.value() - address.value() == kMaxChannelBytes) {
       LOG(WARNING) << "The title-screen notes at " << address << " end within "
                    << kMaxChannelBytes << " bytes neither with an end byte nor after "
                    << frames << " frames; they end there";
+      touch_to(a);
       return read;
     }
     const uint8_t b = image_.getc(a).value();
-    if (touched != nullptr) touched->add(a, 1);
     if (b >= TitleTables::kLengthCommand) {
       *length = tables_.frames(b);
       command = true;
       continue;
     }
-    if (b == 0x00 && !is_pulse_or_triangle(channel)) return read;
-    const Note::Duration duration = Note::title_duration(*length);
+    if (b == 0x00 && !is_pulse_or_triangle(channel)) {
+      touch_to(a + 1);
+      return read;
+    }
+    if (*length != duration_frames) {
+      duration_frames = *length;
+      duration = Note::title_duration(duration_frames);
+    }
     if (channel == Pattern::kChannel3) {
       notes.push_back(Note::title_noise(b, duration, command));
     } else {
@@ -45,10 +59,14 @@ TitleChannel TitleChannelReader::read(Address address, Pattern::Channel channel,
     }
     command = false;
     total += static_cast<uint64_t>(*length);
-    if (channel != Pattern::kChannel0 && total >= frames) return read;
+    if (channel != Pattern::kChannel0 && total >= frames) {
+      touch_to(a + 1);
+      return read;
+    }
   }
   LOG(WARNING) << "The title-screen notes at " << address
                << " run to the end of the image; they end there";
+  touch_to(std::max(address, Address(Image::kSize)));
   return read;
 }
 

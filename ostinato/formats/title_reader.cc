@@ -1,7 +1,8 @@
 // The title-screen table's reader: sequences, records and channels with carried lengths.
 #include "ostinato/formats/title_reader.h"
 
-#include <unordered_map>
+#include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -20,19 +21,23 @@ Song TitleReader::read_song(Address table, Byte slot, ByteSet* touched) const {
   const SlotSequence sequence = read_slot_sequence(image_, table, slot, touched);
   Song song;
   std::array<int, 4> lengths = {};  // each channel's length in frames; 0: none set yet
-  // Per record offset: its pattern number, and the lengths that playing it leaves.
-  std::unordered_map<Byte, std::pair<Byte, std::array<int, 4>>> patterns;
-  Byte next_index(0);
+  // Per record offset (tables, not maps: every offset is one byte): its pattern number,
+  // -1 for an offset not read yet, and the lengths that playing it leaves.
+  std::array<int, 256> pattern_index;
+  std::memset(pattern_index.data(), 0xff, sizeof pattern_index);  // all -1, in one store
+  std::array<std::array<int, 4>, 256> lengths_after;  // valid where pattern_index is set
+  song.reserve(0, sequence.offsets.size());
+  int next_index = 0;
   for (const Byte offset : sequence.offsets) {
-    auto found = patterns.find(offset);
-    if (found == patterns.end()) {
+    int& index = pattern_index[offset.value()];
+    if (index < 0) {
       std::array<int, 4> after = lengths;
       song.add_pattern(read_pattern(table + offset.value(), &after, touched));
-      found = patterns.emplace(offset, std::make_pair(next_index, after)).first;
-      next_index = next_index + 1;
+      lengths_after[offset.value()] = after;
+      index = next_index++;
     }
-    song.append_sequence(found->second.first);
-    lengths = found->second.second;
+    song.append_sequence(Byte(static_cast<uint8_t>(index)));
+    lengths = lengths_after[offset.value()];
   }
   warn_if_unended(sequence, table, slot);
   return song;

@@ -16,11 +16,17 @@ bool plays_period(uint8_t b, Pattern::Channel channel) {
 }  // namespace
 
 TitleTables TitleTables::read(const Image& image) {
+  // Each table in one read: a word read per period costs two bounds checks per byte.
   TitleTables tables;
+  std::array<Byte, 0x80 + 1> periods;
+  image.read(periods.data(), kPeriodTable, periods.size());
   for (int b = 0; b < 0x80; ++b) {
-    tables.periods_[b] = Pitch(image.getwr(kPeriodTable + b).value());
+    tables.periods_[b] = Pitch(static_cast<uint16_t>(periods[b].value() << 8 |
+                                                     periods[b + 1].value()));
   }
-  for (int i = 0; i < 16; ++i) tables.lengths_[i] = image.getc(kLengthTable + i).value();
+  std::array<Byte, 16> lengths;
+  image.read(lengths.data(), kLengthTable, lengths.size());
+  for (int i = 0; i < 16; ++i) tables.lengths_[i] = lengths[i].value();
   return tables;
 }
 

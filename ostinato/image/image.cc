@@ -108,7 +108,7 @@ Image& Image::operator=(Image&& other) noexcept {
   return *this;
 }
 
-Image Image::from_file_bytes(const std::string& file_bytes) {
+Image Image::from_file_bytes(absl::string_view file_bytes) {
   Image image;
   const size_t size = std::min(file_bytes.size(), kHeaderSize + kSize);
   image.file_ = size == kHeaderSize + kSize ? any_file() : zero_file();
@@ -116,6 +116,17 @@ Image Image::from_file_bytes(const std::string& file_bytes) {
   std::memcpy(image.file_.get(), file_bytes.data(), size);
   std::memcpy(image.header_.data(), image.file_.get(), kHeaderSize);
   image.loaded_size_ = size;
+  return image;
+}
+
+Image Image::view_of(absl::string_view file_bytes) {
+  if (file_bytes.size() < kHeaderSize + kSize) return from_file_bytes(file_bytes);
+  Image image;
+  // A pointer that owns nothing: its use count is 0, so that every write copies first.
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(const_cast<char*>(file_bytes.data()));
+  image.file_ = Buffer(Buffer(), bytes);
+  image.data_ = image.file_.get() + kHeaderSize;
+  std::memcpy(image.header_.data(), image.file_.get(), kHeaderSize);
   return image;
 }
 
@@ -249,6 +260,11 @@ ByteSet Image::free_space_in(const Region& region) const {
     if (found == nullptr) break;
     const uint64_t begin = static_cast<uint64_t>(static_cast<const uint8_t*>(found) - bytes);
     a = begin;
+    // Eight bytes at a time while they are all 0xff, then byte by byte.
+    for (uint64_t word = 0; a + sizeof word <= end; a += sizeof word) {
+      std::memcpy(&word, bytes + a, sizeof word);
+      if (word != ~uint64_t{0}) break;
+    }
     while (a < end && bytes[a] == 0xff) ++a;
     free.add(Address(static_cast<uint32_t>(begin)), a - begin);
   }

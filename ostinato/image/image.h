@@ -45,7 +45,12 @@ class Image {
   ~Image();
   // The header and image of a ROM file's contents; a short input leaves the rest zero, and
   // bytes past the image are ignored.
-  static Image from_file_bytes(const std::string& file_bytes);
+  static Image from_file_bytes(absl::string_view file_bytes);
+  // The same without a copy when file_bytes holds a whole ROM file (kHeaderSize + kSize
+  // bytes or more): the image reads those bytes, which must then outlive it unchanged,
+  // and its first write gives it bytes of its own (one copy), as to a shared image. For a
+  // reader of many files in memory, such as a fuzz target.
+  static Image view_of(absl::string_view file_bytes);
 
   // Reads filename into header and image, as from_file_bytes. Returns why the file could
   // not be opened or read (the system's reason), or "" when it was; such a file leaves the

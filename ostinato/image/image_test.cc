@@ -177,6 +177,40 @@ TEST(ImageTest, SharedBytesPartAtTheFirstWrite) {
   }
 }
 
+// view_of reads a whole file's bytes where they are, and gives the image bytes of its own
+// at its first write, leaving the file's bytes as they were; a short file is copied.
+TEST(ImageTest, AViewReadsInPlaceUntilItsFirstWrite) {
+  constexpr size_t kWhole = Image::kHeaderSize + Image::kSize;
+  struct Case {
+    const char* what;
+    size_t size;
+    bool in_place;  // whether the image reads the file's own bytes
+  };
+  const Case kCases[] = {
+      {"whole file", kWhole, true},
+      {"longer file", kWhole + 3, true},
+      {"short file", Image::kHeaderSize + 0x400, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string file(c.size, '\x01');
+    file[0] = 'N';
+    file[Image::kHeaderSize + 0x300] = '\x42';
+    const std::string kept = file;
+    Image image = Image::view_of(file);
+    EXPECT_EQ(image.file_view().data() == file.data(), c.in_place);
+    EXPECT_EQ(image.header()[0], 'N');
+    EXPECT_EQ(image.getc(Address(0x300)), Byte(0x42));
+    EXPECT_EQ(image.getc(Address(0x500)), Byte(c.in_place ? 1 : 0));
+    const Image copy = image;
+    image.putc(Address(0x300), Byte(0x77));
+    EXPECT_EQ(image.getc(Address(0x300)), Byte(0x77));
+    EXPECT_NE(image.file_view().data(), file.data());
+    EXPECT_EQ(copy.getc(Address(0x300)), Byte(0x42));
+    EXPECT_EQ(file, kept);
+  }
+}
+
 // as_saved: the bytes of the image, counted whole, with no free space kept.
 TEST(ImageTest, AsSavedIsTheWholeFileWithoutFreeSpace) {
   Image image = Image::from_file_bytes(std::string(Image::kHeaderSize + 8, '\xff'));

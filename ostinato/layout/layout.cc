@@ -26,7 +26,7 @@ std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   std::vector<UsedBytes> used;
   const auto add = [&used](const Region& region, const std::string& name) {
     if (region.empty()) return;
-    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+    used.push_back({region.begin, region.end, name, /*ranged=*/true});
   };
   add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
       "the pitch table as loaded");

@@ -103,6 +103,11 @@ struct UsedBytes {
   Address begin;
   Address end;
   std::string name;
+  // Whether messages add the bytes to the name, as " (0x01a3ca-0x01a62e)": then only the
+  // one message that names the structure spends the time to write them.
+  bool ranged = false;
+  // The name with the bytes when ranged: the text of messages.
+  std::string text() const;
 };
 
 // A rule that a layout breaks.
@@ -146,7 +151,8 @@ struct MusicState {
   const Image& image;  // the loader code, and the free space at load
   const SongMap& songs;
   std::array<Address, kSongTableCount> tables;  // the table addresses, per row of kSongTables
-  std::array<Footprint, kSongTableCount> footprints;  // per row of kSongTables
+  // Per row of kSongTables; like the songs, not a copy: they must outlive the state.
+  const std::array<Footprint, kSongTableCount>& footprints;
   const PitchLUT& pitch_lut;  // the note bytes are encoded through it
   Engine engine;
   bool loaded;              // false: the file did not load, and there is no loader code

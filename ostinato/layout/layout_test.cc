@@ -354,28 +354,50 @@ TEST_F(LayoutTest, AGrowingTableIsWrittenWithAWarning) {
 }
 
 // The walk over the loader code, as a table move makes it: from 11 bytes before the
-// loader, stepping over each LDA's operand, up to a JMP or the reset code.
+// loader, stepping over each LDA's operand, up to a JMP or the reset code; its code
+// always holds the loader's own LDA, which a save neither frees nor writes.
 TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
-  test::RomBuilder b = blank_image();
-  // An LDA in the lead-in whose operand holds 0x4c, the loader, and a JMP behind it.
-  b.bytes(0x19b85, {0xb9, 0x4c, 0x9f});
-  b.bytes(0x19b93, {0xea, 0x4c, 0x00, 0x80});  // NOP, then the JMP at 0x19b94
-  DecodedImage rom = load(b);
-  LoaderWalk walk = walk_loader_code(rom.image, kOverworldLoader);
-  EXPECT_THAT(walk.lda_operands, ElementsAre(Address(0x19b86), Address(0x19b91)));
-  EXPECT_TRUE(walk.at_jmp);
-  EXPECT_EQ(walk.stop, Address(0x19b94));
-  EXPECT_EQ(walk.code.begin, Address(0x19b85));
-  EXPECT_EQ(walk.code.end, Address(0x19b95));
-
-  // The great palace loader without its JMP runs to the first other byte past 0x19c73.
-  test::RomBuilder open = blank_image();
-  open.bytes(0x19c4e, {0x00, 0x00, 0x00});
-  rom = load(open);
-  walk = walk_loader_code(rom.image, kGreatPalaceLoader);
-  EXPECT_FALSE(walk.at_jmp);
-  EXPECT_EQ(walk.stop, Address(0x19c74));
-  EXPECT_EQ(walk.code.end, Address(0x19c75));
+  struct Bytes {
+    uint32_t at;
+    std::vector<uint8_t> values;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Bytes> bytes;
+    Address loader;
+    bool at_jmp;
+    uint32_t stop;
+    uint32_t code_end;  // the code begins 11 bytes before the loader
+    bool check_operands;  // whether operands are the LDA operands met
+    std::vector<Address> operands;
+  };
+  const Case kCases[] = {
+      // An LDA in the lead-in whose operand holds 0x4c, the loader, and a JMP behind it.
+      {"a JMP after the loader",
+       {{0x19b85, {0xb9, 0x4c, 0x9f}}, {0x19b93, {0xea, 0x4c, 0x00, 0x80}}},
+       kOverworldLoader, true, 0x19b94, 0x19b95, true,
+       {Address(0x19b86), Address(0x19b91)}},
+      // The great palace loader without its JMP runs to the first other byte past 0x19c73.
+      {"no JMP", {{0x19c4e, {0x00, 0x00, 0x00}}}, kGreatPalaceLoader, false, 0x19c74, 0x19c75,
+       false, {}},
+      // A JMP in the lead-in stops the walk before the loader, whose LDA stays its code.
+      {"a JMP before the loader", {{0x19b87, {0x4c, 0x00, 0x80}}}, kOverworldLoader, true,
+       0x19b87, 0x19b93, true, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::RomBuilder b = blank_image();
+    for (const Bytes& bytes : c.bytes) b.bytes(bytes.at, bytes.values);
+    const DecodedImage rom = load(b);
+    const LoaderWalk walk = walk_loader_code(rom.image, c.loader);
+    EXPECT_EQ(walk.at_jmp, c.at_jmp);
+    EXPECT_EQ(walk.stop, Address(c.stop));
+    EXPECT_EQ(walk.code.begin, c.loader - 11);
+    EXPECT_EQ(walk.code.end, Address(c.code_end));
+    if (c.check_operands) {
+      EXPECT_THAT(walk.lda_operands, ElementsAreArray(c.operands));
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ std::string range_text(const Region& region) {
   return absl::StrFormat("0x%06x-0x%06x", region.begin.value(), (region.end - 1).value());
 }
 
+std::string UsedBytes::text() const {
+  return ranged ? name + " (" + range_text(Region{begin, end}) + ")" : name;
+}
+
 std::string table_text(const SongTable& owner, Address table) {
   std::ostringstream out;
   out << "Song table " << owner.name << " at " << table;

@@ -30,7 +30,8 @@ absl::StatusOr<LoadedMusic> LoadedMusic::decode(Image* image, Engine engine) {
   music.loaded = true;
   music.pitch_lut = read_pitch_table(*image, kPitchTableAddress);
   music.title_tables = TitleTables::read(*image);
-  MusicRead read = MusicReader(*image, music.pitch_lut, engine).read_all(music.tables);
+  MusicRead read =
+      MusicReader(*image, music.pitch_lut, engine).read_all(music.tables, music.title_tables);
   music.songs = std::move(read.songs);
   music.footprints = read.footprints;
   if (engine.keeps_tables_as_loaded()) {

@@ -48,7 +48,7 @@ std::string room_refusal(const Image& image, const std::string& table_text,
       for (const UsedBytes& other : used) {
         if (!in_use) break;
         if (other.begin <= a && a < other.end) {
-          why << a << " is used by " << other.name;
+          why << a << " is used by " << other.text();
           break;
         }
       }
@@ -70,7 +70,7 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
   std::vector<UsedBytes> used;
   const auto add = [&used](const Region& region, const std::string& name) {
     if (region.empty()) return;
-    used.push_back({region.begin, region.end, name + " (" + range_text(region) + ")"});
+    used.push_back({region.begin, region.end, name, /*ranged=*/true});
   };
   for (size_t k = 0; k < kSongTables.size(); ++k) {
     if (&kSongTables[k] == owner) continue;

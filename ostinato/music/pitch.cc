@@ -1,6 +1,7 @@
 #include "ostinato/music/pitch.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace ostinato {
@@ -57,10 +58,22 @@ int Pitch::computed_note_number() const {
 
 std::string Pitch::to_string() const {
   if (value_ == 0) return "r";
+  // Written into a small buffer and made a string once: this is asked for every note
+  // printed. The octave runs from -4 (period 65535) to 11 (period 1).
   const int n = note_number();
-  std::string text = kStepNames[floor_mod(n, 12)];
-  text += std::to_string(floor_div(n, 12) - 1);
-  return text;
+  const char* const step = kStepNames[floor_mod(n, 12)];
+  char text[8];
+  size_t size = 0;
+  text[size++] = step[0];
+  if (step[1] != '\0') text[size++] = step[1];
+  int octave = floor_div(n, 12) - 1;
+  if (octave < 0) {
+    text[size++] = '-';
+    octave = -octave;
+  }
+  if (octave >= 10) text[size++] = static_cast<char>('0' + octave / 10);
+  text[size++] = static_cast<char>('0' + octave % 10);
+  return std::string(text, size);
 }
 
 std::ostream& operator<<(std::ostream& out, Pitch pitch) { return out << pitch.to_string(); }

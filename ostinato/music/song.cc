@@ -12,6 +12,11 @@ void Song::set_sequence(const std::vector<Byte>& sequence) { sequence_ = sequenc
 
 void Song::append_sequence(Byte pattern_number) { sequence_.push_back(pattern_number); }
 
+void Song::reserve(size_t patterns, size_t entries) {
+  patterns_.reserve(patterns);
+  sequence_.reserve(entries);
+}
+
 void Song::clear() {
   patterns_.clear();
   sequence_.clear();

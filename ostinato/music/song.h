@@ -9,6 +9,7 @@
 #ifndef OSTINATO_MUSIC_SONG_H_
 #define OSTINATO_MUSIC_SONG_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -30,6 +31,9 @@ class Song {
   void set_sequence(const std::vector<Byte>& sequence);
   // Appends one sequence entry, without looking at it.
   void append_sequence(Byte pattern_number);
+  // Makes room for patterns patterns and entries sequence entries in all, so that adding
+  // up to that many allocates nothing more; changes nothing else.
+  void reserve(size_t patterns, size_t entries);
   // Removes all patterns and the whole sequence.
   void clear();
 
