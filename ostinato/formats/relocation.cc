@@ -82,13 +82,19 @@ LoaderWalk walk_loader_code(const Image& image, Address loader) {
 
 std::string walk_problem(const Image& image, Address loader) {
   const LoaderWalk walk = walk_loader_code(image, loader);
-  if (walk.other_loader == Address(0)) return "";
+  const bool ends_before = walk.stop < loader;
+  if (walk.other_loader == Address(0) && !ends_before) return "";
   const SongTable* table = song_table_at(loader);
-  const SongTable* other = song_table_at(walk.other_loader);
   std::ostringstream text;
   text << "Cannot move the song table of the "
-       << (table != nullptr ? table->loader_text : "loader") << " at " << loader
-       << ": its loader code reaches, with no JMP before it, the " << other->loader_text
+       << (table != nullptr ? table->loader_text : "loader") << " at " << loader;
+  if (ends_before) {
+    text << ": its loader code ends at the JMP at " << walk.stop
+         << ", before the loader itself, whose operand the move would not re-point";
+    return text.str();
+  }
+  const SongTable* other = song_table_at(walk.other_loader);
+  text << ": its loader code reaches, with no JMP before it, the " << other->loader_text
        << " at " << walk.other_loader << ", whose operand the move would re-point too"
        << " while that table stays where it is";
   return text.str();

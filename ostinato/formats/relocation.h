@@ -45,8 +45,9 @@ struct LoaderWalk {
 };
 // The walk that moving the table of the loader at loader makes, read-only.
 LoaderWalk walk_loader_code(const Image& image, Address loader);
-// Why the walk from loader may not move its table: "" when it may, else the reason, when
-// it reaches another table's loader, whose operands the move would re-point too although
+// Why the walk from loader may not move its table: "" when it may, else the reason: it
+// ends at a JMP before the loader, whose own operand the move would not re-point; or it
+// reaches another table's loader, whose operands the move would re-point too although
 // that table stays where it is.
 std::string walk_problem(const Image& image, Address loader);
 // Rewrites the LDA operands that the walk from loader meets to read from new_address, a

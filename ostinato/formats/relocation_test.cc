@@ -102,13 +102,6 @@ const std::vector<Case>& cases() {
        overworld_code(0xff4b, 0xffff, 0x0000),
        {"I Found LDA, replacing 0x9f4c with 0xff4b", "I Found LDA, replacing 0xa000 with 0xffff",
         "I Found LDA, replacing 0xa001 with 0x0000", "I Found JMP, done moving table"}},
-      {"a JMP 11 bytes before the loader ends the walk at once",
-       kOverworld,
-       kOverworld - 11,
-       {0x4c, 0xb9, 0x00, 0xa0},
-       0xa100,
-       {0x4c, 0xb9, 0x00, 0xa0},
-       {"I Found JMP, done moving table"}},
       // From 0x19c40 on: the great palace LDA at 0x19c4b, zeros up to the bound 0x19c73, an
       // LDA just past it at 0x19c74, which is still moved, then a 0 that stops the walk.
       {"the walk ends at the first other byte past 0x19c73",
@@ -232,6 +225,29 @@ TEST(RelocateTest, AWalkThatReachesAnotherLoaderIsRefused) {
     SCOPED_TRACE(loader.value());
     EXPECT_EQ(walk_problem(apart, loader), "");
     EXPECT_EQ(walk_loader_code(apart, loader).other_loader, Address(0));
+  }
+}
+
+// A JMP in the 11 bytes before a loader ends the walk before the loader's own LDA: moving
+// its table would leave the loader reading the old place, and the songs written at the new
+// one would never play. Such a move is refused too, before any byte changes.
+TEST(RelocateTest, AWalkThatEndsBeforeItsLoaderIsRefused) {
+  for (const uint32_t lead_in : {11u, 9u}) {
+    SCOPED_TRACE(lead_in);
+    test::RomBuilder b;
+    b.standard_loaders().jumps_after_loaders();
+    b.bytes(kOverworld - lead_in, {0x4c, 0x00, 0x80});  // JMP $8000
+    Image image = Image::from_file_bytes(b.file_bytes());
+    const std::string problem =
+        "Cannot move the song table of the overworld loader at 0x019b90: its loader code "
+        "ends at the JMP at " + std::string(lead_in == 11 ? "0x019b85" : "0x019b87") +
+        ", before the loader itself, whose operand the move would not re-point";
+    EXPECT_EQ(walk_problem(image, kOverworldLoader), problem);
+    const std::string before = image.file_bytes();
+    const absl::Status refused = patch_loader_code(image, kOverworldLoader, Address(0xb000));
+    EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
+    EXPECT_EQ(refused.message(), problem);
+    EXPECT_EQ(image.file_bytes(), before);
   }
 }
 
