@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ (or $BUILD_DIR) and runs each for
-# SECONDS (default 60) from its seeds (fuzz/corpus/<target>/, and for the ROM targets the
+# SECONDS (default 60), as many side by side as there are processors (FUZZ_JOBS), from its
+# seeds (fuzz/corpus/<target>/, and for the ROM targets the
 # ones that make_seeds writes into build-fuzz/seeds/), with its dictionary
 # (fuzz/<target>.dict) when it has one, after running the inputs of past findings kept in
 # fuzz/findings/. scripts/fuzz_campaign.sh runs them for hours.
@@ -23,7 +24,11 @@ targets=("$@")
 
 bash "$top/scripts/setup.sh" --clang
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  # Line tables are all that the sanitizers' reports need, at less cost than full
+  # debugging information.
   CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
     -DOSTINATO_FUZZ=ON -DOSTINATO_BENCHMARKS=OFF >/dev/null
 else
   cmake "$build" >/dev/null  # picks up new targets
@@ -54,27 +59,28 @@ seed_folders() {
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build/findings"
-status=0
-for t in "${targets[@]}"; do
+# run_target TARGET: its kept findings, then SECONDS of fuzzing; prints its summary lines
+# and ends with status 1 for a finding.
+run_target() {
+  local t=$1 status=0
   # Inputs of past findings, kept in fuzz/findings/<target>-*, must run clean first.
   shopt -s nullglob
-  kept=("$top/fuzz/findings/$t"-*)
+  local kept=("$top/fuzz/findings/$t"-*)
   shopt -u nullglob
   if [ ${#kept[@]} -gt 0 ] && ! "$build/fuzz/$t" "${kept[@]}" >"$build/$t.kept.log" 2>&1; then
     echo "fuzz: $t: a kept finding fails again; see $build/$t.kept.log"
     status=1
   fi
-  corpus="$build/corpus/$t"
+  local corpus="$build/corpus/$t"
   mkdir -p "$corpus"
-  log="$build/$t.log"
+  local log="$build/$t.log"
   # Only this run writes its corpus folder: -reload=0 keeps libFuzzer from reading back
   # every second the inputs it has just written there and running them again.
-  set +e
+  local rc=0
   "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -reload=0 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$t-" $(fuzz_options "$t") \
-    "$corpus" $(seed_folders "$t") >"$log" 2>&1
-  rc=$?
-  set -e
+    "$corpus" $(seed_folders "$t") >"$log" 2>&1 || rc=$?
+  local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [ $rc -eq 0 ]; then
     echo "fuzz: $t: ${runs:-?} executions in ${seconds} s, no findings"
@@ -84,5 +90,20 @@ for t in "${targets[@]}"; do
       "$log" | head -n 20 || true
     status=1
   fi
+  return $status
+}
+
+# The targets run side by side, one a processor (FUZZ_JOBS), each for its SECONDS; their
+# summaries are printed in the order of the targets.
+parallel=${FUZZ_JOBS:-$(nproc)}
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  { run_target "$t" >"$build/$t.summary" 2>&1; echo $? >"$build/$t.status"; } &
+done
+wait
+status=0
+for t in "${targets[@]}"; do
+  cat "$build/$t.summary"
+  [ "$(cat "$build/$t.status")" = 0 ] || status=1
 done
 exit $status

@@ -13,6 +13,9 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' "$b
   rm -rf "$build"
 fi
 bash "$top/scripts/setup.sh" --clang
+# Line tables are all that the reports need (file and line of every frame), and cost less
+# to build than full debugging information.
 CC=clang CXX=clang++ BUILD_DIR=$build bash "$top/scripts/build.sh" -DOSTINATO_SANITIZE=ON \
-  -DOSTINATO_BENCHMARKS=OFF
+  -DOSTINATO_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure

@@ -16,8 +16,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install .NET or Gecko
 wine=${OSTINATO_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
+  # Optimized as a release is, without debugging information, which makes MinGW's
+  # compiling and linking a third slower (another build type can be given as an option).
   cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTINATO_BENCHMARKS=OFF -DOSTINATO_WINE="$wine" \
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DOSTINATO_BENCHMARKS=OFF -DOSTINATO_WINE="$wine" \
     "$@" >/dev/null
 fi
 # One Wine server for the whole run, started before any program: the many short test
