@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ (or $BUILD_DIR) and runs each for
 # SECONDS (default 60), as many side by side as there are processors (FUZZ_JOBS), from its
-# seeds (fuzz/corpus/<target>/, and for the ROM targets the
-# ones that make_seeds writes into build-fuzz/seeds/), with its dictionary
-# (fuzz/<target>.dict) when it has one, after running the inputs of past findings kept in
-# fuzz/findings/. scripts/fuzz_campaign.sh runs them for hours.
+# seeds (fuzz/corpus/<target>/, and for the ROM targets the ones that make_seeds writes
+# into build-fuzz/seeds/), with its dictionary (fuzz/<target>.dict) when it has one, after
+# running the inputs of past findings kept in fuzz/findings/. scripts/fuzz_campaign.sh
+# runs them for hours.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later run goes on
 # from there); a finding, its input saved as build-fuzz/findings/<target>-*, stops that
