@@ -98,12 +98,14 @@ run_target() {
 parallel=${FUZZ_JOBS:-$(nproc)}
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
-  { run_target "$t" >"$build/$t.summary" 2>&1; echo $? >"$build/$t.status"; } &
+  rm -f "$build/$t.status"
+  { if run_target "$t" >"$build/$t.summary" 2>&1; then echo 0; else echo 1; fi \
+      >"$build/$t.status"; } &
 done
 wait
 status=0
 for t in "${targets[@]}"; do
   cat "$build/$t.summary"
-  [ "$(cat "$build/$t.status")" = 0 ] || status=1
+  [ "$(cat "$build/$t.status" 2>/dev/null)" = 0 ] || status=1
 done
 exit $status
