@@ -176,7 +176,6 @@ std::optional<NoteTextFinding> judge(absl::string_view text, size_t start, size_
   return finding;
 }
 
-
 // The tokens of text: the bytes other than a space that follow a space or start the text.
 // Eight bytes at a time: a long line is counted before it is read.
 size_t count_tokens(absl::string_view text) {
@@ -205,16 +204,6 @@ size_t count_tokens(absl::string_view text) {
   return tokens;
 }
 
-// The steps of the note letters (note_letter_step), by byte.
-constexpr std::array<int8_t, 256> letter_steps() {
-  std::array<int8_t, 256> steps = {};
-  const char letters[] = "CcDdEeFfGgAaBb";
-  const int8_t values[] = {1, 1, 3, 3, 5, 5, 6, 6, 8, 8, 10, 10, 12, 12};
-  for (int i = 0; i < 14; ++i) steps[static_cast<unsigned char>(letters[i])] = values[i];
-  return steps;
-}
-constexpr std::array<int8_t, 256> kLetterSteps = letter_steps();
-
 // The tokens that read as written, read at the least cost: a note letter, at most one
 // sharp or flat, an octave 1 to 8, and at most a duration of one digit 1 to 8 (".4", "t2",
 // ".t2"), after a token that left no note unfinished. Such a token is fed to the state
@@ -233,7 +222,7 @@ class PlainNotes {
     const char* p = text.data() + start;
     const size_t n = text.size() - start;
     const auto at = [p, n](size_t i) { return i < n ? p[i] : ' '; };  // a space past the end
-    int step = kLetterSteps[static_cast<unsigned char>(at(0))];
+    int step = note_text::kNoteLetterSteps[static_cast<unsigned char>(at(0))];
     if (step == 0) return nullptr;
     size_t i = 1;
     char c = at(i);

@@ -87,16 +87,7 @@ bool feed(NoteTextState& s, char c) {
 }  // namespace note_text
 
 int note_letter_step(char c) {
-  switch (c) {
-    case 'C': case 'c': return 1;
-    case 'D': case 'd': return 3;
-    case 'E': case 'e': return 5;
-    case 'F': case 'f': return 6;
-    case 'G': case 'g': return 8;
-    case 'A': case 'a': return 10;
-    case 'B': case 'b': return 12;
-    default: return 0;
-  }
+  return note_text::kNoteLetterSteps[static_cast<unsigned char>(c)];
 }
 
 }  // namespace ostinato

@@ -9,6 +9,7 @@
 #ifndef OSTINATO_MUSIC_TEXT_NOTE_TEXT_STATE_H_
 #define OSTINATO_MUSIC_TEXT_NOTE_TEXT_STATE_H_
 
+#include <array>
 #include <cstdint>
 
 #include "ostinato/music/note.h"
@@ -16,6 +17,16 @@
 
 namespace ostinato {
 namespace note_text {
+
+// The step of each byte as a note letter, counted from 1 for C to 12 for B, either case;
+// 0 for a byte that is no note letter (note_letter_step reads it).
+inline constexpr std::array<int8_t, 256> kNoteLetterSteps = [] {
+  std::array<int8_t, 256> steps = {};
+  const char letters[] = "CcDdEeFfGgAaBb";
+  const int8_t values[] = {1, 1, 3, 3, 5, 5, 6, 6, 8, 8, 10, 10, 12, 12};
+  for (int i = 0; i < 14; ++i) steps[static_cast<unsigned char>(letters[i])] = values[i];
+  return steps;
+}();
 
 // What the reader has seen since the last note it emitted.
 struct NoteTextState {
