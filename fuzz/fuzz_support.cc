@@ -41,11 +41,20 @@ void install_fatal_trap() {
 }
 
 bool commit_emptying(Rom& rom) {
-  for (const SongTable& table : kSongTables) {
-    for (const SongTitle title : table.titles()) rom.song(title).clear();
+  const auto empty_table = [](const SongTable& table, Rom* target) {
+    for (const SongTitle title : table.titles()) target->song(title).clear();
+  };
+  // All tables empty first, in a copy: when even that is refused (a fuzzed table address
+  // that no song can fix), one try says so, not one per table.
+  Rom all_empty = rom;
+  for (const SongTable& table : kSongTables) empty_table(table, &all_empty);
+  if (!all_empty.commit().ok()) return false;
+  for (size_t i = 0; i + 1 < kSongTables.size(); ++i) {
+    empty_table(kSongTables[i], &rom);
     if (rom.commit().ok()) return true;
   }
-  return false;
+  rom = std::move(all_empty);  // the last table emptied too: the commit made above
+  return true;
 }
 
 Rom reloaded(const Rom& rom) {

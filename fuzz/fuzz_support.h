@@ -25,11 +25,12 @@ namespace fuzz {
 void install_fatal_trap();
 
 // For a rom whose commit was refused: empties the songs of its song tables one table at a
-// time, in table order, committing after each, until a commit is accepted; false when
-// even all of them empty are refused. A fuzzed song table seldom fits again where it was
-// read (its songs re-encode longer than its footprint), so that without this few inputs
-// would reach the save. Each try is the commit itself, whose refusal leaves rom as it was:
-// no check runs twice.
+// time, in table order, committing after each, until a commit is accepted; false, with
+// rom as it was, when even all of them empty are refused, which a copy with every table
+// empty tries first. A fuzzed song table seldom fits again where it was read (its songs
+// re-encode longer than its footprint), so that without this few inputs would reach the
+// save. Each try is the commit itself, whose refusal leaves rom as it was: no check runs
+// twice.
 bool commit_emptying(Rom& rom);
 
 // The Rom that loading the file written by saving the committed rom gives, read in rom's

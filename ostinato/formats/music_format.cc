@@ -38,6 +38,14 @@ Byte NoteCodec::encode(const Note& note, Pattern::Channel channel) const {
   return past_slot_zero(lut_, engine_.stored_pitch(note.pitch()), note.duration(), b);
 }
 
+std::array<Pitch, 32> NoteCodec::pitches(Pattern::Channel channel) const {
+  std::array<Pitch, 32> pitches;
+  for (size_t i = 0; i < pitches.size(); ++i) {
+    pitches[i] = decode(Byte(static_cast<uint8_t>(2 * i)), channel).pitch();
+  }
+  return pitches;
+}
+
 Note NoteCodec::decode_plain(Byte b) const {
   const Pitch pitch = lut_.at(Byte(b.value() & kNotePitchBits));
   return Note(pitch, static_cast<Note::Duration>(b.value() & kNoteDurationBits));

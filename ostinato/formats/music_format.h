@@ -92,6 +92,9 @@ class NoteCodec {
   // slot holding its pitch when that gives offset 0. A rest of code 0x00 gives 0x00, which
   // a save refuses (Engine::unstorable).
   Byte encode_noise(const Note& note) const;
+  // The pitch that decode gives a note byte b on channel, for each of the 32 pitch table
+  // offsets, by (b & kNotePitchBits) >> 1: for a reader that decodes many bytes.
+  std::array<Pitch, 32> pitches(Pattern::Channel channel) const;
 
  private:
   const PitchLUT& lut_;

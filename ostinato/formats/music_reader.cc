@@ -141,14 +141,16 @@ Pattern MusicReader::read_pattern(Address address, ByteSet* touched, RecordRead*
   // engine counts.
   const NoteClock clock = engine_.clock(image_, metadata.tempo);
   const Address notes = metadata.note_data;
-  pattern.add_notes(Pattern::kChannel0, read_notes(notes, 0, clock, touched, Pattern::kChannel0,
-                                                   &read.channels[Pattern::kChannel0]));
-  const uint64_t length = clock.length(pattern.notes(Pattern::kChannel0));
+  uint64_t length = 0;
+  pattern.add_notes(Pattern::kChannel0,
+                    read_channel(notes, 0, clock, touched, Pattern::kChannel0,
+                                 &read.channels[Pattern::kChannel0], &length));
   for (Pattern::Channel channel : Metadata::kOffsetChannels) {
     const Byte offset = metadata.channel_offsets[channel];
     if (offset.value() == 0) continue;
-    pattern.add_notes(channel, read_notes(notes + offset.value(), length, clock, touched, channel,
-                                          &read.channels[channel]));
+    uint64_t total = 0;
+    pattern.add_notes(channel, read_channel(notes + offset.value(), length, clock, touched,
+                                            channel, &read.channels[channel], &total));
   }
   if (record != nullptr) *record = read;
   return pattern;
@@ -162,25 +164,55 @@ std::vector<Note> MusicReader::read_notes(Address address, uint64_t length, Byte
 std::vector<Note> MusicReader::read_notes(Address address, uint64_t length,
                                           const NoteClock& clock, ByteSet* touched,
                                           Pattern::Channel channel, Region* read) const {
-  std::vector<Note> notes;
-  notes.reserve(16);  // room for a usual phrase without growing
   uint64_t total = 0;
+  return read_channel(address, length, clock, touched, channel, read, &total);
+}
+
+std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
+                                            const NoteClock& clock, ByteSet* touched,
+                                            Pattern::Channel channel, Region* read,
+                                            uint64_t* total) const {
+  // The bytes up to the end byte are notes; they are decoded through the channel's table
+  // of pitches and the clock's row of lengths, a few steps per note.
+  const absl::Span<const uint8_t> bytes = image_.bytes(address, kMaxChannelBytes);
+  const uint8_t* const data = bytes.data();
+  const auto* const end_byte = static_cast<const uint8_t*>(std::memchr(data, 0, bytes.size()));
+  const size_t note_bytes = end_byte != nullptr ? end_byte - data : bytes.size();
+  const std::array<Pitch, 32>& pitches = pitches_[engine_.is_noise(channel) ? 1 : 0];
+  // The notes are written in place: the vector is cut to those read at the end.
+  std::vector<Note> notes(note_bytes, Note(Pitch(), Note::kOne));
+  Note* const out = notes.data();
+  uint64_t sum = 0;
+  size_t n = 0;
   bool ended = false;  // by the end byte or by reaching length
-  Address a = address;
-  for (; a.value() < Image::kSize && a.value() - address.value() < kMaxChannelBytes; a = a + 1) {
-    const Byte b = image_.getc(a);
-    if (b.value() != 0) {
-      notes.push_back(codec_.decode(b, channel));
-      total += clock.length(notes.back());
+  if (length == 0) {
+    for (; n < note_bytes; ++n) {
+      const uint8_t b = data[n];
+      out[n] = Note(pitches[(b & kNotePitchBits) >> 1],
+                    static_cast<Note::Duration>(b & kNoteDurationBits));
+      sum += clock.byte_length(b);
     }
-    if (b.value() == 0 || (length != 0 && total >= length)) {
-      a = a + 1;
-      ended = true;
-      break;
+  } else {
+    while (n < note_bytes) {
+      const uint8_t b = data[n];
+      out[n++] = Note(pitches[(b & kNotePitchBits) >> 1],
+                      static_cast<Note::Duration>(b & kNoteDurationBits));
+      sum += clock.byte_length(b);
+      if (sum >= length) {
+        ended = true;
+        break;
+      }
     }
   }
+  notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(n), notes.end());
+  if (!ended && end_byte != nullptr) {
+    ++n;  // the end byte
+    ended = true;
+  }
+  *total = sum;
+  const Address a = address + n;
   // The bytes read, the end byte with them, are one run: added once, not byte by byte.
-  touch(touched, address, a.value() - address.value());
+  touch(touched, address, n);
   if (read != nullptr) *read = Region{address, a};
   if (ended || quiet_) return notes;
   const char* const unit = clock.in_frames() ? " frames" : " ticks";

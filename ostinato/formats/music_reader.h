@@ -91,7 +91,10 @@ class MusicReader {
  public:
   // Reads image through lut as engine says; both must outlive the reader, unchanged.
   MusicReader(const Image& image, const PitchLUT& lut, Engine engine)
-      : image_(image), codec_(lut, engine), engine_(engine) {}
+      : image_(image),
+        codec_(lut, engine),
+        engine_(engine),
+        pitches_{codec_.pitches(Pattern::kChannel0), codec_.pitches(Pattern::kChannel3)} {}
 
   // Every song of the tables at the addresses given per row of kSongTables, and their
   // footprints: the titles' slots, and the slots that no title uses (read without a
@@ -123,9 +126,16 @@ class MusicReader {
                                ByteSet* touched, Pattern::Channel channel, Region* read) const;
 
  private:
+  // read_notes, and the total of the notes' lengths in *total.
+  std::vector<Note> read_channel(Address address, uint64_t length, const NoteClock& clock,
+                                 ByteSet* touched, Pattern::Channel channel, Region* read,
+                                 uint64_t* total) const;
+
   const Image& image_;
   NoteCodec codec_;
   Engine engine_;
+  // What codec_ decodes each pitch offset to: on channels 0 to 2, and on channel 3.
+  std::array<std::array<Pitch, 32>, 2> pitches_;
   bool quiet_ = false;  // no WARNING: for the slots that no title plays
 };
 

@@ -5,14 +5,6 @@
 
 namespace ostinato {
 
-int length_index(Note::Duration duration) {
-  const uint32_t code = static_cast<uint32_t>(duration) & 0xc1;
-  const int b0 = code & 0x01;
-  const int b6 = (code >> 6) & 1;
-  const int b7 = (code >> 7) & 1;
-  return 4 * b0 + 2 * b7 + b6;
-}
-
 Note::Duration duration_at_index(int index) {
   const uint32_t b0 = (index >> 2) & 1;
   const uint32_t b7 = (index >> 1) & 1;
@@ -46,6 +38,11 @@ uint64_t NoteClock::length(const Note& note) const {
 
 uint64_t NoteClock::length(const std::vector<Note>& notes) const {
   uint64_t total = 0;
+  if (frames_) {
+    // A row lookup per note, without a branch: every duration counts by its code's bits.
+    for (const Note& note : notes) total += row_[length_index(note.duration())];
+    return total;
+  }
   for (const Note& note : notes) total += length(note);
   return total;
 }

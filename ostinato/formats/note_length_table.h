@@ -39,7 +39,10 @@ constexpr int kLastTempoRow = 7 * kNoteLengthRowSize;
 
 // The index of a duration code in a row: 4·b0 + 2·b7 + b6 of the code's bits. A note
 // without a code counts as its note byte would store it, 0xc1.
-int length_index(Note::Duration duration);
+constexpr int length_index(Note::Duration duration) {
+  const uint32_t code = static_cast<uint32_t>(duration) & 0xc1;
+  return static_cast<int>((code & 0x01) << 2 | code >> 6);
+}
 // The duration whose index in a row is index (0 to 7): the codes 0x00, 0x40, 0x80, 0xc0,
 // 0x01, 0x41, 0x81 and 0xc1, in that order.
 Note::Duration duration_at_index(int index);
@@ -66,12 +69,22 @@ class NoteClock {
   // The length of note, and the sum over notes.
   uint64_t length(const Note& note) const;
   uint64_t length(const std::vector<Note>& notes) const;
+  // The length of the note that a note byte (not 0) stores, by its duration code alone:
+  // length of the byte's note, without decoding it.
+  uint64_t byte_length(uint8_t note_byte) const {
+    return row_[length_index(static_cast<Note::Duration>(note_byte))];
+  }
+
+  // The ticks of each duration code by length_index: Note::length of duration_at_index.
+  static constexpr std::array<uint8_t, kNoteLengthRowSize> kTickRow = {24,  72,  48, 96,
+                                                                       144, 192, 32, 64};
 
  private:
   NoteClock() = default;
 
   bool frames_ = false;
-  std::array<uint8_t, kNoteLengthRowSize> row_ = {};  // the frames per length_index
+  // The frames per length_index, or in ticks kTickRow.
+  std::array<uint8_t, kNoteLengthRowSize> row_ = kTickRow;
 };
 
 }  // namespace ostinato

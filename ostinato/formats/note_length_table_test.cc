@@ -2,6 +2,9 @@
 // against the synthetic images' own table (testing/note_lengths.h).
 #include "ostinato/formats/note_length_table.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "gtest/gtest.h"
 #include "ostinato/image/image.h"
 #include "testing/note_lengths.h"
@@ -35,6 +38,37 @@ TEST(NoteLengthTableTest, TheStandardTableIsTheOneOurImagesCarry) {
   const int kRow18[] = {6, 18, 12, 24, 36, 48, 8, 16};
   for (int i = 0; i < kNoteLengthRowSize; ++i) {
     EXPECT_EQ(standard_frame_length(0x18, i), kRow18[i]);
+  }
+}
+
+// A note byte's length by its code alone must be the length of the note it decodes to,
+// in ticks and in frames, for every byte (the durations 0x00 to 0xc1, whatever the pitch
+// bits); and a channel's sum must be the sum of its notes.
+TEST(NoteLengthTableTest, ByteLengthIsTheDecodedNotesLength) {
+  test::RomBuilder b;
+  // A row of lengths unlike the ticks' proportions, as the game's rows may be.
+  const uint8_t kRow[kNoteLengthRowSize] = {5, 9, 7, 13, 200, 255, 1, 3};
+  for (int i = 0; i < kNoteLengthRowSize; ++i) {
+    b.byte(kNoteLengthTableAddress.value() + 0x10 + i, kRow[i]);
+  }
+  const Image image = Image::from_file_bytes(b.file_bytes());
+  for (const NoteClock& clock : {NoteClock::ticks(), NoteClock::frames(image, Byte(0x10))}) {
+    std::vector<Note> notes;
+    uint64_t sum = 0;
+    for (int byte = 1; byte < 256; ++byte) {
+      const Note note(Pitch(), static_cast<Note::Duration>(byte & 0xc1));
+      EXPECT_EQ(clock.byte_length(static_cast<uint8_t>(byte)), clock.length(note))
+          << "byte " << byte << (clock.in_frames() ? " in frames" : " in ticks");
+      notes.push_back(note);
+      sum += clock.length(note);
+    }
+    EXPECT_EQ(clock.length(notes), sum);
+  }
+  for (int i = 0; i < kNoteLengthRowSize; ++i) {
+    EXPECT_EQ(NoteClock::kTickRow[i], Note(Pitch(), duration_at_index(i)).length()) << i;
+    EXPECT_EQ(NoteClock::frames(image, Byte(0x10)).byte_length(
+                  static_cast<uint8_t>(duration_at_index(i))),
+              kRow[i]);
   }
 }
 

@@ -10,6 +10,7 @@
 #ifndef OSTINATO_IMAGE_IMAGE_H_
 #define OSTINATO_IMAGE_IMAGE_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "absl/strings/string_view.h"
+#include "absl/types/span.h"
 #include "ostinato/image/byte_set.h"
 #include "ostinato/image/region.h"
 #include "ostinato/image/util.h"
@@ -86,6 +88,13 @@ class Image {
   LittleEndianWord getw(Address a) const;
   BigEndianWord getwr(Address a) const;
   void read(Byte* destination, Address a, size_t count) const;
+  // The count bytes from a on as the image holds them, without a copy, cut at the image's
+  // end (none from outside it): valid until the image is written to, loaded or destroyed.
+  absl::Span<const uint8_t> bytes(Address a, size_t count) const {
+    const uint64_t begin = a.value();
+    if (begin >= kSize) return {};
+    return absl::Span<const uint8_t>(data_ + begin, std::min<uint64_t>(count, kSize - begin));
+  }
   void putc(Address a, Byte b) { store(a.value(), b.value()); }
   void putw(Address a, LittleEndianWord w);
   void putwr(Address a, BigEndianWord w);
