@@ -141,8 +141,9 @@ ByteSet credits_room(const Image& image, Address table) {
   // image is filled with 0xff, and it belongs to the room too.
   const auto take = [&image, &room](Address a, uint64_t count) {
     uint64_t end = uint64_t{a.value()} + count;
-    while (end < Image::kSize && image.getc(Address(static_cast<uint32_t>(end))) == kGroupEnd) {
-      ++end;
+    if (end < Image::kSize) {
+      end += leading_run(image.bytes(Address(static_cast<uint32_t>(end)), Image::kSize),
+                         kGroupEnd.value());
     }
     if (end > Image::kSize) end = Image::kSize;
     if (end > a.value()) room.add(a, end - a.value());

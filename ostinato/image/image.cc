@@ -243,6 +243,18 @@ void Image::write(Address a, const std::vector<Byte>& bytes) {
   std::memcpy(data_ + begin, bytes.data(), inside);
 }
 
+size_t leading_run(absl::Span<const uint8_t> bytes, uint8_t value) {
+  uint64_t pattern = 0;
+  std::memset(&pattern, value, sizeof pattern);
+  size_t n = 0;
+  for (uint64_t word = 0; n + sizeof word <= bytes.size(); n += sizeof word) {
+    std::memcpy(&word, bytes.data() + n, sizeof word);
+    if (word != pattern) break;
+  }
+  while (n < bytes.size() && bytes.data()[n] == value) ++n;
+  return n;
+}
+
 void Image::keep_free_space() {
   // Shared: the first write after this gives the image bytes of its own.
   free_at_load_ = file_;
@@ -259,13 +271,7 @@ ByteSet Image::free_space_in(const Region& region) const {
     const void* found = std::memchr(bytes + a, 0xff, static_cast<size_t>(end - a));
     if (found == nullptr) break;
     const uint64_t begin = static_cast<uint64_t>(static_cast<const uint8_t*>(found) - bytes);
-    a = begin;
-    // Eight bytes at a time while they are all 0xff, then byte by byte.
-    for (uint64_t word = 0; a + sizeof word <= end; a += sizeof word) {
-      std::memcpy(&word, bytes + a, sizeof word);
-      if (word != ~uint64_t{0}) break;
-    }
-    while (a < end && bytes[a] == 0xff) ++a;
+    a = begin + leading_run(absl::Span<const uint8_t>(bytes + begin, end - begin), 0xff);
     free.add(Address(static_cast<uint32_t>(begin)), a - begin);
   }
   return free;

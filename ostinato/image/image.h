@@ -27,6 +27,10 @@
 
 namespace ostinato {
 
+// How many of bytes, from the first on, hold value: eight bytes at a time through a long
+// run, such as the 0xff fill of free space.
+size_t leading_run(absl::Span<const uint8_t> bytes, uint8_t value);
+
 class Image {
  public:
   // Sizes of the ROM file's two parts.

@@ -109,6 +109,31 @@ TEST(ImageTest, ReadsGiveFfPastTheEnd) {
   }
 }
 
+// bytes() views the image in place, cut at its end; leading_run counts a run as a byte
+// loop would, across and within its eight-byte steps.
+TEST(ImageTest, ViewsOfBytesAndTheirLeadingRuns) {
+  Image image;
+  image.write(Address(Image::kSize - 2), {Byte(1), Byte(2)});
+  EXPECT_EQ(image.bytes(Address(Image::kSize - 2), 5).size(), 2u);
+  EXPECT_EQ(image.bytes(Address(Image::kSize - 2), 5)[1], 2);
+  EXPECT_TRUE(image.bytes(Address(Image::kSize), 5).empty());
+  EXPECT_TRUE(image.bytes(Address(0xffffffff), 5).empty());
+
+  uint32_t seed = 7;
+  for (int trial = 0; trial < 500; ++trial) {
+    std::vector<uint8_t> bytes(trial % 40);
+    for (uint8_t& b : bytes) {
+      seed = seed * 1103515245 + 12345;
+      b = (seed >> 16) % 8 == 0 ? 0x00 : 0xff;  // long runs of 0xff, a few breaks
+    }
+    for (const uint8_t value : {uint8_t{0xff}, uint8_t{0x00}}) {
+      size_t expected = 0;
+      while (expected < bytes.size() && bytes[expected] == value) ++expected;
+      EXPECT_EQ(leading_run(bytes, value), expected) << "trial " << trial;
+    }
+  }
+}
+
 TEST(ImageTest, LoadsStraightIntoItsBuffer) {
   test::TempDir dir;
   const std::string path = dir.path() + "/short.nes";
