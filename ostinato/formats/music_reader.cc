@@ -179,32 +179,29 @@ std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
   const auto* const end_byte = static_cast<const uint8_t*>(std::memchr(data, 0, bytes.size()));
   const size_t note_bytes = end_byte != nullptr ? end_byte - data : bytes.size();
   const std::array<Pitch, 32>& pitches = pitches_[engine_.is_noise(channel) ? 1 : 0];
-  // The notes are written in place: the vector is cut to those read at the end.
-  std::vector<Note> notes(note_bytes, Note(Pitch(), Note::kOne));
-  Note* const out = notes.data();
+  // The lengths first, which say how many bytes are notes; then the notes, in place.
   uint64_t sum = 0;
-  size_t n = 0;
+  size_t n = note_bytes;
   bool ended = false;  // by the end byte or by reaching length
   if (length == 0) {
-    for (; n < note_bytes; ++n) {
-      const uint8_t b = data[n];
-      out[n] = Note(pitches[(b & kNotePitchBits) >> 1],
-                    static_cast<Note::Duration>(b & kNoteDurationBits));
-      sum += clock.byte_length(b);
-    }
+    for (size_t i = 0; i < note_bytes; ++i) sum += clock.byte_length(data[i]);
   } else {
-    while (n < note_bytes) {
-      const uint8_t b = data[n];
-      out[n++] = Note(pitches[(b & kNotePitchBits) >> 1],
-                      static_cast<Note::Duration>(b & kNoteDurationBits));
-      sum += clock.byte_length(b);
+    for (size_t i = 0; i < note_bytes;) {
+      sum += clock.byte_length(data[i++]);
       if (sum >= length) {
+        n = i;
         ended = true;
         break;
       }
     }
   }
-  notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(n), notes.end());
+  std::vector<Note> notes(n, Note(Pitch(), Note::kOne));
+  Note* const out = notes.data();
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t b = data[i];
+    out[i] = Note(pitches[(b & kNotePitchBits) >> 1],
+                  static_cast<Note::Duration>(b & kNoteDurationBits));
+  }
   if (!ended && end_byte != nullptr) {
     ++n;  // the end byte
     ended = true;

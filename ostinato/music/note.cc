@@ -111,16 +111,31 @@ int Note::length() const {
   return info == nullptr ? 0 : info->length;
 }
 
-std::string Note::duration_string() const {
+std::string Note::duration_string() const { return duration_text(); }
+
+const char* Note::duration_text() const {
   const DurationInfo* info = find_code(duration_);
   return info == nullptr ? "??" : info->text;
 }
 
 std::string Note::name() const {
-  if (!is_noise_sound()) return pitch_.to_string();
+  std::string text;
+  append_name(&text);
+  return text;
+}
+
+void Note::append_name(std::string* text) const {
+  if (!is_noise_sound()) {
+    pitch_.append_to(text);
+    return;
+  }
   const int k = (noise_byte_ - 2) / 4;
-  if ((noise_byte_ - 2) % 4 != 0 || k >= kTitleNoiseSounds) return "n?";
-  return "n" + std::to_string(k);
+  if ((noise_byte_ - 2) % 4 != 0 || k >= kTitleNoiseSounds) {
+    *text += "n?";
+    return;
+  }
+  *text += 'n';
+  *text += static_cast<char>('0' + k);  // k is 0 to 4
 }
 
 std::string Note::to_string() const { return name() + "." + duration_string(); }

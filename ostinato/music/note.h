@@ -80,9 +80,13 @@ class Note {
   int length() const;
   // The duration in note text ("4", "t2", "12"); "??" for kNoCode.
   std::string duration_string() const;
+  // The same as a C string, which lives as long as the program.
+  const char* duration_text() const;
   // The pitch text, or for a noise sound its name ("n0" to "n4", "n?" for a byte that
   // plays none of them).
   std::string name() const;
+  // Appends name() to *text, without a string of its own: for a printer of many notes.
+  void append_name(std::string* text) const;
   // The name, ".", and the duration text: "A4.4", "r.t2", "n1.12".
   std::string to_string() const;
 

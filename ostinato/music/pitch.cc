@@ -57,23 +57,41 @@ int Pitch::computed_note_number() const {
 }
 
 std::string Pitch::to_string() const {
-  if (value_ == 0) return "r";
-  // Written into a small buffer and made a string once: this is asked for every note
-  // printed. The octave runs from -4 (period 65535) to 11 (period 1).
-  const int n = note_number();
-  const char* const step = kStepNames[floor_mod(n, 12)];
-  char text[8];
-  size_t size = 0;
-  text[size++] = step[0];
-  if (step[1] != '\0') text[size++] = step[1];
-  int octave = floor_div(n, 12) - 1;
-  if (octave < 0) {
-    text[size++] = '-';
-    octave = -octave;
+  std::string text;
+  append_to(&text);
+  return text;
+}
+
+void Pitch::append_to(std::string* text) const {
+  if (value_ == 0) {
+    *text += 'r';
+    return;
   }
-  if (octave >= 10) text[size++] = static_cast<char>('0' + octave / 10);
-  text[size++] = static_cast<char>('0' + octave % 10);
-  return std::string(text, size);
+  // This is asked for every note printed, while a song names few periods: each thread
+  // keeps the last names made, one per slot of a small table, as note_number does.
+  struct Known {
+    uint16_t period;
+    uint8_t size;  // 0 for a slot not made yet
+    char text[5];  // the octave runs from -4 (period 65535) to 11 (period 1): "C#-4"
+  };
+  thread_local Known known[256];
+  Known& slot = known[(value_ ^ (value_ >> 8)) & 0xff];
+  if (slot.size == 0 || slot.period != value_) {
+    const int n = note_number();
+    const char* const step = kStepNames[floor_mod(n, 12)];
+    Known made{value_, 0, {}};
+    made.text[made.size++] = step[0];
+    if (step[1] != '\0') made.text[made.size++] = step[1];
+    int octave = floor_div(n, 12) - 1;
+    if (octave < 0) {
+      made.text[made.size++] = '-';
+      octave = -octave;
+    }
+    if (octave >= 10) made.text[made.size++] = static_cast<char>('0' + octave / 10);
+    made.text[made.size++] = static_cast<char>('0' + octave % 10);
+    slot = made;
+  }
+  text->append(slot.text, slot.size);
 }
 
 std::ostream& operator<<(std::ostream& out, Pitch pitch) { return out << pitch.to_string(); }

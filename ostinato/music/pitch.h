@@ -36,6 +36,8 @@ class Pitch {
   // the rest. Periods above 14081 have negative note numbers; their octave is counted on
   // downward (note -1 is "B-2", the lowest period 65535 is "A-4").
   std::string to_string() const;
+  // Appends to_string() to *text, without a string of its own: for a printer of many notes.
+  void append_to(std::string* text) const;
   // The MIDI note number of a period other than the rest (69 is A4); negative below C-1.
   int note_number() const;
 

@@ -59,6 +59,29 @@ TEST(PitchTest, NoteNumbersAskedAgainAgree) {
   }
 }
 
+// Names are kept too, in slots that periods share: every period's name is its step and
+// octave as its note number gives them, asked in either order, and appended to a text it
+// follows the text's bytes.
+TEST(PitchTest, NoteNamesAskedAgainAgree) {
+  const auto made = [](uint16_t period) {
+    const int n = Pitch(period).note_number();
+    const int step = ((n % 12) + 12) % 12;
+    const int octave = (n - step) / 12 - 1;
+    return std::string(Pitch::kStepNames[step]) + std::to_string(octave);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t i = 1; i <= 65535; ++i) {
+      const auto v = static_cast<uint16_t>(pass == 0 ? i : 65536 - i);
+      ASSERT_EQ(Pitch(v).to_string(), made(v)) << v;
+    }
+  }
+  std::string text = "x ";
+  Pitch(0x0101).append_to(&text);
+  Pitch(0x0202).append_to(&text);
+  Pitch().append_to(&text);
+  EXPECT_EQ(text, "x " + made(0x0101) + made(0x0202) + "r");
+}
+
 // Periods above 14081 have negative note numbers; the octave counts on downward.
 TEST(PitchTest, NoteNamesBelowNoteZero) {
   EXPECT_EQ(Pitch(14082).note_number(), -1);

@@ -27,10 +27,10 @@ std::string Pattern::dump_notes(Channel channel) const {
   Note::Duration previous = Note::kNoCode;
   for (const Note& note : channels_[channel]) {
     if (!text.empty()) text += ' ';
-    text += note.name();
+    note.append_name(&text);
     if (note.duration() != previous || note.explicit_length()) {
       text += '.';
-      text += note.duration_string();
+      text += note.duration_text();
     }
     previous = note.duration();
   }
