@@ -179,7 +179,7 @@ std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
   const auto* const end_byte = static_cast<const uint8_t*>(std::memchr(data, 0, bytes.size()));
   const size_t note_bytes = end_byte != nullptr ? end_byte - data : bytes.size();
   const std::array<Pitch, 32>& pitches = pitches_[engine_.is_noise(channel) ? 1 : 0];
-  // The lengths first, which say how many bytes are notes; then the notes, in place.
+  // The lengths first, which say how many bytes are notes; then the notes.
   uint64_t sum = 0;
   size_t n = note_bytes;
   bool ended = false;  // by the end byte or by reaching length
@@ -195,12 +195,12 @@ std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
       }
     }
   }
-  std::vector<Note> notes(n, Note(Pitch(), Note::kOne));
-  Note* const out = notes.data();
+  std::vector<Note> notes;
+  notes.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t b = data[i];
-    out[i] = Note(pitches[(b & kNotePitchBits) >> 1],
-                  static_cast<Note::Duration>(b & kNoteDurationBits));
+    notes.emplace_back(pitches[(b & kNotePitchBits) >> 1],
+                       static_cast<Note::Duration>(b & kNoteDurationBits));
   }
   if (!ended && end_byte != nullptr) {
     ++n;  // the end byte
