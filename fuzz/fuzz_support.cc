@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "absl/base/log_severity.h"
 #include "absl/log/globals.h"
@@ -45,8 +46,12 @@ bool commit_emptying(Rom& rom) {
     for (const SongTitle title : table.titles()) target->song(title).clear();
   };
   // All tables empty first, in a copy: when even that is refused (a fuzzed table address
-  // that no song can fix), one try says so, not one per table.
+  // that no song can fix), one try says so, not one per table. The copy is made while
+  // rom's songs are out of it, so that no song is copied.
+  std::vector<Song> songs;
+  for (const TitleInfo& info : kTitles) songs.push_back(std::move(rom.song(info.title)));
   Rom all_empty = rom;
+  for (size_t i = 0; i < kTitles.size(); ++i) rom.song(kTitles[i].title) = std::move(songs[i]);
   for (const SongTable& table : kSongTables) empty_table(table, &all_empty);
   if (!all_empty.commit().ok()) return false;
   for (size_t i = 0; i + 1 < kSongTables.size(); ++i) {
