@@ -176,7 +176,8 @@ std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
   // of pitches and the clock's row of lengths, a few steps per note.
   const absl::Span<const uint8_t> bytes = image_.bytes(address, kMaxChannelBytes);
   const uint8_t* const data = bytes.data();
-  const auto* const end_byte = static_cast<const uint8_t*>(std::memchr(data, 0, bytes.size()));
+  const auto* const end_byte =
+      bytes.empty() ? nullptr : static_cast<const uint8_t*>(std::memchr(data, 0, bytes.size()));
   const size_t note_bytes = end_byte != nullptr ? end_byte - data : bytes.size();
   const std::array<Pitch, 32>& pitches = pitches_[engine_.is_noise(channel) ? 1 : 0];
   // The lengths first, which say how many bytes are notes; then the notes.
