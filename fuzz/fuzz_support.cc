@@ -69,8 +69,8 @@ Rom reloaded(const Rom& rom) {
 }
 
 Rom decoded(absl::StatusOr<Rom> rom, const std::string& what) {
-  check(rom.ok(), "cannot decode " + what + ": " + std::string(rom.status().message()));
-  check(rom->loaded(), "cannot decode " + what);
+  if (!rom.ok()) fail("cannot decode " + what + ": " + std::string(rom.status().message()));
+  if (!rom->loaded()) fail("cannot decode " + what);
   return *std::move(rom);
 }
 
@@ -89,8 +89,11 @@ void tally(Stage stage) {
   if (kept) ++counts[stage];
 }
 
-void check(bool condition, const std::string& message) {
-  if (condition) return;
+void check(bool condition, const char* message) {
+  if (!condition) fail(message);
+}
+
+void fail(const std::string& message) {
   std::fprintf(stderr, "fuzz: check failed: %s\n", message.c_str());
   std::abort();
 }

@@ -51,8 +51,11 @@ enum Stage { kStarted, kSavedWhole, kSavedEmptied };
 // -runs=0; otherwise this costs a test.
 void tally(Stage stage);
 
-// Aborts with message when condition is false; for the targets' own checks.
-void check(bool condition, const std::string& message);
+// Aborts with message when condition is false; for the targets' own checks. The message
+// is a constant, so that a check that holds costs no string.
+void check(bool condition, const char* message);
+// Aborts with message: for a check whose message is made only once it has failed.
+[[noreturn]] void fail(const std::string& message);
 
 }  // namespace fuzz
 }  // namespace ostinato

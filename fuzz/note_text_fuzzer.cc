@@ -71,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string printed = dump(notes);
   const std::vector<Note> again = Pattern::parse_notes(printed, 0);
-  fuzz::check(again.size() == notes.size(), "note count changed reading back: " + printed);
-  fuzz::check(dump(again) == printed, "text changed reading back: " + printed);
-  fuzz::check(scan_notes(printed, 0).findings.empty(), "a finding in printed text: " + printed);
+  if (again.size() != notes.size()) fuzz::fail("note count changed reading back: " + printed);
+  if (dump(again) != printed) fuzz::fail("text changed reading back: " + printed);
+  if (!scan_notes(printed, 0).findings.empty()) {
+    fuzz::fail("a finding in printed text: " + printed);
+  }
   return 0;
 }

@@ -155,7 +155,7 @@ DiscardBuffer* discard() {
 void print_song(const Image& image, Engine engine, const TitleInfo& info, std::ostream& out) {
   const int row = song_table_index(info.loader);
   const absl::StatusOr<Address> table = loader_table_address(image, kSongTables[row].loader);
-  check(table.ok(), "the loader is refused: " + std::string(table.status().message()));
+  if (!table.ok()) fail("the loader is refused: " + std::string(table.status().message()));
   const PitchLUT lut = read_pitch_table(image, kPitchTableAddress);
   const TitleTables title_tables = TitleTables::read(image);
   Footprint footprint;
