@@ -133,6 +133,20 @@ const std::vector<Case>& cases() {
         "Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table, "
         "sequences and metadata need 275 bytes, and 255 are available; the sequence of "
         "TownTheme is the first that does not fit"}},
+      // Notes that the engine cannot store, each named; the main engine stores a rest of
+      // one unit on every channel.
+      {"notes without a code",
+       [](DecodedImage& rom) {
+         const Note c4(kC4, 24);
+         rom.music.songs[SongTitle::kTownTheme] = make_song(
+             {Pattern(Byte(0x18), {c4, c4, c4, c4, c4}, {c4, c4, Note(kC4, 120)}, {},
+                      {Note(Pitch(), Note::kOne), Note(kC4, Note::kTen)})},
+             {0});
+       },
+       {"Cannot write song TownTheme: pattern 1, channel 1: note 3 (C4.?\?) has a duration "
+        "that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 and t4",
+        "Cannot write song TownTheme: pattern 1, channel 3: note 2 (C4.10) has a duration "
+        "that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 and t4"}},
       // Channel offsets: channel 0 takes its notes and an end byte.
       {"channel 1 at offset 255",
        [](DecodedImage& rom) {
