@@ -404,6 +404,21 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
     for (const Bytes& bytes : c.bytes) b.bytes(bytes.at, bytes.values);
     const DecodedImage rom = load(b);
     const LoaderWalk walk = walk_loader_code(rom.image, c.loader);
+    // The state that a save plans through holds the walk of every table.s loader,
+    // and none when the file did not load.
+    const std::array<Region, kSongTableCount> codes = rom.state().loader_code;
+    const std::array<Region, kSongTableCount> walked = loader_codes(rom.image, true);
+    for (int k = 0; k < kSongTableCount; ++k) {
+      const Region expected = walk_loader_code(rom.image, kSongTables[k].loader).code;
+      EXPECT_EQ(codes[k].begin, expected.begin) << k;
+      EXPECT_EQ(codes[k].end, expected.end) << k;
+      EXPECT_EQ(walked[k].begin, expected.begin) << k;
+      EXPECT_EQ(walked[k].end, expected.end) << k;
+    }
+    EXPECT_EQ(codes[song_table_index(c.loader)].end, walk.code.end);
+    for (const Region& code : loader_codes(rom.image, /*loaded=*/false)) {
+      EXPECT_TRUE(code.empty());
+    }
     EXPECT_EQ(walk.at_jmp, c.at_jmp);
     EXPECT_EQ(walk.stop, Address(c.stop));
     EXPECT_EQ(walk.code.begin, c.loader - 11);
