@@ -404,7 +404,7 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
     for (const Bytes& bytes : c.bytes) b.bytes(bytes.at, bytes.values);
     const DecodedImage rom = load(b);
     const LoaderWalk walk = walk_loader_code(rom.image, c.loader);
-    // The state that a save plans through holds the walk of every table.s loader,
+    // The state that a save plans through holds the walk of every table's loader,
     // and none when the file did not load.
     const std::array<Region, kSongTableCount> codes = rom.state().loader_code;
     const std::array<Region, kSongTableCount> walked = loader_codes(rom.image, true);
