@@ -85,12 +85,13 @@ void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool
 
 namespace {
 
-// The length of notes by clock (NoteClock::length). When every duration code has only
-// the bits of a note byte's code (kNoteDurationBits), the notes are counted by code, in
-// 16-bit fields, with a few bit operations each rather than a call, and each code's
-// length is taken once: a note's length depends on its code alone.
+// The length of notes by clock (NoteClock::length). When there are enough of them and
+// every duration code has only the bits of a note byte's code (kNoteDurationBits), the
+// notes are counted by code, in 16-bit fields, with a few bit operations each rather than
+// a call, and each code's length is taken once: a note's length depends on its code
+// alone. Fewer notes cost less than the eight codes' lengths.
 uint64_t channel_length(const NoteClock& clock, const std::vector<Note>& notes) {
-  if (notes.size() >= 0x10000) return clock.length(notes);
+  if (notes.size() < 32 || notes.size() >= 0x10000) return clock.length(notes);
   uint64_t low = 0;   // the counts of codes 0 to 3 (k below), 16 bits each
   uint64_t high = 0;  // and of 4 to 7
   uint32_t other = 0;

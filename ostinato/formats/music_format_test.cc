@@ -115,10 +115,14 @@ TEST(NoteDataTest, Channel3IsPaddedWhenTheClockFindsItShorter) {
   int padded = 0;
   for (int round = 0; round < 400; ++round) {
     // Most rounds of main-engine codes only; one in four with another code somewhere.
+    // Half of them of short channels, half of channels of 30 to 60 notes (counted
+    // another way).
     const bool others = round % 4 == 3;
+    const size_t most = round % 2 == 0 ? 9 : 31;
+    const size_t least = round % 2 == 0 ? 0 : 30;
     std::array<std::vector<Note>, 4> channels;
     for (std::vector<Note>& channel : channels) {
-      for (size_t n = pick(9); n > 0; --n) {
+      for (size_t n = least + pick(most); n > 0; --n) {
         const Note::Duration code = others && pick(6) == 0
                                         ? kOtherCodes[pick(std::size(kOtherCodes))]
                                         : kMainCodes[pick(std::size(kMainCodes))];

@@ -244,6 +244,16 @@ TEST(StablePitchTableTest, NoiseHitsStayOffSlotZero) {
       EXPECT_EQ((b.value() & kNotePitchBits) == 0, note.pitch().is_rest()) << note;
     }
   }
+  // A table without a rest: the noise channel's rest may take slot 0, G4's.
+  PitchLUT no_rest;
+  for (uint16_t period : {kG4, uint16_t{427}}) no_rest.add_pitch(Pitch(period));
+  Song song;
+  song.add_pattern(Pattern(Byte(0x18), {c4}, {}, {}, {Note(Pitch(), Note::kFour)}));
+  SongMap songs;
+  songs.emplace(SongTitle::kTownTheme, song);
+  const StablePitchTable table = rebuild_stable_pitch_table(songs, game, no_rest);
+  EXPECT_EQ(table.lut.entries()[0], Pitch());
+  EXPECT_EQ(table.lut.entries()[1], Pitch(427));
 }
 
 // On random songs, the stored pitches are the stored_pitch of every note of every song
