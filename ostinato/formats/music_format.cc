@@ -71,13 +71,14 @@ void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool
   bytes->resize(start + notes.size() + (pad ? 1 : 0));
   Byte* out = bytes->data() + start;
   struct Known {
-    uint32_t key = 0;  // the pitch, the duration and 1 << 31; 0 for a free slot
+    uint64_t key = 0;  // the pitch, the duration (16 bits each) and 1 << 32; 0 when free
     Byte byte;
   };
   std::array<Known, 64> known = {};
   for (const Note& note : notes) {
-    const uint32_t key = uint32_t{note.pitch().value()} << 12 | note.duration() | 1u << 31;
-    Known& slot = known[(key * 0x9e3779b1u) >> 26];  // the top 6 bits: 64 slots
+    const uint64_t key =
+        uint64_t{note.pitch().value()} << 16 | uint64_t{note.duration()} | uint64_t{1} << 32;
+    Known& slot = known[(key * 0x9e3779b97f4a7c15u) >> 58];  // the top 6 bits: 64 slots
     if (slot.key != key) slot = Known{key, codec.encode(note, channel)};
     *out++ = slot.byte;
   }
