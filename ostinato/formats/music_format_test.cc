@@ -3,6 +3,9 @@
 // data, the metadata record and the sequence.
 #include "ostinato/formats/music_format.h"
 
+#include <array>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,8 +60,9 @@ TEST(NoteCodecTest, NotesSurviveEncodingAndDecodingOnEveryChannel) {
   }
 }
 
-// A channel's bytes are its notes' bytes, one by one, however long it is (a long one is
-// encoded by another way) and whatever it repeats, padded with 0 when asked.
+// A channel's bytes are its notes' bytes, one by one, however long it is and whatever it
+// repeats (the bytes of notes met before are kept in a small table), padded with 0 when
+// asked.
 TEST(NoteCodecTest, AChannelOfAnyLengthIsItsNotesBytes) {
   const PitchLUT lut = small_lut();
   const std::vector<Note> melody =
@@ -89,6 +93,57 @@ TEST(NoteCodecTest, AChannelOfAnyLengthIsItsNotesBytes) {
       }
     }
   }
+}
+
+// On random patterns, channel 3 ends with a 0 byte exactly when it lasts, but less than
+// channel 0, as the clock (in ticks, or in frames of a length table) counts each note,
+// whatever the codes, those of the title engine and no code among them.
+TEST(NoteDataTest, Channel3IsPaddedWhenTheClockFindsItShorter) {
+  const PitchLUT lut = small_lut();
+  const NoteCodec codec(lut, kMain);
+  Image image;
+  for (int i = 0; i < kNoteLengthTableRows * kNoteLengthRowSize; ++i) {
+    image.putc(kNoteLengthTableAddress + i, Byte(static_cast<uint8_t>(1 + 37 * i % 50)));
+  }
+  const Note::Duration kMainCodes[] = {Note::kOne, Note::kTwo, Note::kThree, Note::kFour,
+                                       Note::kSix, Note::kEight, Note::kTripletTwo,
+                                       Note::kTripletFour};
+  const Note::Duration kOtherCodes[] = {Note::kNoCode, Note::kTen, Note::kTwelve,
+                                        Note::kSixteen};
+  std::mt19937 random(5);
+  const auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  int padded = 0;
+  for (int round = 0; round < 400; ++round) {
+    // Most rounds of main-engine codes only; one in four with another code somewhere.
+    // Half of them of short channels, half of channels of 30 to 60 notes (counted
+    // another way).
+    const bool others = round % 4 == 3;
+    const size_t most = round % 2 == 0 ? 9 : 31;
+    const size_t least = round % 2 == 0 ? 0 : 30;
+    std::array<std::vector<Note>, 4> channels;
+    for (std::vector<Note>& channel : channels) {
+      for (size_t n = least + pick(most); n > 0; --n) {
+        const Note::Duration code = others && pick(6) == 0
+                                        ? kOtherCodes[pick(std::size(kOtherCodes))]
+                                        : kMainCodes[pick(std::size(kMainCodes))];
+        channel.emplace_back(kC4, code);
+      }
+    }
+    const Pattern pattern(Byte(0x18), channels[0], channels[1], channels[2], channels[3]);
+    const Byte tempo(static_cast<uint8_t>(8 * pick(6)));
+    for (const NoteClock& clock : {NoteClock::ticks(), NoteClock::frames(image, tempo)}) {
+      std::array<uint64_t, 4> channel_bytes;
+      const std::vector<Byte> bytes = encode_note_data(codec, pattern, clock, &channel_bytes);
+      const uint64_t length3 = clock.length(channels[3]);
+      const bool pad = length3 != 0 && length3 < clock.length(channels[0]);
+      padded += pad;
+      EXPECT_EQ(channel_bytes[3], channels[3].size() + (pad ? 1 : 0)) << "round " << round;
+      EXPECT_EQ(bytes.size(), channel_bytes[0] + channel_bytes[1] + channel_bytes[2] +
+                                  channel_bytes[3]);
+    }
+  }
+  EXPECT_GT(padded, 50);  // both outcomes are met often
+  EXPECT_LT(padded, 750);
 }
 
 TEST(NoteCodecTest, BytesSurviveDecodingAndEncoding) {

@@ -38,47 +38,97 @@ void write_pitch_table(Image& image, const PitchLUT& lut, Address base) {
   }
 }
 
-std::set<Pitch> stored_pitches(const SongMap& songs, Engine engine, bool log_notes) {
-  // The songs in title order, so that the notes they log come out the same every time.
+namespace {
+
+// One bit per period (65536 of them) for the pitches that one pass over the notes finds:
+// every pitch used, those of pulse and triangle notes of duration code 0x00, and those of
+// the noise channel's notes. A note costs a few bit operations (the instrumented builds
+// trace every comparison, and a set would make several), and a summary of the words that
+// hold a bit keeps the reading cheap.
+struct PitchBits {
+  static constexpr size_t kWords = 65536 / 64;
+  using Set = std::array<uint64_t, kWords>;
+  Set used{};
+  Set code_zero{};
+  Set noise{};
+  std::array<uint64_t, kWords / 64> words{};  // bit w: used[w] is not 0
+
+  // Adds the pitches of a pulse or triangle channel's notes.
+  void add_tonal(const std::vector<Note>& notes) {
+    for (const Note& note : notes) {
+      const uint32_t value = note.pitch().value();
+      const uint64_t bit = uint64_t{1} << (value % 64);
+      used[value / 64] |= bit;
+      if (note.duration() == Note::kOne) code_zero[value / 64] |= bit;
+      words[value / 4096] |= uint64_t{1} << (value / 64 % 64);
+    }
+  }
+  // Adds the pitches of the noise channel's notes.
+  void add_noise(const std::vector<Note>& notes) {
+    for (const Note& note : notes) {
+      const uint32_t value = note.pitch().value();
+      const uint64_t bit = uint64_t{1} << (value % 64);
+      used[value / 64] |= bit;
+      noise[value / 64] |= bit;
+      words[value / 4096] |= uint64_t{1} << (value / 64 % 64);
+    }
+  }
+  // The pitches in set or in also (when not null), each as engine stores it.
+  std::set<Pitch> stored(const Set& set, const Set* also, Engine engine) const {
+    std::set<Pitch> pitches;
+    for (size_t w = 0; w < words.size(); ++w) {
+      for (uint64_t held = words[w]; held != 0; held &= held - 1) {
+        const size_t word = w * 64 + static_cast<size_t>(absl::countr_zero(held));
+        uint64_t bits = set[word] | (also != nullptr ? (*also)[word] : 0);
+        for (; bits != 0; bits &= bits - 1) {
+          const int bit = absl::countr_zero(bits);
+          pitches.insert(engine.stored_pitch(
+              Pitch(static_cast<uint16_t>(word * 64 + static_cast<size_t>(bit)))));
+        }
+      }
+    }
+    return pitches;
+  }
+};
+
+// The bits of the notes of every song that engine handles.
+void add_pitch_bits(const SongMap& songs, Engine engine, PitchBits* bits) {
+  for (const auto& entry : songs) {
+    if (!engine.handles(entry.first)) continue;
+    for (const Pattern& pattern : entry.second.patterns()) {
+      for (Pattern::Channel channel : Pattern::kChannels) {
+        if (engine.is_noise(channel)) {
+          bits->add_noise(pattern.notes(channel));
+        } else {
+          bits->add_tonal(pattern.notes(channel));
+        }
+      }
+    }
+  }
+}
+
+// Every note of the songs that engine handles logged ("Found note"), in title order, so
+// that they come out the same every time.
+void log_notes_found(const SongMap& songs, Engine engine) {
   std::vector<SongTitle> titles;
   for (const auto& entry : songs) {
     if (engine.handles(entry.first)) titles.push_back(entry.first);
   }
   std::sort(titles.begin(), titles.end());
-
   std::set<Pitch> found;
-  if (log_notes && info_logged()) {
-    for (SongTitle title : titles) {
-      for (const Pattern& pattern : songs.at(title).patterns()) pattern.add_pitches_used(&found);
-    }
-  } else {
-    // One bit per period, so that each note costs a bit set rather than a tree search.
-    // Only the words from the lowest to the highest one set are looked at again.
-    std::vector<uint64_t> seen(65536 / 64, 0);
-    size_t lowest = seen.size();
-    size_t highest = 0;
-    for (SongTitle title : titles) {
-      for (const Pattern& pattern : songs.at(title).patterns()) {
-        for (Pattern::Channel channel : Pattern::kChannels) {
-          for (const Note& note : pattern.notes(channel)) {
-            const size_t word = note.pitch().value() / 64;
-            seen[word] |= uint64_t{1} << (note.pitch().value() % 64);
-            lowest = std::min(lowest, word);
-            highest = std::max(highest, word);
-          }
-        }
-      }
-    }
-    for (size_t word = lowest; word <= highest && word < seen.size(); ++word) {
-      for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1) {
-        const int bit = absl::countr_zero(bits);
-        found.insert(Pitch(static_cast<uint16_t>(word * 64 + static_cast<size_t>(bit))));
-      }
-    }
+  for (SongTitle title : titles) {
+    for (const Pattern& pattern : songs.at(title).patterns()) pattern.add_pitches_used(&found);
   }
-  std::set<Pitch> stored;
-  for (const Pitch& pitch : found) stored.insert(engine.stored_pitch(pitch));
-  return stored;
+}
+
+}  // namespace
+
+std::set<Pitch> stored_pitches(const SongMap& songs, Engine engine, bool log_notes) {
+  if (log_notes && info_logged()) log_notes_found(songs, engine);
+  // On the stack: the save asks for it once, and a heap block costs the sanitizers more.
+  PitchBits bits;
+  add_pitch_bits(songs, engine, &bits);
+  return bits.stored(bits.used, nullptr, engine);
 }
 
 SongMap as_game_main_engine_reads(const SongMap& songs, const PitchLUT& lut) {
@@ -134,35 +184,18 @@ absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Engine engine
   return lut;
 }
 
-namespace {
-
-// The pitches that a note byte must not store at offset 0: those of notes of code 0x00 on
-// the pulse and triangle channels (the byte would be 0x00), and the noise hits (offset 0 is
-// the noise channel's rest), as stored_pitch gives them.
-std::set<Pitch> pitches_off_slot_zero(const SongMap& songs, Engine engine) {
-  std::set<Pitch> pitches;
-  for (const auto& entry : songs) {
-    if (!engine.handles(entry.first)) continue;
-    for (const Pattern& pattern : entry.second.patterns()) {
-      for (Pattern::Channel channel : Pattern::kChannels) {
-        for (const Note& note : pattern.notes(channel)) {
-          const bool zero = engine.is_noise(channel) ? !note.pitch().is_rest()
-                                                      : note.duration() == Note::kOne;
-          if (zero) pitches.insert(engine.stored_pitch(note.pitch()));
-        }
-      }
-    }
-  }
-  return pitches;
-}
-
-}  // namespace
-
 StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Engine engine,
                                             const PitchLUT& current) {
   OSTINATO_INFO << "Rebuilding pitch LUT, keeping its slots";
-  const std::set<Pitch> used = stored_pitches(songs, engine, /*log_notes=*/true);
-  const std::set<Pitch> off_zero = pitches_off_slot_zero(songs, engine);
+  if (info_logged()) log_notes_found(songs, engine);
+  PitchBits bits;
+  add_pitch_bits(songs, engine, &bits);
+  const std::set<Pitch> used = bits.stored(bits.used, nullptr, engine);
+  // The pitches that a note byte must not store at offset 0: those of notes of code 0x00
+  // on the pulse and triangle channels (the byte would be 0x00), and the noise hits
+  // (offset 0 is the noise channel's rest), as stored_pitch gives them.
+  bits.noise[0] &= ~uint64_t{1};  // the noise channel's rests
+  const std::set<Pitch> off_zero = bits.stored(bits.code_zero, &bits.noise, engine);
   OSTINATO_INFO << "Found " << used.size() << " unique pitches used.";
 
   std::vector<Pitch> words(kPitchSlots);

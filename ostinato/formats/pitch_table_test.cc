@@ -2,6 +2,10 @@
 // and an Image.
 #include "ostinato/formats/pitch_table.h"
 
+#include <array>
+#include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,107 @@ TEST(StablePitchTableTest, KeepsSlotsAndFillsFreeOnes) {
       const Byte b = codec.encode(note, Pattern::kChannel0);
       EXPECT_NE(b, Byte(0));
       EXPECT_EQ(codec.decode(b, Pattern::kChannel0), note);
+    }
+  }
+}
+
+// The noise channel's hits (of the game's own engine) never take slot 0, whatever their
+// code; its rests stay at offset 0 and take no slot. TownTheme's channel 0 and channel 3
+// play the notes.
+TEST(StablePitchTableTest, NoiseHitsStayOffSlotZero) {
+  const Engine game = Engine::game_main_engine();
+  const uint16_t kG4 = 284, kF4 = 319;
+  PitchLUT current;  // G4 r C4 E4 D4
+  for (uint16_t period : {kG4, uint16_t{0}, uint16_t{427}, uint16_t{338}, uint16_t{380}}) {
+    current.add_pitch(Pitch(period));
+  }
+  const Note c4(Pitch(427), Note::kFour);
+  struct Case {
+    const char* name;
+    std::vector<Note> pulse, noise;
+    std::vector<uint16_t> first_five;  // the rebuilt table's slots 0 to 4
+  };
+  const Case kCases[] = {
+      // The hit F4 of a quarter would take slot 0, G4's, on a pulse channel.
+      {"new hit", {c4}, {Note(Pitch(kF4), Note::kFour)}, {kG4, 0, 427, kF4, 380}},
+      {"new hit of code 0x00", {c4}, {Note(Pitch(kF4), Note::kOne)}, {kG4, 0, 427, kF4, 380}},
+      // G4, kept at slot 0, takes a second slot for its hits.
+      {"kept hit", {c4}, {Note(Pitch(kG4), Note::kFour)}, {kG4, 0, 427, kG4, 380}},
+      // Rests, of any code, need nothing: slot 0 goes to the new pulse note.
+      {"rests", {c4, Note(Pitch(kF4), Note::kFour)},
+       {Note(Pitch(), Note::kOne), Note(Pitch(), Note::kFour)}, {kF4, 0, 427, 338, 380}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Song song;
+    song.add_pattern(Pattern(Byte(0x18), c.pulse, {}, {}, c.noise));
+    SongMap songs;
+    songs.emplace(SongTitle::kTownTheme, song);
+    const StablePitchTable table = rebuild_stable_pitch_table(songs, game, current);
+    std::vector<uint16_t> first_five;
+    for (size_t i = 0; i < 5; ++i) first_five.push_back(table.lut.entries()[i].value());
+    EXPECT_EQ(first_five, c.first_five);
+    EXPECT_TRUE(table.unplaced.empty());
+    // Every hit encodes at a slot that holds its pitch, never at offset 0.
+    const NoteCodec codec(table.lut, game);
+    for (const Note& note : c.noise) {
+      const Byte b = codec.encode(note, Pattern::kChannel3);
+      EXPECT_EQ((b.value() & kNotePitchBits) == 0, note.pitch().is_rest()) << note;
+    }
+  }
+  // A table without a rest: the noise channel's rest may take slot 0, G4's.
+  PitchLUT no_rest;
+  for (uint16_t period : {kG4, uint16_t{427}}) no_rest.add_pitch(Pitch(period));
+  Song song;
+  song.add_pattern(Pattern(Byte(0x18), {c4}, {}, {}, {Note(Pitch(), Note::kFour)}));
+  SongMap songs;
+  songs.emplace(SongTitle::kTownTheme, song);
+  const StablePitchTable table = rebuild_stable_pitch_table(songs, game, no_rest);
+  EXPECT_EQ(table.lut.entries()[0], Pitch());
+  EXPECT_EQ(table.lut.entries()[1], Pitch(427));
+}
+
+// On random songs, the stored pitches are the stored_pitch of every note of every song
+// that the engine handles, as a set of each note's pitch finds them; those of the game's
+// own engine include periods of a low byte 0, which it stores one higher.
+TEST(StoredPitchesTest, RandomSongsGiveEveryNotesStoredPitch) {
+  const uint16_t kPeriods[] = {0, 1, 63, 64, 65, 255, 256, 427, 512, 4095, 4096, 32768, 65535};
+  const Note::Duration kCodes[] = {Note::kOne, Note::kTwo, Note::kSix, Note::kNoCode, Note::kTen};
+  const SongTitle kTitles[] = {SongTitle::kTitleIntro, SongTitle::kTownTheme,
+                               SongTitle::kOverworldTheme, SongTitle::kHouseTheme};
+  std::mt19937 random(17);
+  const auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  for (int round = 0; round < 50; ++round) {
+    SongMap songs;
+    for (SongTitle title : kTitles) {
+      Song song;
+      for (size_t p = pick(3); p > 0; --p) {
+        std::array<std::vector<Note>, 4> channels;
+        for (std::vector<Note>& channel : channels) {
+          for (size_t n = pick(12); n > 0; --n) {
+            channel.emplace_back(Pitch(kPeriods[pick(std::size(kPeriods))]),
+                                 kCodes[pick(std::size(kCodes))]);
+          }
+        }
+        song.add_pattern(Pattern(Byte(0x18), channels[0], channels[1], channels[2], channels[3]));
+      }
+      songs.emplace(title, song);
+    }
+    for (Engine engine : {Engine::main_engine(), Engine::game_main_engine(),
+                          Engine::title_engine()}) {
+      std::set<Pitch> expected;
+      for (const auto& entry : songs) {
+        if (!engine.handles(entry.first)) continue;
+        for (const Pattern& pattern : entry.second.patterns()) {
+          for (Pattern::Channel channel : Pattern::kChannels) {
+            for (const Note& note : pattern.notes(channel)) {
+              expected.insert(engine.stored_pitch(note.pitch()));
+            }
+          }
+        }
+      }
+      EXPECT_EQ(stored_pitches(songs, engine, /*log_notes=*/false), expected)
+          << engine.describe() << ", round " << round;
     }
   }
 }

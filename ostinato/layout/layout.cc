@@ -45,13 +45,20 @@ std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   return used;
 }
 
-std::array<ByteSet, kSongTableCount> owned_rooms(
-    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room) {
-  ByteSet structures = taken_bytes(known_structures(credits_room));
+std::array<Region, kSongTableCount> loader_codes(const Image& image, bool loaded) {
+  std::array<Region, kSongTableCount> code = {};
+  if (!loaded) return code;
   for (size_t k = 0; k < kSongTables.size(); ++k) {
-    structures.add(walk_loader_code(image, kSongTables[k].loader).code);
+    code[k] = walk_loader_code(image, kSongTables[k].loader).code;
   }
+  return code;
+}
+
+std::array<ByteSet, kSongTableCount> owned_rooms(
+    const std::array<Footprint, kSongTableCount>& footprints, const ByteSet& credits_room,
+    const std::array<Region, kSongTableCount>& loader_code) {
+  ByteSet structures = taken_bytes(known_structures(credits_room));
+  for (const Region& code : loader_code) structures.add(code);
   std::array<ByteSet, kSongTableCount> owned;
   for (int i = 0; i < kSongTableCount; ++i) {
     ByteSet others = structures;
@@ -65,11 +72,11 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
 }
 
 std::array<ByteSet, kSongTableCount> owned_bytes(
-    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room, Engine engine, bool loaded) {
+    const std::array<Footprint, kSongTableCount>& footprints, const ByteSet& credits_room,
+    const std::array<Region, kSongTableCount>& loader_code, Engine engine, bool loaded) {
   // The game's own image: a table owns the span of its footprint.
   if (engine.grows_into_free_space_only() && loaded) {
-    return owned_rooms(image, footprints, credits_room);
+    return owned_rooms(footprints, credits_room, loader_code);
   }
   std::array<ByteSet, kSongTableCount> owned;
   for (int i = 0; i < kSongTableCount; ++i) owned[i] = footprints[i].bytes;
@@ -163,12 +170,8 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
 }
 
 void plan_other_regions(const MusicState& state, Layout* layout) {
-  for (size_t i = 0; i < kSongTables.size(); ++i) {
-    // A Rom whose file did not open holds no loader code.
-    if (state.loaded) {
-      layout->loader_code[i] = walk_loader_code(state.image, kSongTables[i].loader).code;
-    }
-  }
+  // A Rom whose file did not open holds no loader code (loader_codes).
+  layout->loader_code = state.loader_code;
   const int64_t pitch_bytes = 2 * static_cast<int64_t>(state.pitch_lut.size());
   layout->pitch_table = Region{kPitchTableAddress, kPitchTableAddress + pitch_bytes};
   layout->credits = state.credits;

@@ -171,13 +171,19 @@ struct MusicState {
   // kSongTables the bytes that the table owned at load (owned_rooms); else empty.
   const SongMap& songs_at_load;
   std::array<ByteSet, kSongTableCount> owned;
+  // Per row of kSongTables, the code that moving the table walks (loader_codes).
+  std::array<Region, kSongTableCount> loader_code;
 };
+// Per row of kSongTables, the code that the relocation walk from the table's loader meets
+// in image (walk_loader_code); all empty when the file did not load (no loader code).
+std::array<Region, kSongTableCount> loader_codes(const Image& image, bool loaded);
 // The bytes that each table owns in image, per row of kSongTables: its footprint, and every
 // byte from the first to the last of it that no other table's songs read and that no other
-// structure of the game uses (known_structures), the bytes that no song reads among them.
+// structure of the game uses (known_structures, and loader_code, the loaders' code as
+// loader_codes gives it), the bytes that no song reads among them.
 std::array<ByteSet, kSongTableCount> owned_rooms(
-    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room);
+    const std::array<Footprint, kSongTableCount>& footprints, const ByteSet& credits_room,
+    const std::array<Region, kSongTableCount>& loader_code);
 // The structures of the game's image besides the song tables and the loader code that the
 // room rule keeps clear of: the pitch table as loaded, the note length table, the title
 // engine's tables and the credits' room (given).
@@ -186,8 +192,8 @@ std::vector<UsedBytes> known_structures(const ByteSet& credits_room);
 // own image (Engine::grows_into_free_space_only) when it loaded, owned_rooms; otherwise
 // the bytes of each footprint.
 std::array<ByteSet, kSongTableCount> owned_bytes(
-    const Image& image, const std::array<Footprint, kSongTableCount>& footprints,
-    const ByteSet& credits_room, Engine engine, bool loaded);
+    const std::array<Footprint, kSongTableCount>& footprints, const ByteSet& credits_room,
+    const std::array<Region, kSongTableCount>& loader_code, Engine engine, bool loaded);
 
 // The song of title in songs; the empty song when there is none (a title that has none,
 // only in a Rom whose file did not open, is planned as an empty song).

@@ -44,6 +44,22 @@ std::string figures(uint64_t needed, uint64_t available) {
   return out.str();
 }
 
+// Whether engine stores every note of notes on channel (Engine::can_store), told by bit
+// operations on each note rather than comparisons, which the instrumented builds trace
+// one call each. A duration code is below kNoCode (0xff), so (code + 1) >> 8 is 0 for
+// one; a rest of code 0x00 (pitch and code 0) gives (0x10000 - 0) >> 16 = 1, any other
+// note 0.
+bool all_storable(Engine engine, const std::vector<Note>& notes, Pattern::Channel channel) {
+  uint32_t no_code = 0;
+  uint32_t one_unit_rest = 0;
+  for (const Note& note : notes) {
+    const uint32_t code = note.duration();
+    no_code |= (code + 1) >> 8;
+    one_unit_rest |= (0x10000 - (note.pitch().value() | code)) >> 16;
+  }
+  return no_code == 0 && (one_unit_rest == 0 || engine.stores_one_unit_rest(channel));
+}
+
 // Sequence entries that name no pattern, and notes that the engine cannot store.
 void check_songs(const MusicState& state, const TablePlan& plan, Problems* problems) {
   for (const SequencePlan& sequence : plan.sequences) {
@@ -65,6 +81,7 @@ void check_songs(const MusicState& state, const TablePlan& plan, Problems* probl
     for (size_t p = 0; p < song.patterns().size(); ++p) {
       for (Pattern::Channel channel : Pattern::kChannels) {
         const std::vector<Note>& notes = song.patterns()[p].notes(channel);
+        if (all_storable(state.engine, notes, channel)) continue;
         for (size_t i = 0; i < notes.size(); ++i) {
           if (state.engine.can_store(notes[i], channel)) continue;
           const std::string why = state.engine.unstorable(notes[i], channel);

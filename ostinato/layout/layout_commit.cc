@@ -113,7 +113,7 @@ absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
                    as_is.loaded,       as_is.credits,        as_is.credits_room,
                    as_is.placed_by_user, as_is.text_lines,   as_is.title_tables,
                    as_is.title_times_at_load, as_is.title_songs_as_loaded,
-                   as_is.songs_at_load, as_is.owned};
+                   as_is.songs_at_load, as_is.owned,        as_is.loader_code};
   if (state.engine.grows_into_free_space_only()) {
     plan_game_tables(&state, &check);
     const ByteSet none;

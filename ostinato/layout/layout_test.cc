@@ -133,6 +133,20 @@ const std::vector<Case>& cases() {
         "Song table Town at 0x01a3ca does not fit its one-byte offsets: its song table, "
         "sequences and metadata need 275 bytes, and 255 are available; the sequence of "
         "TownTheme is the first that does not fit"}},
+      // Notes that the engine cannot store, each named; the main engine stores a rest of
+      // one unit on every channel.
+      {"notes without a code",
+       [](DecodedImage& rom) {
+         const Note c4(kC4, 24);
+         rom.music.songs[SongTitle::kTownTheme] = make_song(
+             {Pattern(Byte(0x18), {c4, c4, c4, c4, c4}, {c4, c4, Note(kC4, 120)}, {},
+                      {Note(Pitch(), Note::kOne), Note(kC4, Note::kTen)})},
+             {0});
+       },
+       {"Cannot write song TownTheme: pattern 1, channel 1: note 3 (C4.?\?) has a duration "
+        "that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 and t4",
+        "Cannot write song TownTheme: pattern 1, channel 3: note 2 (C4.10) has a duration "
+        "that the game cannot store; the durations are 1, 2, 3, 4, 6, 8, t2 and t4"}},
       // Channel offsets: channel 0 takes its notes and an end byte.
       {"channel 1 at offset 255",
        [](DecodedImage& rom) {
@@ -390,6 +404,21 @@ TEST_F(LayoutTest, TheLoaderWalkStopsWhereTheMoveStops) {
     for (const Bytes& bytes : c.bytes) b.bytes(bytes.at, bytes.values);
     const DecodedImage rom = load(b);
     const LoaderWalk walk = walk_loader_code(rom.image, c.loader);
+    // The state that a save plans through holds the walk of every table's loader,
+    // and none when the file did not load.
+    const std::array<Region, kSongTableCount> codes = rom.state().loader_code;
+    const std::array<Region, kSongTableCount> walked = loader_codes(rom.image, true);
+    for (int k = 0; k < kSongTableCount; ++k) {
+      const Region expected = walk_loader_code(rom.image, kSongTables[k].loader).code;
+      EXPECT_EQ(codes[k].begin, expected.begin) << k;
+      EXPECT_EQ(codes[k].end, expected.end) << k;
+      EXPECT_EQ(walked[k].begin, expected.begin) << k;
+      EXPECT_EQ(walked[k].end, expected.end) << k;
+    }
+    EXPECT_EQ(codes[song_table_index(c.loader)].end, walk.code.end);
+    for (const Region& code : loader_codes(rom.image, /*loaded=*/false)) {
+      EXPECT_TRUE(code.empty());
+    }
     EXPECT_EQ(walk.at_jmp, c.at_jmp);
     EXPECT_EQ(walk.stop, Address(c.stop));
     EXPECT_EQ(walk.code.begin, c.loader - 11);

@@ -50,6 +50,8 @@ MusicState LoadedMusic::state(const Image& image) const {
           ? kCreditsTableAddress
           : credits_write_end(credits, kCreditsTableAddress,
                               credits_room_end(credits_room, kCreditsTableAddress));
+  // Walked once for the owned bytes and the layout.
+  const std::array<Region, kSongTableCount> loader_code = loader_codes(image, loaded);
   return MusicState{image,
                     songs,
                     tables,
@@ -65,7 +67,8 @@ MusicState LoadedMusic::state(const Image& image) const {
                     title_times_at_load,
                     title_songs_as_loaded(),
                     songs_at_load,
-                    owned_bytes(image, footprints, credits_room, engine, loaded)};
+                    owned_bytes(footprints, credits_room, loader_code, engine, loaded),
+                    loader_code};
 }
 
 bool LoadedMusic::title_songs_as_loaded() const {

@@ -65,7 +65,7 @@ void write_music(Image& image, const Layout& layout) {
   for (const Region& run : layout.freed.runs()) {
     OSTINATO_INFO << "Freeing " << run.begin << "-" << (run.end - 1)
                                 << ": 0xff, free room for the next save";
-    for (Address a = run.begin; a < run.end; a = a + 1) image.putc(a, Byte(0xff));
+    image.write(run.begin, std::vector<Byte>(run.size(), Byte(0xff)));  // in one copy
   }
 }
 

@@ -2,6 +2,8 @@
 // note data in the image. The note text lives in note_text.cc.
 #include "ostinato/music/pattern.h"
 
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -52,6 +54,18 @@ std::set<Pitch> Pattern::pitches_used() const {
   std::set<Pitch> pitches;
   add_pitches_used(&pitches);
   return pitches;
+}
+
+// Equal notes have equal bytes, and only those: a Note has no padding and no two
+// representations of one value.
+static_assert(std::has_unique_object_representations_v<Note>,
+              "Pattern::same_notes compares notes as bytes");
+
+bool Pattern::same_notes(const std::vector<Note>& a, const std::vector<Note>& b) {
+  // One comparison of the whole channel rather than several of each note, which the
+  // instrumented builds would each trace.
+  if (a.size() != b.size()) return false;
+  return a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Note)) == 0;
 }
 
 void Pattern::add_pitches_used(std::set<Pitch>* pitches) const {

@@ -89,11 +89,17 @@ class Pattern {
 
   friend bool operator==(const Pattern& a, const Pattern& b) {
     return a.tempo_ == b.tempo_ && a.voicing1_ == b.voicing1_ &&
-           a.voicing2_ == b.voicing2_ && a.channels_ == b.channels_;
+           a.voicing2_ == b.voicing2_ && same_notes(a.channels_[0], b.channels_[0]) &&
+           same_notes(a.channels_[1], b.channels_[1]) &&
+           same_notes(a.channels_[2], b.channels_[2]) &&
+           same_notes(a.channels_[3], b.channels_[3]);
   }
   friend bool operator!=(const Pattern& a, const Pattern& b) { return !(a == b); }
 
  private:
+  // Whether a and b hold equal notes, compared as bytes (a Note's bytes are its value).
+  static bool same_notes(const std::vector<Note>& a, const std::vector<Note>& b);
+
   Byte tempo_;
   Byte voicing1_;
   Byte voicing2_;

@@ -1,6 +1,8 @@
 // Tests of patterns: the note text both ways, the queries, and the note data lengths.
 #include "ostinato/music/pattern.h"
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,52 @@ TEST(PatternTest, Constructors) {
   EXPECT_THAT(voiced.notes(Pattern::kChannel1), ElementsAre(Note(kD4, 24)));
   EXPECT_THAT(voiced.notes(Pattern::kChannel2), IsEmpty());
   EXPECT_THAT(voiced.notes(Pattern::kChannel3), ElementsAre(Note(kA4, 48)));
+}
+
+// Two patterns are equal when every byte and every field of every note is: the channels
+// compare as bytes, so each field of a note is changed once.
+TEST(PatternTest, EqualityLooksAtEveryFieldOfEveryNote) {
+  const std::vector<Note> notes = {Note(kC4, 24), Note(kD4, 48), Note(Pitch(), 96)};
+  const Pattern base(Byte(0x18), notes, notes, notes, notes);
+  // Channel k of base with its notes changed by change.
+  const auto with = [&](int channel, const std::function<void(std::vector<Note>*)>& change) {
+    std::array<std::vector<Note>, 4> channels = {notes, notes, notes, notes};
+    change(&channels[channel]);
+    return Pattern(Byte(0x18), channels[0], channels[1], channels[2], channels[3]);
+  };
+  struct Case {
+    const char* what;
+    Pattern pattern;
+    bool equal;
+  };
+  const Case kCases[] = {
+      {"the same notes", with(0, [](std::vector<Note>*) {}), true},
+      {"another pitch", with(1, [](std::vector<Note>* n) { (*n)[2] = Note(kE4, 96); }), false},
+      {"another duration",
+       with(2, [](std::vector<Note>* n) { (*n)[0] = Note(kC4, Note::kTripletTwo); }), false},
+      {"a length command",
+       with(3, [](std::vector<Note>* n) { (*n)[1] = Note::title(kD4, Note::kTwo, true); }),
+       false},
+      {"the same title note", with(3, [](std::vector<Note>* n) {
+         (*n)[1] = Note::title(kD4, Note::kTwo, false);
+       }), true},
+      {"a noise sound",
+       with(0, [](std::vector<Note>* n) { (*n)[2] = Note::title_noise(2, Note::kFour, false); }),
+       false},
+      {"a note more", with(1, [](std::vector<Note>* n) { n->push_back(Note(kC4, 24)); }), false},
+      {"a note less", with(2, [](std::vector<Note>* n) { n->pop_back(); }), false},
+      {"no notes", with(3, [](std::vector<Note>* n) { n->clear(); }), false},
+      {"another tempo", Pattern(Byte(0x20), notes, notes, notes, notes), false},
+      {"voicing bytes", Pattern(Byte(0), Byte(0), notes, notes, notes, notes), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.pattern == base, c.equal);
+    EXPECT_EQ(base == c.pattern, c.equal);
+    EXPECT_EQ(c.pattern != base, !c.equal);
+  }
+  // Channels without notes on both sides.
+  EXPECT_EQ(Pattern(), Pattern());
 }
 
 TEST(PatternTest, ChangingBytesAndNotes) {
