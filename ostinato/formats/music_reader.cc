@@ -180,28 +180,37 @@ std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
       bytes.empty() ? nullptr : static_cast<const uint8_t*>(std::memchr(data, 0, bytes.size()));
   const size_t note_bytes = end_byte != nullptr ? end_byte - data : bytes.size();
   const std::array<Pitch, 32>& pitches = pitches_[engine_.is_noise(channel) ? 1 : 0];
-  // The lengths first, which say how many bytes are notes; then the notes.
-  uint64_t sum = 0;
-  size_t n = note_bytes;
-  bool ended = false;  // by the end byte or by reaching length
-  if (length == 0) {
-    for (size_t i = 0; i < note_bytes; ++i) sum += clock.byte_length(data[i]);
-  } else {
-    for (size_t i = 0; i < note_bytes;) {
-      sum += clock.byte_length(data[i++]);
-      if (sum >= length) {
-        n = i;
-        ended = true;
-        break;
-      }
-    }
-  }
+  const uint64_t limit = length == 0 ? UINT64_MAX : length;
   std::vector<Note> notes;
-  notes.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t b = data[i];
+  notes.reserve(note_bytes);
+  // Each note is made in place: under AddressSanitizer a Note copied is a call.
+  const auto add = [&notes, &pitches](uint8_t b) {
     notes.emplace_back(pitches[(b & kNotePitchBits) >> 1],
                        static_cast<Note::Duration>(b & kNoteDurationBits));
+  };
+  uint64_t sum = 0;
+  size_t n = 0;
+  bool ended = false;  // by the end byte or by reaching length
+  // Four notes at a time while they end before the limit, then note by note: a loop step
+  // is a few comparisons, which the instrumented builds trace one call each.
+  for (; n + 4 <= note_bytes; n += 4) {
+    const uint64_t four = clock.byte_length(data[n]) + clock.byte_length(data[n + 1]) +
+                          clock.byte_length(data[n + 2]) + clock.byte_length(data[n + 3]);
+    if (sum + four >= limit) break;
+    sum += four;
+    add(data[n]);
+    add(data[n + 1]);
+    add(data[n + 2]);
+    add(data[n + 3]);
+  }
+  while (n < note_bytes) {
+    const uint8_t b = data[n++];
+    add(b);
+    sum += clock.byte_length(b);
+    if (sum >= limit) {
+      ended = true;
+      break;
+    }
   }
   if (!ended && end_byte != nullptr) {
     ++n;  // the end byte

@@ -117,11 +117,15 @@ uint64_t title_frames(const Pattern& pattern, Pattern::Channel channel) {
 }
 
 uint64_t title_song_frames(const Song& song) {
+  // Each pattern's frames once: a sequence may name one long pattern again and again.
+  std::vector<uint64_t> pattern_frames;
+  pattern_frames.reserve(song.pattern_count());
+  for (const Pattern& pattern : song.patterns()) {
+    pattern_frames.push_back(title_frames(pattern, Pattern::kChannel0));
+  }
   uint64_t frames = 0;
   for (const Byte entry : song.sequence()) {
-    if (entry.value() < song.pattern_count()) {
-      frames += title_frames(song.patterns()[entry.value()], Pattern::kChannel0);
-    }
+    if (entry.value() < pattern_frames.size()) frames += pattern_frames[entry.value()];
   }
   return frames;
 }
