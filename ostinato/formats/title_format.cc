@@ -29,15 +29,12 @@ TitleChannel TitleChannelReader::read(Address address, Pattern::Channel channel,
   // The duration of the length in force, worked out again only when a command changes it.
   int duration_frames = *length;
   Note::Duration duration = Note::title_duration(duration_frames);
-  for (Address a = address; a.value() < Image::kSize; a = a + 1) {
-    if (a.value() - address.value() == kMaxChannelBytes) {
-      LOG(WARNING) << "The title-screen notes at " << address << " end within "
-                   << kMaxChannelBytes << " bytes neither with an end byte nor after "
-                   << frames << " frames; they end there";
-      touch_to(a);
-      return read;
-    }
-    const uint8_t b = image_.getc(a).value();
+  // The bytes that the channel may take: 256 (the engine reaches them through a one-byte
+  // index), or fewer where the image ends.
+  const absl::Span<const uint8_t> bytes = image_.bytes(address, kMaxChannelBytes);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const Address a = address + static_cast<int64_t>(i);
+    const uint8_t b = bytes.data()[i];
     if (b >= TitleTables::kLengthCommand) {
       *length = tables_.frames(b);
       command = true;
@@ -63,6 +60,14 @@ TitleChannel TitleChannelReader::read(Address address, Pattern::Channel channel,
       touch_to(a + 1);
       return read;
     }
+  }
+  const Address end = address + static_cast<int64_t>(bytes.size());
+  if (end.value() < Image::kSize) {
+    LOG(WARNING) << "The title-screen notes at " << address << " end within "
+                 << kMaxChannelBytes << " bytes neither with an end byte nor after "
+                 << frames << " frames; they end there";
+    touch_to(end);
+    return read;
   }
   LOG(WARNING) << "The title-screen notes at " << address
                << " run to the end of the image; they end there";
