@@ -1,6 +1,8 @@
 // The fuzz targets' shared harness code.
 #include "fuzz/fuzz_support.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +12,8 @@
 #include "absl/log/globals.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
+#include "absl/strings/match.h"
+#include "absl/strings/string_view.h"
 #include "ostinato/rom.h"
 #include "ostinato/formats/song_tables.h"
 
@@ -41,7 +45,33 @@ void install_fatal_trap() {
   (void)trap;
 }
 
-bool commit_emptying(Rom& rom) {
+namespace {
+
+// The row of kSongTables that a refusal names, or -1: "Song table Town at ..." names
+// Town, "Cannot write song TownTheme: ..." the table of TownTheme, and a refusal of the
+// title-screen songs the title screen's table.
+int table_named_in(absl::string_view refusal) {
+  constexpr absl::string_view kTable = "Song table ";
+  constexpr absl::string_view kSong = "Cannot write song ";
+  const auto word_at = [refusal](size_t at) {
+    const size_t end = refusal.find_first_of(" :", at);
+    return std::string(refusal.substr(at, end == absl::string_view::npos ? end : end - at));
+  };
+  if (absl::StartsWith(refusal, kTable)) {
+    const SongTable* table = song_table_named(word_at(kTable.size()));
+    return table != nullptr ? song_table_index(table->loader) : -1;
+  }
+  if (absl::StartsWith(refusal, kSong)) {
+    const SongTitle title = title_by_name(word_at(kSong.size()));
+    return title != SongTitle::kNone ? song_table_index(song_table_of(title).loader) : -1;
+  }
+  if (absl::StrContains(refusal, "title-screen songs")) return 0;
+  return -1;
+}
+
+}  // namespace
+
+bool commit_emptying(Rom& rom, const absl::Status& refusal) {
   const auto empty_table = [](const SongTable& table, Rom* target) {
     for (const SongTitle title : table.titles()) target->song(title).clear();
   };
@@ -54,9 +84,18 @@ bool commit_emptying(Rom& rom) {
   for (size_t i = 0; i < kTitles.size(); ++i) rom.song(kTitles[i].title) = std::move(songs[i]);
   for (const SongTable& table : kSongTables) empty_table(table, &all_empty);
   if (!all_empty.commit().ok()) return false;
-  for (size_t i = 0; i + 1 < kSongTables.size(); ++i) {
-    empty_table(kSongTables[i], &rom);
-    if (rom.commit().ok()) return true;
+  // Then the table that each refusal names, else the first one not yet emptied.
+  std::array<bool, kSongTableCount> emptied = {};
+  absl::Status last = refusal;
+  for (int step = 0; step + 1 < kSongTableCount; ++step) {
+    int row = table_named_in(last.message());
+    if (row < 0 || emptied[row]) {
+      row = static_cast<int>(std::find(emptied.begin(), emptied.end(), false) - emptied.begin());
+    }
+    emptied[row] = true;
+    empty_table(kSongTables[row], &rom);
+    last = rom.commit();
+    if (last.ok()) return true;
   }
   rom = std::move(all_empty);  // the last table emptied too: the commit made above
   return true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "absl/status/status.h"
 #include "absl/status/statusor.h"
 #include "ostinato/rom.h"
 
@@ -24,14 +25,15 @@ namespace fuzz {
 // printing it. Call once, from LLVMFuzzerInitialize or the first input.
 void install_fatal_trap();
 
-// For a rom whose commit was refused: empties the songs of its song tables one table at a
-// time, in table order, committing after each, until a commit is accepted; false, with
-// rom as it was, when even all of them empty are refused, which a copy with every table
-// empty tries first. A fuzzed song table seldom fits again where it was read (its songs
-// re-encode longer than its footprint), so that without this few inputs would reach the
-// save. Each try is the commit itself, whose refusal leaves rom as it was: no check runs
-// twice.
-bool commit_emptying(Rom& rom);
+// For a rom whose commit was refused with refusal: empties the songs of its song tables
+// one table at a time, committing after each, until a commit is accepted; false, with rom
+// as it was, when even all of them empty are refused, which a copy with every table empty
+// tries first. Each step empties the table that the last refusal names, or else the first
+// one in table order not emptied yet. A fuzzed song table seldom fits again where it was
+// read (its songs re-encode longer than its footprint), so that without this few inputs
+// would reach the save. Each try is the commit itself, whose refusal leaves rom as it was:
+// no check runs twice.
+bool commit_emptying(Rom& rom, const absl::Status& refusal);
 
 // The Rom that loading the file written by saving the committed rom gives, read in rom's
 // engine from its bytes in memory (Rom::image's file_view) as the tools read a saved

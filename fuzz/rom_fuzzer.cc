@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input.check_nsf) check_nsf(rom);
   // A refused commit leaves rom as it was; a fuzzed table seldom fits again, and then
   // commit_emptying empties tables until the save is accepted.
-  const bool whole = rom.commit().ok();
-  if (!whole && !fuzz::commit_emptying(rom)) return 0;
+  const absl::Status committed = rom.commit();
+  const bool whole = committed.ok();
+  if (!whole && !fuzz::commit_emptying(rom, committed)) return 0;
   fuzz::tally(whole ? fuzz::kSavedWhole : fuzz::kSavedEmptied);
   fuzz::reloaded(rom);
   return 0;
