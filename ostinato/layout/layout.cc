@@ -24,7 +24,7 @@ const Song& song_or_empty(const SongMap& songs, SongTitle title) {
 
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   std::vector<UsedBytes> used;
-  const auto add = [&used](const Region& region, const std::string& name) {
+  const auto add = [&used](const Region& region, const char* name) {
     if (region.empty()) return;
     used.push_back({region.begin, region.end, name, /*ranged=*/true});
   };

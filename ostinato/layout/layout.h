@@ -102,10 +102,15 @@ struct Layout {
 struct UsedBytes {
   Address begin;
   Address end;
-  std::string name;
+  // How messages name it: name, or with table set name, table and after ("the bytes that
+  // song table " "Town" " took when loaded"). Texts that live as long as the program, so
+  // that listing what takes the bank's bytes makes no string.
+  const char* name = "";
   // Whether messages add the bytes to the name, as " (0x01a3ca-0x01a62e)": then only the
   // one message that names the structure spends the time to write them.
   bool ranged = false;
+  const char* table = nullptr;
+  const char* after = "";
   // The name with the bytes when ranged: the text of messages.
   std::string text() const;
 };

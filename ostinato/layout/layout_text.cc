@@ -15,7 +15,10 @@ std::string range_text(const Region& region) {
 }
 
 std::string UsedBytes::text() const {
-  return ranged ? name + " (" + range_text(Region{begin, end}) + ")" : name;
+  std::string text = name;
+  if (table != nullptr) text.append(table).append(after);
+  if (ranged) text.append(" (").append(range_text(Region{begin, end})).append(")");
+  return text;
 }
 
 std::string table_text(const SongTable& owner, Address table) {

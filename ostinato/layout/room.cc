@@ -68,29 +68,25 @@ std::string room_refusal(const Image& image, const std::string& table_text,
 std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
                                       const SongTable* owner) {
   std::vector<UsedBytes> used;
-  const auto add = [&used](const Region& region, const std::string& name) {
+  const auto add = [&used](const Region& region, const char* name,
+                           const char* table = nullptr, const char* after = "") {
     if (region.empty()) return;
-    used.push_back({region.begin, region.end, name, /*ranged=*/true});
+    used.push_back({region.begin, region.end, name, /*ranged=*/true, table, after});
   };
   for (size_t k = 0; k < kSongTables.size(); ++k) {
     if (&kSongTables[k] == owner) continue;
     for (const Region& run : state.owned[k].runs()) {
-      add(run, std::string("the bytes that song table ") + kSongTables[k].name +
-                   " took when loaded");
+      add(run, "the bytes that song table ", kSongTables[k].name, " took when loaded");
     }
   }
   for (const TablePlan& other : layout.tables) {
     if (other.owner == owner) continue;
-    for (const Region& run : other.bytes.runs()) {
-      add(run, std::string("song table ") + other.owner->name);
-    }
+    for (const Region& run : other.bytes.runs()) add(run, "song table ", other.owner->name);
   }
   add(layout.pitch_table, "the pitch table");
-  for (UsedBytes& other : known_structures(state.credits_room)) {
-    used.push_back(std::move(other));
-  }
+  for (const UsedBytes& other : known_structures(state.credits_room)) used.push_back(other);
   for (size_t k = 0; k < kSongTables.size(); ++k) {
-    add(layout.loader_code[k], std::string("the ") + kSongTables[k].name + " loader code");
+    add(layout.loader_code[k], "the ", kSongTables[k].name, " loader code");
   }
   return used;
 }
