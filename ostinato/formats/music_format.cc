@@ -1,6 +1,8 @@
 // The format's encoder and decoder pairs.
 #include "ostinato/formats/music_format.h"
 
+#include <cstring>
+
 namespace ostinato {
 
 Pitch noise_pitch() {
@@ -216,14 +218,18 @@ Metadata metadata_of(const Pattern& pattern, Address note_data,
 
 std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
                                   bool* ended, ByteSet* touched) {
-  // Counted first, so that the entries take one allocation.
-  int count = 0;
-  while (count < max_entries && image.getc(address + count).value() != 0) ++count;
-  *ended = count < max_entries;
-  std::vector<Byte> offsets;
-  offsets.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) offsets.push_back(image.getc(address + i));
-  const int read = *ended ? count + 1 : count;  // the end byte with the entries
+  // The entries run to the first 0 byte within max_entries; past the image's end every
+  // byte reads 0xff, so there they run on to max_entries.
+  const absl::Span<const uint8_t> bytes = image.bytes(address, static_cast<size_t>(max_entries));
+  const auto* const zero =
+      bytes.empty() ? nullptr
+                    : static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+  const size_t count =
+      zero != nullptr ? static_cast<size_t>(zero - bytes.data()) : static_cast<size_t>(max_entries);
+  *ended = zero != nullptr;
+  std::vector<Byte> offsets(count);
+  image.read(offsets.data(), address, count);
+  const size_t read = *ended ? count + 1 : count;  // the end byte with the entries
   if (touched != nullptr) touched->add(address, static_cast<uint64_t>(read));
   return offsets;
 }

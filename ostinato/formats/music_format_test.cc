@@ -349,6 +349,14 @@ TEST(SequenceTest, SequencesSurviveTheImage) {
   EXPECT_EQ(decode_sequence(image, Address(Image::kSize), 255, &ended, nullptr),
             std::vector<Byte>(255, Byte(0xff)));
   EXPECT_FALSE(ended);
+  // One that starts in the image's last bytes runs on past its end the same way.
+  image.write(Address(Image::kSize - 2), {Byte(0x30), Byte(0x31)});
+  std::vector<Byte> straddling(255, Byte(0xff));
+  straddling[0] = Byte(0x30);
+  straddling[1] = Byte(0x31);
+  EXPECT_EQ(decode_sequence(image, Address(Image::kSize - 2), 255, &ended, nullptr),
+            straddling);
+  EXPECT_FALSE(ended);
 }
 
 TEST(SequenceTest, ASongsEntriesNameItsPatternsRecords) {

@@ -2,6 +2,7 @@
 // at load and the other structures of the image, which the layout names.
 #include "ostinato/layout/room.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "ostinato/formats/credits_codec.h"
@@ -10,8 +11,14 @@
 namespace ostinato {
 
 ByteSet taken_bytes(const std::vector<UsedBytes>& used) {
+  // Added in address order, each run then extends or follows the last one.
+  std::vector<Region> regions;
+  regions.reserve(used.size());
+  for (const UsedBytes& other : used) regions.push_back(Region{other.begin, other.end});
+  std::sort(regions.begin(), regions.end(),
+            [](const Region& a, const Region& b) { return a.begin < b.begin; });
   ByteSet taken;
-  for (const UsedBytes& other : used) taken.add(Region{other.begin, other.end});
+  for (const Region& region : regions) taken.add(region);
   return taken;
 }
 
