@@ -94,39 +94,6 @@ void encode_channel(const NoteCodec& codec, const std::vector<Note>& notes, bool
   }
 }
 
-namespace {
-
-// The length of notes by clock (NoteClock::length). When there are enough of them and
-// every duration code has only the bits of a note byte's code (kNoteDurationBits), the
-// notes are counted by code, in 16-bit fields, with a few bit operations each rather than
-// a call, and each code's length is taken once: a note's length depends on its code
-// alone. Fewer notes cost less than the eight codes' lengths.
-uint64_t channel_length(const NoteClock& clock, const std::vector<Note>& notes) {
-  if (notes.size() < 32 || notes.size() >= 0x10000) return clock.length(notes);
-  uint64_t low = 0;   // the counts of codes 0 to 3 (k below), 16 bits each
-  uint64_t high = 0;  // and of 4 to 7
-  uint32_t other = 0;
-  for (const Note& note : notes) {
-    const uint32_t code = note.duration();
-    other |= code & ~uint32_t{kNoteDurationBits};
-    const uint32_t k = (code & 1) | (code >> 5 & 6);  // bits 0, 6 and 7 as 0, 1 and 2
-    const uint64_t one = uint64_t{1} << (16 * (k & 3));
-    const uint64_t upper = k >> 2;
-    low += one * (upper ^ 1);
-    high += one * upper;
-  }
-  if (other != 0) return clock.length(notes);
-  uint64_t total = 0;
-  for (uint32_t k = 0; k < 8; ++k) {
-    const uint64_t count = ((k < 4 ? low : high) >> (16 * (k & 3))) & 0xffff;
-    const auto code = static_cast<Note::Duration>((k & 1) | (k & 6) << 5);
-    total += count * clock.length(Note(Pitch(), code));
-  }
-  return total;
-}
-
-}  // namespace
-
 std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& pattern) {
   return encode_note_data(codec, pattern, NoteClock::ticks(), nullptr);
 }
@@ -138,9 +105,8 @@ std::vector<Byte> encode_note_data(const NoteCodec& codec, const Pattern& patter
   for (Pattern::Channel channel : Pattern::kChannels) notes += pattern.notes(channel).size();
   std::vector<Byte> bytes;
   bytes.reserve(notes + 2);  // and the end bytes of channels 0 and 3
-  const uint64_t length3 = channel_length(clock, pattern.notes(Pattern::kChannel3));
-  const bool pad3 =
-      length3 != 0 && length3 < channel_length(clock, pattern.notes(Pattern::kChannel0));
+  const uint64_t length3 = clock.length(pattern.notes(Pattern::kChannel3));
+  const bool pad3 = length3 != 0 && length3 < clock.length(pattern.notes(Pattern::kChannel0));
   for (Pattern::Channel channel : Pattern::kChannels) {
     const size_t before = bytes.size();
     const bool pad = channel == Pattern::kChannel0 || (channel == Pattern::kChannel3 && pad3);

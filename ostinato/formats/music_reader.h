@@ -91,10 +91,7 @@ class MusicReader {
  public:
   // Reads image through lut as engine says; both must outlive the reader, unchanged.
   MusicReader(const Image& image, const PitchLUT& lut, Engine engine)
-      : image_(image),
-        codec_(lut, engine),
-        engine_(engine),
-        pitches_{codec_.pitches(Pattern::kChannel0), codec_.pitches(Pattern::kChannel3)} {}
+      : image_(image), engine_(engine), pitches_(pitch_tables(NoteCodec(lut, engine))) {}
 
   // Every song of the tables at the addresses given per row of kSongTables, and their
   // footprints: the titles' slots, and the slots that no title uses (read without a
@@ -131,11 +128,15 @@ class MusicReader {
                                  ByteSet* touched, Pattern::Channel channel, Region* read,
                                  uint64_t* total) const;
 
+  // What codec decodes each pitch offset to (NoteCodec::pitches): on channels 0 to 2, and
+  // on channel 3.
+  static std::array<std::array<Pitch, 32>, 2> pitch_tables(const NoteCodec& codec) {
+    return {codec.pitches(Pattern::kChannel0), codec.pitches(Pattern::kChannel3)};
+  }
+
   const Image& image_;
-  NoteCodec codec_;
   Engine engine_;
-  // What codec_ decodes each pitch offset to: on channels 0 to 2, and on channel 3.
-  std::array<std::array<Pitch, 32>, 2> pitches_;
+  std::array<std::array<Pitch, 32>, 2> pitches_;  // pitch_tables of the reader's codec
   bool quiet_ = false;  // no WARNING: for the slots that no title plays
 };
 
