@@ -13,6 +13,9 @@
 namespace ostinato {
 namespace {
 
+// The runs that a footprint has room for before its songs are read.
+constexpr size_t kFootprintRuns = 32;
+
 // Adds the count bytes from a on to *touched, when there is one.
 void touch(ByteSet* touched, Address a, uint64_t count = 1) {
   if (touched != nullptr) touched->add(a, count);
@@ -37,6 +40,9 @@ MusicRead MusicReader::read_all(const std::array<Address, kSongTableCount>& tabl
   MusicRead read;
   for (int i = 0; i < kSongTableCount; ++i) {
     read.footprints[i].table = tables[i];
+    // Room for the runs of a table's songs as most images lay them out, so that the
+    // footprint seldom grows a new block while its songs are read.
+    read.footprints[i].bytes.reserve(kFootprintRuns);
     read.footprints[i].bytes.add(tables[i], 8);
   }
   std::array<std::array<bool, 8>, kSongTableCount> slot_read = {};

@@ -32,6 +32,7 @@ TitleChannel TitleChannelReader::read(Address address, Pattern::Channel channel,
   // The bytes that the channel may take: 256 (the engine reaches them through a one-byte
   // index), or fewer where the image ends.
   const absl::Span<const uint8_t> bytes = image_.bytes(address, kMaxChannelBytes);
+  notes.reserve(bytes.size());  // one block, however many notes the bytes hold
   for (size_t i = 0; i < bytes.size(); ++i) {
     const Address a = address + static_cast<int64_t>(i);
     const uint8_t b = bytes.data()[i];

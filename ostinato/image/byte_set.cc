@@ -40,25 +40,32 @@ void ByteSet::add(Address a, uint64_t count) {
 }
 
 void ByteSet::add(const ByteSet& other) {
-  if (other.runs_.empty()) return;
+  if (other.runs_.empty() || &other == this) return;
   if (runs_.empty()) {
     runs_ = other.runs_;
     return;
   }
-  // One merge of the two sorted lists, then the runs that touch joined.
-  std::vector<Run> all;
-  all.reserve(runs_.size() + other.runs_.size());
-  std::merge(runs_.begin(), runs_.end(), other.runs_.begin(), other.runs_.end(),
-             std::back_inserter(all),
-             [](const Run& a, const Run& b) { return a.begin < b.begin; });
-  runs_.clear();
-  for (const Run& run : all) {
-    if (!runs_.empty() && runs_.back().end >= run.begin) {
-      runs_.back().end = std::max(runs_.back().end, run.end);
+  // One merge of the two sorted lists, in place from the back (no list of their own),
+  // then the runs that touch joined.
+  size_t mine = runs_.size();
+  size_t theirs = other.runs_.size();
+  runs_.resize(mine + theirs);
+  for (size_t k = mine + theirs; theirs > 0;) {
+    if (mine > 0 && runs_[mine - 1].begin > other.runs_[theirs - 1].begin) {
+      runs_[--k] = runs_[--mine];
     } else {
-      runs_.push_back(run);
+      runs_[--k] = other.runs_[--theirs];
     }
   }
+  size_t last = 0;
+  for (size_t k = 1; k < runs_.size(); ++k) {
+    if (runs_[last].end >= runs_[k].begin) {
+      runs_[last].end = std::max(runs_[last].end, runs_[k].end);
+    } else {
+      runs_[++last] = runs_[k];
+    }
+  }
+  runs_.resize(last + 1);
 }
 
 void ByteSet::clip(Address end) {

@@ -33,6 +33,9 @@ class ByteSet {
   void add(const Region& region) { add(region.begin, region.size()); }
   // Adds every byte of other.
   void add(const ByteSet& other);
+  // Makes room for runs runs without a new heap block: for a set that reading grows run
+  // by run, such as a footprint. Changes no byte of the set.
+  void reserve(size_t runs) { runs_.reserve(runs); }
   // Removes every byte at or past end.
   void clip(Address end);
   // Removes the count bytes from a on, a region's bytes, and every byte of other.

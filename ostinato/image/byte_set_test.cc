@@ -80,6 +80,9 @@ TEST(ByteSetTest, ClipsAndJoins) {
   other.add(Address(0x110), 0xf0);
   other.add(s);
   EXPECT_EQ(other.to_string(), "0x000100-0x00020f");
+  // A set added to itself stays as it is.
+  s.add(s);
+  EXPECT_EQ(s.to_string(), "0x000100-0x00010f, 0x000200-0x00020f");
 }
 
 // The runs of one set after each of a list of additions and removals, from the empty set.
