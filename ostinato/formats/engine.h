@@ -26,7 +26,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "absl/status/statusor.h"
@@ -34,6 +33,7 @@
 #include "ostinato/image/image.h"
 #include "ostinato/image/util.h"
 #include "ostinato/formats/note_length_table.h"
+#include "ostinato/formats/song_map.h"
 #include "ostinato/formats/song_tables.h"
 #include "ostinato/music/note.h"
 #include "ostinato/music/pattern.h"
@@ -49,9 +49,6 @@ class TitleReader;
 class TitleTables;
 struct Footprint;
 struct StablePitchTable;
-
-// The songs of an image, by title.
-using SongMap = std::unordered_map<SongTitle, Song>;
 
 // What an engine says of a tempo byte that is not the start of a row of the note length
 // table: whether it refuses it, and the message (empty for a tempo byte it takes as is).
