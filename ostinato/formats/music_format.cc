@@ -1,6 +1,7 @@
 // The format's encoder and decoder pairs.
 #include "ostinato/formats/music_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ostinato {
@@ -184,6 +185,14 @@ Metadata metadata_of(const Pattern& pattern, Address note_data,
 
 std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
                                   bool* ended, ByteSet* touched) {
+  std::vector<Byte> offsets(static_cast<size_t>(std::max(max_entries, 0)));
+  offsets.resize(decode_sequence_into(image, address, max_entries, ended, touched,
+                                      offsets.data()));
+  return offsets;
+}
+
+size_t decode_sequence_into(const Image& image, Address address, int max_entries, bool* ended,
+                            ByteSet* touched, Byte* entries) {
   // The entries run to the first 0 byte within max_entries; past the image's end every
   // byte reads 0xff, so there they run on to max_entries.
   const absl::Span<const uint8_t> bytes = image.bytes(address, static_cast<size_t>(max_entries));
@@ -193,11 +202,10 @@ std::vector<Byte> decode_sequence(const Image& image, Address address, int max_e
   const size_t count =
       zero != nullptr ? static_cast<size_t>(zero - bytes.data()) : static_cast<size_t>(max_entries);
   *ended = zero != nullptr;
-  std::vector<Byte> offsets(count);
-  image.read(offsets.data(), address, count);
+  image.read(entries, address, count);
   const size_t read = *ended ? count + 1 : count;  // the end byte with the entries
   if (touched != nullptr) touched->add(address, static_cast<uint64_t>(read));
-  return offsets;
+  return count;
 }
 
 std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets) {

@@ -148,6 +148,10 @@ Metadata metadata_of(const Pattern& pattern, Address note_data,
 // read.
 std::vector<Byte> decode_sequence(const Image& image, Address address, int max_entries,
                                   bool* ended, ByteSet* touched);
+// The same into entries, which has room for max_entries, without a vector of its own (a
+// reader of many sequences): the number of offsets.
+size_t decode_sequence_into(const Image& image, Address address, int max_entries, bool* ended,
+                            ByteSet* touched, Byte* entries);
 // The sequence's bytes: the offsets, then 0x00.
 std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets);
 // The metadata offsets of song's sequence entries, pattern i lying at first_metadata plus

@@ -79,7 +79,8 @@ SlotSequence read_slot_sequence(const Image& image, Address table, Byte slot,
   SlotSequence sequence;
   sequence.start = table + image.getc(table + slot.value()).value();
   bool ended = false;
-  sequence.offsets = decode_sequence(image, sequence.start, kMaxSequenceEntries, &ended, touched);
+  sequence.offsets.count = decode_sequence_into(image, sequence.start, kMaxSequenceEntries,
+                                                &ended, touched, sequence.offsets.entries.data());
   sequence.unended =
       !ended && image.getc(sequence.start + kMaxSequenceEntries).value() != 0;
   return sequence;

@@ -77,8 +77,16 @@ struct MusicRead {
 // The sequence that slot of the song table at table names, as read_song reads it: its
 // metadata offsets up to its 0 byte, at most 255 of them.
 struct SlotSequence {
+  // The offsets, held in place: a reader reads many sequences.
+  struct Offsets {
+    std::array<Byte, kMaxSequenceEntries> entries;
+    size_t count = 0;
+    const Byte* begin() const { return entries.data(); }
+    const Byte* end() const { return entries.data() + count; }
+    size_t size() const { return count; }
+  };
   Address start;             // the sequence's first byte
-  std::vector<Byte> offsets;
+  Offsets offsets;
   bool unended = false;      // 255 entries and no 0 byte after them
 };
 // Reads it, adding the bytes read to *touched when touched is not null.
