@@ -1,10 +1,13 @@
-// Rom::from_file_bytes against the file constructor, and Rom::file_bytes against save.
+// Rom::from_file_bytes against the file constructor, Rom::from_file_view against
+// from_file_bytes, and Rom::file_bytes against save.
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "ostinato/rom.h"
+#include "testing/game_like_rom.h"
 #include "testing/loaded_rom.h"
 #include "testing/sample_rom.h"
 #include "testing/temp_dir.h"
@@ -60,6 +63,33 @@ TEST(RomFileBytesTest, FileBytesAreWhatSaveWrites) {
   EXPECT_EQ(rom.file_bytes().size(), Rom::kHeaderSize + Rom::kImageSize);
   EXPECT_EQ(rom.file_bytes()[5], '\x7e');
   EXPECT_TRUE(rom.file_bytes() == written.str());
+}
+
+// A Rom over a view of the file decodes and commits as one over a copy, in either engine,
+// and never writes into the bytes that it views.
+TEST(RomFileBytesTest, AViewDecodesAndCommitsAsACopy) {
+  const std::string sample = test::sample_rom().file_bytes();
+  const std::string game_like = test::game_like_rom().file_bytes();
+  // The game-like image's 32 pitches are more than the main engine's table holds.
+  const std::pair<const std::string*, bool> cases[] = {
+      {&sample, false}, {&sample, true}, {&game_like, true}};
+  for (const auto& [file, game_engine] : cases) {
+    const Rom::Options options{Engine::chosen(game_engine)};
+    const std::string viewed = *file;
+    absl::StatusOr<Rom> view = Rom::from_file_view(viewed, options);
+    absl::StatusOr<Rom> copy = Rom::from_file_bytes(*file, options);
+    ASSERT_TRUE(view.ok() && copy.ok()) << game_engine;
+    for (const Rom::TitleInfo& info : Rom::kTitles) {
+      EXPECT_EQ(view->song(info.title), copy->song(info.title)) << info.name;
+    }
+    view->song(SongTitle::kTownTheme).clear();
+    copy->song(SongTitle::kTownTheme).clear();
+    ASSERT_TRUE(view->commit().ok()) << game_engine;
+    ASSERT_TRUE(copy->commit().ok()) << game_engine;
+    EXPECT_FALSE(view->file_bytes() == *file) << game_engine;  // the commit wrote
+    EXPECT_TRUE(view->file_bytes() == copy->file_bytes()) << game_engine;
+    EXPECT_TRUE(viewed == *file) << game_engine;
+  }
 }
 
 }  // namespace
