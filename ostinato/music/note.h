@@ -15,6 +15,7 @@
 #ifndef OSTINATO_MUSIC_NOTE_H_
 #define OSTINATO_MUSIC_NOTE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -71,7 +72,7 @@ class Note {
   // The title engine's length in frames: 8 per unit; 0 without a title duration.
   int title_frames() const;
   // Whether a title-engine length command comes right before the note.
-  bool explicit_length() const { return explicit_length_; }
+  bool explicit_length() const { return explicit_length_ != 0; }
   // Whether this is a title-engine noise note, and its note byte.
   bool is_noise_sound() const { return noise_byte_ != 0; }
   uint8_t noise_byte() const { return noise_byte_; }
@@ -87,6 +88,27 @@ class Note {
   std::string name() const;
   // Appends name() to *text, without a string of its own: for a printer of many notes.
   void append_name(std::string* text) const;
+
+  // For printers of many notes, which write a note's text in one or two stores of a word:
+  // the most bytes that a note takes in a channel's note text with the space after it (a
+  // name of up to four characters, "C#-4", "." and a duration of up to two, "t2", " "),
+  // and a text of up to 8 bytes in a word, its first character in the lowest byte, the
+  // bytes past its size 0.
+  static constexpr size_t kMaxTextSize = 8;
+  struct Text {
+    uint64_t bytes;
+    uint64_t size;
+  };
+  // name() and a space: "A4 ", 2 to 5 bytes.
+  Text spaced_name() const;
+  // ".", the text of duration (duration_text() of a note of it) and a space: ".t2 ", 3 or
+  // 4 bytes.
+  static Text spaced_duration(Duration duration);
+  // The duration code with explicit_length() in bit 16 above it: a note writes its
+  // duration in note text where this differs from the code of the note before.
+  uint32_t duration_and_command() const {
+    return static_cast<uint32_t>(duration_) | uint32_t{explicit_length_} << 16;
+  }
   // The name, ".", and the duration text: "A4.4", "r.t2", "n1.12".
   std::string to_string() const;
 
@@ -102,9 +124,15 @@ class Note {
   }
 
  private:
+  // Writes name() at out, which has room for kMaxTextSize bytes (those past the name may
+  // be written too), and returns the end of the name.
+  char* write_name(char* out) const;
+
   Pitch pitch_;
   Duration duration_;
-  bool explicit_length_ = false;
+  // 1 for a length command, 0 without: a byte and no bool, so that a printer reads it
+  // without the check of a bool's value that the instrumented builds make.
+  uint8_t explicit_length_ = 0;
   uint8_t noise_byte_ = 0;  // 0: not a noise sound
 };
 
