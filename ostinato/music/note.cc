@@ -6,31 +6,21 @@
 namespace ostinato {
 namespace {
 
-// The bytes of a Note::Text of ".", text (one or two characters) and " ".
-constexpr uint64_t spaced_text(const char* text) {
-  uint64_t bytes = '.';
-  int i = 0;
-  for (; text[i] != '\0'; ++i) bytes |= uint64_t{static_cast<uint8_t>(text[i])} << 8 * (i + 1);
-  return bytes | uint64_t{' '} << 8 * (i + 1);
-}
-
 // One row per duration code: the code, its length in ticks, its note text, and whether
-// the title engine has it; for printers, the text's size and its Note::spaced_duration.
+// the title engine has it; for printers, the text's size.
 struct DurationInfo {
   constexpr DurationInfo(Note::Duration code, int length, const char* text, bool title)
       : code(code),
         length(length),
         text(text),
         title(title),
-        size(text[1] == '\0' ? 1 : 2),
-        spaced(spaced_text(text)) {}
+        size(text[1] == '\0' ? 1 : 2) {}
 
   Note::Duration code;
   int length;
   const char* text;
   bool title;
   uint8_t size;
-  uint64_t spaced;
 };
 
 constexpr DurationInfo kDurations[] = {
@@ -157,33 +147,20 @@ char* Note::write_name(char* out) const {
   return out + 2;
 }
 
-Note::Text Note::spaced_name() const {
-  // Asked for every note printed, while a song names few notes: each thread keeps the
-  // last names made, one per slot of a small table, keyed by the period and noise byte
-  // (and a bit that no slot not made yet has), found by one comparison.
-  struct Known {
-    uint64_t bytes;
-    uint32_t size;
-    uint32_t key;
-  };
-  thread_local Known known[256];
-  const uint32_t key = uint32_t{pitch_.value()} | uint32_t{noise_byte_} << 16 | 1u << 24;
-  Known& slot = known[(key ^ key >> 8 ^ key >> 16) & 0xff];
-  if (slot.key != key) {
-    char name[kMaxTextSize];
-    char* const end = write_name(name);  // 1 to 4 bytes
-    *end = ' ';
-    const auto size = static_cast<uint32_t>(end + 1 - name);
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, name, size);
-    slot = Known{bytes, size, key};
+Note::TextSlot Note::made_text_slot(uint64_t key) const {
+  char text[kMaxTextSize];
+  char* end = write_name(text);  // 1 to 4 bytes
+  if ((key >> 40 & 1) != 0) {
+    const DurationInfo& info = find_code(duration_);
+    *end++ = '.';
+    std::memcpy(end, info.text, info.size);
+    end += info.size;
   }
-  return Text{slot.bytes, slot.size};
-}
-
-Note::Text Note::spaced_duration(Duration duration) {
-  const DurationInfo& info = find_code(duration);
-  return Text{info.spaced, info.size + 2u};
+  *end++ = ' ';
+  const auto size = static_cast<uint64_t>(end - text);
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, text, size);
+  return TextSlot{bytes, size, key};
 }
 
 std::string Note::to_string() const { return name() + "." + duration_string(); }

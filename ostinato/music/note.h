@@ -99,15 +99,22 @@ class Note {
     uint64_t bytes;
     uint64_t size;
   };
-  // name() and a space: "A4 ", 2 to 5 bytes.
-  Text spaced_name() const;
-  // ".", the text of duration (duration_text() of a note of it) and a space: ".t2 ", 3 or
-  // 4 bytes.
-  static Text spaced_duration(Duration duration);
-  // The duration code with explicit_length() in bit 16 above it: a note writes its
-  // duration in note text where this differs from the code of the note before.
-  uint32_t duration_and_command() const {
-    return static_cast<uint32_t>(duration_) | uint32_t{explicit_length_} << 16;
+  // The note's text in a channel's note text after a note of the duration code previous
+  // (kNoCode before the first): its name, then "." and its duration where
+  // duration_and_command() differs from previous, then a space: "A4 ", "C#-4.t2 ", 2 to 8
+  // bytes. Asked for every note printed, while a song has few distinct notes: each thread
+  // keeps the last texts made, one per slot of a small table, found by one comparison of
+  // their key here, without a call.
+  Text spaced_text(uint32_t previous) const {
+    // Whether the duration is written, 0 or 1, without a comparison: x is below 2^17.
+    const uint64_t x = ((static_cast<uint32_t>(duration_) ^ previous) & 0xffff) |
+                       uint32_t{explicit_length_} << 16;
+    const uint64_t written = (x + 0x1ffff) >> 17;
+    const uint64_t key = uint64_t{pitch_.value()} | uint64_t{noise_byte_} << 16 |
+                         uint64_t{duration_} << 24 | written << 40 | uint64_t{1} << 41;
+    TextSlot& slot = text_slots()[(key ^ key >> 8 ^ key >> 17 ^ key >> 30 ^ key >> 40) & 0xff];
+    if (slot.key != key) slot = made_text_slot(key);
+    return Text{slot.bytes, slot.size};
   }
   // The name, ".", and the duration text: "A4.4", "r.t2", "n1.12".
   std::string to_string() const;
@@ -124,6 +131,20 @@ class Note {
   }
 
  private:
+  // A text kept for spaced_text: its Text and its key.
+  struct TextSlot {
+    uint64_t bytes;
+    uint64_t size;
+    uint64_t key;  // 0 in a slot not made yet
+  };
+  // The thread's slots of texts.
+  static TextSlot* text_slots() {
+    thread_local TextSlot slots[256];
+    return slots;
+  }
+  // The slot of this note's text under key, whose bit 40 says whether the duration is
+  // written.
+  TextSlot made_text_slot(uint64_t key) const;
   // Writes name() at out, which has room for kMaxTextSize bytes (those past the name may
   // be written too), and returns the end of the name.
   char* write_name(char* out) const;

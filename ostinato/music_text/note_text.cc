@@ -31,29 +31,24 @@ std::string Pattern::dump_notes(Channel channel) const {
 void Pattern::append_notes(Channel channel, std::string* text, bool hits) const {
   const std::vector<Note>& notes = channels_[channel];
   if (notes.empty()) return;
-  // Each note's name and space is stored as one word, and where it has one its duration
-  // as another over the space, into room for the longest notes; the string is cut to the
-  // text at the end. So a note costs a few operations, without a test of the room, a
-  // string call or a shift by a variable count (each is a call in the instrumented builds).
+  // Each note's text with its space is one word (Note::spaced_text), stored whole into
+  // room for the longest notes; the string is cut to the text at the end. So a note costs
+  // a few operations, without a test of the room or a string call (each a call in the
+  // instrumented builds).
   const size_t start = text->size();
   text->resize(start + notes.size() * Note::kMaxTextSize);
   char* const out = &(*text)[start];
-  constexpr uint64_t kHit = 'G' | '#' << 8 | '3' << 16 | ' ' << 24;  // which hits write as x
+  constexpr uint64_t kHit = 'G' | '#' << 8 | '3' << 16;  // which hits write as x
   size_t size = 0;
   uint32_t previous = Note::kNoCode;
   for (const Note& note : notes) {
-    Note::Text name = note.spaced_name();
-    if (hits && name.bytes == kHit) name = Note::Text{'x' | ' ' << 8, 2};
-    std::memcpy(out + size, &name.bytes, sizeof name.bytes);
-    size += name.size;
-    // The code and the length command compared at once: a note with a command of its own
-    // differs from any code before it.
-    const uint32_t duration = note.duration_and_command();
-    if (duration != previous) {
-      const Note::Text code = Note::spaced_duration(note.duration());
-      std::memcpy(out + size - 1, &code.bytes, 4);  // ".t2 " at most
-      size += code.size - 1;
+    Note::Text token = note.spaced_text(previous);
+    // No other name starts with G#3: "G#3 " or "G#3.4 " becomes "x " or "x.4 ".
+    if (hits && (token.bytes & 0xffffff) == kHit) {
+      token = Note::Text{'x' | token.bytes >> 24 << 8, token.size - 2};
     }
+    std::memcpy(out + size, &token.bytes, sizeof token.bytes);
+    size += token.size;
     previous = note.duration();
   }
   text->resize(start + size - 1);  // without the last space
