@@ -147,7 +147,7 @@ char* Note::write_name(char* out) const {
   return out + 2;
 }
 
-Note::TextSlot Note::made_text_slot(uint64_t key) const {
+void Note::make_text_slot(uint64_t key, TextSlot* slot) const {
   char text[kMaxTextSize];
   char* end = write_name(text);  // 1 to 4 bytes
   if ((key >> 40 & 1) != 0) {
@@ -160,7 +160,7 @@ Note::TextSlot Note::made_text_slot(uint64_t key) const {
   const auto size = static_cast<uint64_t>(end - text);
   uint64_t bytes = 0;
   std::memcpy(&bytes, text, size);
-  return TextSlot{bytes, size, key};
+  *slot = TextSlot{bytes, size, key};
 }
 
 std::string Note::to_string() const { return name() + "." + duration_string(); }

@@ -113,7 +113,7 @@ class Note {
     const uint64_t key = uint64_t{pitch_.value()} | uint64_t{noise_byte_} << 16 |
                          uint64_t{duration_} << 24 | written << 40 | uint64_t{1} << 41;
     TextSlot& slot = text_slots()[(key ^ key >> 8 ^ key >> 17 ^ key >> 30 ^ key >> 40) & 0xff];
-    if (slot.key != key) slot = made_text_slot(key);
+    if (slot.key != key) make_text_slot(key, &slot);
     return Text{slot.bytes, slot.size};
   }
   // The name, ".", and the duration text: "A4.4", "r.t2", "n1.12".
@@ -142,9 +142,10 @@ class Note {
     thread_local TextSlot slots[256];
     return slots;
   }
-  // The slot of this note's text under key, whose bit 40 says whether the duration is
-  // written.
-  TextSlot made_text_slot(uint64_t key) const;
+  // Makes *slot this note's text under key, whose bit 40 says whether the duration is
+  // written. (Into the slot, and not returned: a value returned would take a place on the
+  // stack, which AddressSanitizer would guard at every spaced_text.)
+  void make_text_slot(uint64_t key, TextSlot* slot) const;
   // Writes name() at out, which has room for kMaxTextSize bytes (those past the name may
   // be written too), and returns the end of the name.
   char* write_name(char* out) const;
