@@ -198,17 +198,19 @@ std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
   uint64_t sum = 0;
   size_t n = 0;
   bool ended = false;  // by the end byte or by reaching length
-  // Four notes at a time while they end before the limit, then note by note: a loop step
-  // is a few comparisons, which the instrumented builds trace one call each.
+  // Four notes at a time while they end before the limit, read as one word, then note by
+  // note: a loop step is a few comparisons and indexed loads, which the instrumented
+  // builds check and trace one call each.
   for (; n + 4 <= note_bytes; n += 4) {
-    const uint64_t four = clock.byte_length(data[n]) + clock.byte_length(data[n + 1]) +
-                          clock.byte_length(data[n + 2]) + clock.byte_length(data[n + 3]);
+    uint32_t word;
+    std::memcpy(&word, data + n, sizeof word);
+    const uint64_t four = clock.four_byte_lengths(word);
     if (sum + four >= limit) break;
     sum += four;
-    add(data[n]);
-    add(data[n + 1]);
-    add(data[n + 2]);
-    add(data[n + 3]);
+    add(static_cast<uint8_t>(word));
+    add(static_cast<uint8_t>(word >> 8));
+    add(static_cast<uint8_t>(word >> 16));
+    add(static_cast<uint8_t>(word >> 24));
   }
   while (n < note_bytes) {
     const uint8_t b = data[n++];

@@ -25,22 +25,24 @@ int frame_length(const Image& image, Byte tempo, Note::Duration duration) {
 NoteClock NoteClock::frames(const Image& image, Byte tempo) {
   NoteClock clock;
   clock.frames_ = true;
+  std::array<uint8_t, kNoteLengthRowSize> row;
   for (int i = 0; i < kNoteLengthRowSize; ++i) {
-    clock.row_[i] = image.getc(kNoteLengthTableAddress + tempo.value() + i).value();
+    row[i] = image.getc(kNoteLengthTableAddress + tempo.value() + i).value();
   }
+  clock.row_ = packed(row);
   return clock;
 }
 
 uint64_t NoteClock::length(const Note& note) const {
   if (!frames_) return static_cast<uint64_t>(note.length());
-  return row_[length_index(note.duration())];
+  return at(length_index(note.duration()));
 }
 
 uint64_t NoteClock::length(const std::vector<Note>& notes) const {
   uint64_t total = 0;
   if (frames_) {
     // A row lookup per note, without a branch: every duration counts by its code's bits.
-    for (const Note& note : notes) total += row_[length_index(note.duration())];
+    for (const Note& note : notes) total += at(length_index(note.duration()));
     return total;
   }
   for (const Note& note : notes) total += length(note);

@@ -72,7 +72,14 @@ class NoteClock {
   // The length of the note that a note byte (not 0) stores, by its duration code alone:
   // length of the byte's note, without decoding it.
   uint64_t byte_length(uint8_t note_byte) const {
-    return row_[length_index(static_cast<Note::Duration>(note_byte))];
+    return at(length_index(static_cast<Note::Duration>(note_byte)));
+  }
+  // The byte_length of each of the four note bytes of word, the first in its lowest byte,
+  // summed.
+  uint64_t four_byte_lengths(uint32_t word) const {
+    return byte_length(static_cast<uint8_t>(word)) + byte_length(static_cast<uint8_t>(word >> 8)) +
+           byte_length(static_cast<uint8_t>(word >> 16)) +
+           byte_length(static_cast<uint8_t>(word >> 24));
   }
 
   // The ticks of each duration code by length_index: Note::length of duration_at_index.
@@ -82,9 +89,20 @@ class NoteClock {
  private:
   NoteClock() = default;
 
+  // The row of the words' lengths: the length at index i (0 to 7) in byte i of a word, so
+  // that a lookup is a shift, which the instrumented builds do not check as they check an
+  // indexed load.
+  static constexpr uint64_t packed(const std::array<uint8_t, kNoteLengthRowSize>& row) {
+    uint64_t word = 0;
+    for (int i = 0; i < kNoteLengthRowSize; ++i) word |= uint64_t{row[i]} << 8 * i;
+    return word;
+  }
+  // The length at index (0 to 7) of the row.
+  uint64_t at(int index) const { return row_ >> (8 * (index & 7)) & 0xff; }
+
   bool frames_ = false;
-  // The frames per length_index, or in ticks kTickRow.
-  std::array<uint8_t, kNoteLengthRowSize> row_ = kTickRow;
+  // The frames per length_index, or in ticks kTickRow, packed.
+  uint64_t row_ = packed(kTickRow);
 };
 
 }  // namespace ostinato

@@ -61,6 +61,14 @@ TEST(NoteLengthTableTest, ByteLengthIsTheDecodedNotesLength) {
           << "byte " << byte << (clock.in_frames() ? " in frames" : " in ticks");
       notes.push_back(note);
       sum += clock.length(note);
+      // A word of four note bytes, the first lowest, counts as the sum of the four.
+      const uint8_t four[4] = {static_cast<uint8_t>(byte), static_cast<uint8_t>(byte ^ 0x41),
+                               static_cast<uint8_t>(byte ^ 0x80), static_cast<uint8_t>(256 - byte)};
+      const uint32_t word = four[0] | four[1] << 8 | four[2] << 16 | uint32_t{four[3]} << 24;
+      EXPECT_EQ(clock.four_byte_lengths(word),
+                clock.byte_length(four[0]) + clock.byte_length(four[1]) +
+                    clock.byte_length(four[2]) + clock.byte_length(four[3]))
+          << "word " << word;
     }
     EXPECT_EQ(clock.length(notes), sum);
   }

@@ -1,16 +1,26 @@
 // Notes: the duration codes of the game's note byte with their lengths and texts.
 #include "ostinato/music/note.h"
 
+#include <cstring>
+
 namespace ostinato {
 namespace {
 
 // One row per duration code: the code, its length in ticks, its note text, and whether
-// the title engine has it.
+// the title engine has it; for printers, the text's size.
 struct DurationInfo {
+  constexpr DurationInfo(Note::Duration code, int length, const char* text, bool title)
+      : code(code),
+        length(length),
+        text(text),
+        title(title),
+        size(text[1] == '\0' ? 1 : 2) {}
+
   Note::Duration code;
   int length;
   const char* text;
   bool title;
+  uint8_t size;
 };
 
 constexpr DurationInfo kDurations[] = {
@@ -24,24 +34,30 @@ constexpr DurationInfo kDurations[] = {
 // A note-text unit is 24 ticks.
 constexpr int kTicksPerUnit = 24;
 
-// The row of code; null for kNoCode and any other value without a row. A switch, for it
-// is asked for every note of a text.
-constexpr const DurationInfo* find_code(Note::Duration code) {
-  switch (code) {
-    case Note::kOne: return &kDurations[0];
-    case Note::kTwo: return &kDurations[1];
-    case Note::kThree: return &kDurations[2];
-    case Note::kFour: return &kDurations[3];
-    case Note::kSix: return &kDurations[4];
-    case Note::kEight: return &kDurations[5];
-    case Note::kTripletTwo: return &kDurations[6];
-    case Note::kTripletFour: return &kDurations[7];
-    case Note::kTen: return &kDurations[8];
-    case Note::kTwelve: return &kDurations[9];
-    case Note::kSixteen: return &kDurations[10];
-    case Note::kNoCode: break;
-  }
-  return nullptr;
+// The row of kNoCode, and of any value that is no code: no length, "??".
+constexpr DurationInfo kNoCodeInfo = {Note::kNoCode, 0, "??", false};
+
+// The slot of a code among 32: its bits 0, 1, 6, 7 and 8 (bit 1 is set in kNoCode alone),
+// so that each code has a slot of its own.
+constexpr uint32_t code_slot(uint32_t code) { return (code & 0x03) | (code >> 4 & 0x1c); }
+
+// The rows by code_slot: each row in its code's slot, kNoCodeInfo in the others.
+struct SlotTable {
+  const DurationInfo* rows[32];
+};
+constexpr SlotTable make_slot_table() {
+  SlotTable table{};
+  for (const DurationInfo*& row : table.rows) row = &kNoCodeInfo;
+  for (const DurationInfo& info : kDurations) table.rows[code_slot(info.code)] = &info;
+  return table;
+}
+constexpr SlotTable kSlots = make_slot_table();
+
+// The row of code; kNoCodeInfo for kNoCode and any other value without a row. One lookup
+// and one comparison, for it is asked for every note of a text.
+constexpr const DurationInfo& find_code(Note::Duration code) {
+  const DurationInfo* const row = kSlots.rows[code_slot(code)];
+  return row->code == code ? *row : kNoCodeInfo;
 }
 
 // The main-engine code whose length is exactly length ticks; kNoCode when none has it.
@@ -59,15 +75,16 @@ constexpr Note::Duration code_for_length(int length) {
   }
 }
 
-// The two switches follow the rows: each code finds its row, and each length the code of
-// its row when the main engine stores it.
+// find_code and the switch follow the rows: each code finds its row (no two share a
+// slot), and each length the code of its row when the main engine stores it.
 constexpr bool switches_follow_rows() {
   for (const DurationInfo& info : kDurations) {
-    if (find_code(info.code) != &info) return false;
+    if (&find_code(info.code) != &info) return false;
     const Note::Duration stored = info.code < Note::kNoCode ? info.code : Note::kNoCode;
     if (code_for_length(info.length) != stored) return false;
   }
-  return find_code(Note::kNoCode) == nullptr;
+  return &find_code(Note::kNoCode) == &kNoCodeInfo &&
+         &find_code(static_cast<Note::Duration>(0x02)) == &kNoCodeInfo;
 }
 static_assert(switches_follow_rows(), "find_code and code_for_length follow kDurations");
 
@@ -77,7 +94,7 @@ Note::Note(Pitch pitch, int length) : pitch_(pitch), duration_(code_for_length(l
 
 Note Note::title(Pitch pitch, Duration duration, bool explicit_length) {
   Note note(pitch, duration);
-  note.explicit_length_ = explicit_length;
+  note.explicit_length_ = explicit_length ? 1 : 0;
   return note;
 }
 
@@ -97,26 +114,17 @@ Note::Duration Note::title_duration(int frames) {
   return kNoCode;
 }
 
-bool Note::has_title_duration() const {
-  const DurationInfo* info = find_code(duration_);
-  return info != nullptr && info->title;
-}
+bool Note::has_title_duration() const { return find_code(duration_).title; }
 
 int Note::title_frames() const {
   return has_title_duration() ? length() * kTitleFramesPerUnit / kTicksPerUnit : 0;
 }
 
-int Note::length() const {
-  const DurationInfo* info = find_code(duration_);
-  return info == nullptr ? 0 : info->length;
-}
+int Note::length() const { return find_code(duration_).length; }
 
 std::string Note::duration_string() const { return duration_text(); }
 
-const char* Note::duration_text() const {
-  const DurationInfo* info = find_code(duration_);
-  return info == nullptr ? "??" : info->text;
-}
+const char* Note::duration_text() const { return find_code(duration_).text; }
 
 std::string Note::name() const {
   std::string text;
@@ -125,17 +133,34 @@ std::string Note::name() const {
 }
 
 void Note::append_name(std::string* text) const {
-  if (!is_noise_sound()) {
-    pitch_.append_to(text);
-    return;
-  }
+  char name[kMaxTextSize];
+  text->append(name, write_name(name) - name);
+}
+
+char* Note::write_name(char* out) const {
+  if (!is_noise_sound()) return pitch_.write_to(out);
   const int k = (noise_byte_ - 2) / 4;
-  if ((noise_byte_ - 2) % 4 != 0 || k >= kTitleNoiseSounds) {
-    *text += "n?";
-    return;
+  out[0] = 'n';
+  out[1] = (noise_byte_ - 2) % 4 != 0 || k >= kTitleNoiseSounds
+               ? '?'
+               : static_cast<char>('0' + k);  // k is 0 to 4
+  return out + 2;
+}
+
+void Note::make_text_slot(uint64_t key, TextSlot* slot) const {
+  char text[kMaxTextSize];
+  char* end = write_name(text);  // 1 to 4 bytes
+  if ((key >> 40 & 1) != 0) {
+    const DurationInfo& info = find_code(duration_);
+    *end++ = '.';
+    std::memcpy(end, info.text, info.size);
+    end += info.size;
   }
-  *text += 'n';
-  *text += static_cast<char>('0' + k);  // k is 0 to 4
+  *end++ = ' ';
+  const auto size = static_cast<uint64_t>(end - text);
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, text, size);
+  *slot = TextSlot{bytes, size, key};
 }
 
 std::string Note::to_string() const { return name() + "." + duration_string(); }

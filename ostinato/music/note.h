@@ -15,6 +15,7 @@
 #ifndef OSTINATO_MUSIC_NOTE_H_
 #define OSTINATO_MUSIC_NOTE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -71,7 +72,7 @@ class Note {
   // The title engine's length in frames: 8 per unit; 0 without a title duration.
   int title_frames() const;
   // Whether a title-engine length command comes right before the note.
-  bool explicit_length() const { return explicit_length_; }
+  bool explicit_length() const { return explicit_length_ != 0; }
   // Whether this is a title-engine noise note, and its note byte.
   bool is_noise_sound() const { return noise_byte_ != 0; }
   uint8_t noise_byte() const { return noise_byte_; }
@@ -87,6 +88,34 @@ class Note {
   std::string name() const;
   // Appends name() to *text, without a string of its own: for a printer of many notes.
   void append_name(std::string* text) const;
+
+  // For printers of many notes, which write a note's text in one or two stores of a word:
+  // the most bytes that a note takes in a channel's note text with the space after it (a
+  // name of up to four characters, "C#-4", "." and a duration of up to two, "t2", " "),
+  // and a text of up to 8 bytes in a word, its first character in the lowest byte, the
+  // bytes past its size 0.
+  static constexpr size_t kMaxTextSize = 8;
+  struct Text {
+    uint64_t bytes;
+    uint64_t size;
+  };
+  // The note's text in a channel's note text after a note of the duration code previous
+  // (kNoCode before the first): its name, then "." and its duration where
+  // duration_and_command() differs from previous, then a space: "A4 ", "C#-4.t2 ", 2 to 8
+  // bytes. Asked for every note printed, while a song has few distinct notes: each thread
+  // keeps the last texts made, one per slot of a small table, found by one comparison of
+  // their key here, without a call.
+  Text spaced_text(uint32_t previous) const {
+    // Whether the duration is written, 0 or 1, without a comparison: x is below 2^17.
+    const uint64_t x = ((static_cast<uint32_t>(duration_) ^ previous) & 0xffff) |
+                       uint32_t{explicit_length_} << 16;
+    const uint64_t written = (x + 0x1ffff) >> 17;
+    const uint64_t key = uint64_t{pitch_.value()} | uint64_t{noise_byte_} << 16 |
+                         uint64_t{duration_} << 24 | written << 40 | uint64_t{1} << 41;
+    TextSlot& slot = text_slots()[(key ^ key >> 8 ^ key >> 17 ^ key >> 30 ^ key >> 40) & 0xff];
+    if (slot.key != key) make_text_slot(key, &slot);
+    return Text{slot.bytes, slot.size};
+  }
   // The name, ".", and the duration text: "A4.4", "r.t2", "n1.12".
   std::string to_string() const;
 
@@ -102,9 +131,30 @@ class Note {
   }
 
  private:
+  // A text kept for spaced_text: its Text and its key.
+  struct TextSlot {
+    uint64_t bytes;
+    uint64_t size;
+    uint64_t key;  // 0 in a slot not made yet
+  };
+  // The thread's slots of texts.
+  static TextSlot* text_slots() {
+    thread_local TextSlot slots[256];
+    return slots;
+  }
+  // Makes *slot this note's text under key, whose bit 40 says whether the duration is
+  // written. (Into the slot, and not returned: a value returned would take a place on the
+  // stack, which AddressSanitizer would guard at every spaced_text.)
+  void make_text_slot(uint64_t key, TextSlot* slot) const;
+  // Writes name() at out, which has room for kMaxTextSize bytes (those past the name may
+  // be written too), and returns the end of the name.
+  char* write_name(char* out) const;
+
   Pitch pitch_;
   Duration duration_;
-  bool explicit_length_ = false;
+  // 1 for a length command, 0 without: a byte and no bool, so that a printer reads it
+  // without the check of a bool's value that the instrumented builds make.
+  uint8_t explicit_length_ = 0;
   uint8_t noise_byte_ = 0;  // 0: not a noise sound
 };
 

@@ -2,6 +2,8 @@
 #include "ostinato/music/note.h"
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "testing/pitches.h"
@@ -112,6 +114,79 @@ TEST(NoteTest, TitleEngineNoiseAndLengthCommands) {
   EXPECT_NE(Note::title(kA4, Note::kFour, true), Note::title(kA4, Note::kFour, false));
   EXPECT_EQ(Note::title(kA4, Note::kFour, false), Note(kA4, Note::kFour));
   EXPECT_NE(Note::title_noise(0x02, Note::kOne, false), Note::title(Pitch(), Note::kOne, false));
+}
+
+// The text of a printer's word, checking that the bytes past its size are 0.
+std::string text_of(const Note::Text& t) {
+  std::string text;
+  for (uint64_t i = 0; i < 8; ++i) {
+    const auto c = static_cast<char>(t.bytes >> 8 * i);
+    if (i < t.size) {
+      text += c;
+    } else if (c != '\0') {
+      return "(a byte past the size)";
+    }
+  }
+  return text;
+}
+
+// The rows are found by a slot of a code's bits: every 16-bit value finds its own row or
+// none, and a note's spaced text writes the same duration text where it follows another
+// code, and none after its own.
+TEST(NoteTest, EveryValueFindsItsOwnDurationOrNone) {
+  const struct {
+    Note::Duration code;
+    int length;
+    const char* text;
+  } kCodes[] = {
+      {Note::kOne, 24, "1"},          {Note::kTwo, 48, "2"},          {Note::kThree, 72, "3"},
+      {Note::kFour, 96, "4"},         {Note::kSix, 144, "6"},         {Note::kEight, 192, "8"},
+      {Note::kTripletTwo, 32, "t2"},  {Note::kTripletFour, 64, "t4"}, {Note::kTen, 240, "10"},
+      {Note::kTwelve, 288, "12"},     {Note::kSixteen, 384, "16"},
+  };
+  for (uint32_t value = 0; value <= 0xffff; ++value) {
+    const auto code = static_cast<Note::Duration>(value);
+    int length = 0;
+    std::string text = "??";
+    for (const auto& c : kCodes) {
+      if (c.code == code) {
+        length = c.length;
+        text = c.text;
+      }
+    }
+    const Note note(kA4, code);
+    ASSERT_EQ(note.length(), length) << value;
+    ASSERT_EQ(note.duration_string(), text) << value;
+    ASSERT_EQ(text_of(note.spaced_text(value ^ 0x8001)), "A4." + text + " ") << value;
+    ASSERT_EQ(text_of(note.spaced_text(value)), "A4 ") << value;
+  }
+}
+
+// A note's spaced text is its name, its duration where it is written, and a space, asked
+// again or after notes that share its slot, for pitches, the rest and the noise sounds,
+// with and without a length command of their own.
+TEST(NoteTest, SpacedTextsAreTheNoteTexts) {
+  std::vector<Note> notes;
+  for (uint32_t v = 0; v <= 0xffff; v += 0x0101) {
+    notes.emplace_back(Pitch(static_cast<uint16_t>(v)), Note::kOne);
+    notes.push_back(Note::title(Pitch(static_cast<uint16_t>(v)), Note::kTen, true));
+  }
+  for (uint8_t noise : {0x01, 0x02, 0x06, 0x12, 0x16}) {
+    notes.push_back(Note::title_noise(noise, Note::kTwo, false));
+    notes.push_back(Note::title_noise(noise, Note::kTwelve, true));
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Note& note : notes) {
+      SCOPED_TRACE(note.to_string());
+      const std::string written = note.to_string() + " ";
+      const std::string plain = note.explicit_length() ? written : note.name() + " ";
+      EXPECT_EQ(text_of(note.spaced_text(Note::kOne)),
+                note.duration() == Note::kOne ? plain : written);
+      EXPECT_EQ(text_of(note.spaced_text(Note::kSixteen)),
+                note.duration() == Note::kSixteen ? plain : written);
+      EXPECT_EQ(text_of(note.spaced_text(Note::kNoCode)), written);
+    }
+  }
 }
 
 TEST(NoteTest, Equality) {

@@ -69,6 +69,10 @@ class Pattern {
   // differs from the note before or the note has a length command of its own (title
   // engine): "C4.4 D4 E4.2 r"; the empty text for an empty channel.
   std::string dump_notes(Channel channel) const;
+  // Appends dump_notes(channel) to *text, without a string of its own: for a printer of
+  // many channels, which keeps one string for them. With hits, each G#3 is written as x,
+  // the noise hit of the note text, its duration kept ("G#3.4 r G#3" is "x.4 r x").
+  void append_notes(Channel channel, std::string* text, bool hits = false) const;
 
   // The notes that text describes, transpose semitones added to every sounding note.
   // Unknown bytes are logged at WARNING and skipped; "|" (a bar line) is skipped silently.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ostinato {
 namespace {
@@ -63,35 +64,45 @@ std::string Pitch::to_string() const {
 }
 
 void Pitch::append_to(std::string* text) const {
-  if (value_ == 0) {
-    *text += 'r';
-    return;
-  }
+  char name[8];
+  text->append(name, write_to(name) - name);
+}
+
+char* Pitch::write_to(char* out) const {
   // This is asked for every note printed, while a song names few periods: each thread
-  // keeps the last names made, one per slot of a small table, as note_number does.
+  // keeps the last names made, one per slot of a small table, as note_number does. A slot
+  // is found by one comparison of its key, and its text copied in one move of 8 bytes.
   struct Known {
-    uint16_t period;
-    uint8_t size;  // 0 for a slot not made yet
-    char text[5];  // the octave runs from -4 (period 65535) to 11 (period 1): "C#-4"
+    char text[7];  // the octave runs from -4 (period 65535) to 11 (period 1): "C#-4"
+    uint8_t size;
+    uint32_t key;  // the period + 0x10000; 0 for a slot not made yet
   };
   thread_local Known known[256];
+  const uint32_t key = uint32_t{value_} | 0x10000;
   Known& slot = known[(value_ ^ (value_ >> 8)) & 0xff];
-  if (slot.size == 0 || slot.period != value_) {
-    const int n = note_number();
-    const char* const step = kStepNames[floor_mod(n, 12)];
-    Known made{value_, 0, {}};
-    made.text[made.size++] = step[0];
-    if (step[1] != '\0') made.text[made.size++] = step[1];
-    int octave = floor_div(n, 12) - 1;
-    if (octave < 0) {
-      made.text[made.size++] = '-';
-      octave = -octave;
+  if (slot.key != key) {
+    Known made{{}, 0, key};
+    if (value_ == 0) {
+      made.text[made.size++] = 'r';
+    } else {
+      const int n = note_number();
+      const char* const step = kStepNames[floor_mod(n, 12)];
+      made.text[made.size++] = step[0];
+      if (step[1] != '\0') made.text[made.size++] = step[1];
+      int octave = floor_div(n, 12) - 1;
+      if (octave < 0) {
+        made.text[made.size++] = '-';
+        octave = -octave;
+      }
+      if (octave >= 10) made.text[made.size++] = static_cast<char>('0' + octave / 10);
+      made.text[made.size++] = static_cast<char>('0' + octave % 10);
     }
-    if (octave >= 10) made.text[made.size++] = static_cast<char>('0' + octave / 10);
-    made.text[made.size++] = static_cast<char>('0' + octave % 10);
     slot = made;
   }
-  text->append(slot.text, slot.size);
+  // The text with the size byte after it: 8 bytes, which the caller has room for.
+  static_assert(offsetof(Known, size) == 7, "a slot starts with its text and size");
+  std::memcpy(out, &slot, 8);
+  return out + slot.size;
 }
 
 std::ostream& operator<<(std::ostream& out, Pitch pitch) { return out << pitch.to_string(); }

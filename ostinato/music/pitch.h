@@ -38,6 +38,9 @@ class Pitch {
   std::string to_string() const;
   // Appends to_string() to *text, without a string of its own: for a printer of many notes.
   void append_to(std::string* text) const;
+  // Writes to_string() at out, which has room for 8 bytes (those past the name may be
+  // written too), and returns the end of the name: for a printer of many notes.
+  char* write_to(char* out) const;
   // The MIDI note number of a period other than the rest (69 is A4); negative below C-1.
   int note_number() const;
 

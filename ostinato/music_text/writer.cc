@@ -32,6 +32,7 @@ std::string noise_hit_text(const std::string& note_text) {
 
 void dump_song(const std::string& name, const Song& song, std::ostream& out, bool noise_hits) {
   out << "song " << name << std::endl;
+  std::string notes;
   for (const Pattern& pattern : song.patterns()) {
     if (pattern.tempo().value() != 0) {
       out << "pattern " << pattern.tempo() << std::endl;
@@ -39,9 +40,10 @@ void dump_song(const std::string& name, const Song& song, std::ostream& out, boo
       out << "pattern " << pattern.voicing1() << " " << pattern.voicing2() << std::endl;
     }
     for (Pattern::Channel channel : Pattern::kChannels) {
-      const std::string notes = pattern.dump_notes(channel);
-      out << (noise_hits && channel == Pattern::kChannel3 ? noise_hit_text(notes) : notes)
-          << std::endl;
+      // One string for every channel of the song, which keeps its room from line to line.
+      notes.clear();
+      pattern.append_notes(channel, &notes, noise_hits && channel == Pattern::kChannel3);
+      out << notes << std::endl;
     }
   }
   if (song.patterns().empty()) return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "ostinato/music/pattern.h"
 
 namespace ostinato {
 namespace {
@@ -23,6 +24,30 @@ TEST(NoiseHitTextTest, EveryGSharpThreeTokenIsAnX) {
       {"x.2 r.4", "x.2 r.4"},
   };
   for (const auto& c : cases) EXPECT_EQ(noise_hit_text(c.text), c.hits) << c.text;
+}
+
+// A channel appended with hits is its note text with the hits written as x, after what
+// the string holds; without hits it is dump_notes.
+TEST(NoiseHitTextTest, AppendedHitsAreTheHitText) {
+  const char* const kTexts[] = {
+      "",
+      "G#3",
+      "G#3.4 r G#3",
+      "G#3.t2 G#4 G#3.8 G#-3 G#3",
+      "C4.4 G#3.4 G#3.2 r.??",
+      "x.2 x.4 r",
+  };
+  for (const char* text : kTexts) {
+    Pattern pattern;
+    pattern.add_notes(Pattern::kChannel3, Pattern::parse_notes(text));
+    const std::string notes = pattern.dump_notes(Pattern::kChannel3);
+    std::string appended = "so far|";
+    pattern.append_notes(Pattern::kChannel3, &appended, /*hits=*/true);
+    EXPECT_EQ(appended, "so far|" + noise_hit_text(notes)) << text;
+    std::string plain = "so far|";
+    pattern.append_notes(Pattern::kChannel3, &plain);
+    EXPECT_EQ(plain, "so far|" + notes) << text;
+  }
 }
 
 }  // namespace
