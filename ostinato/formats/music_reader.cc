@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -15,6 +16,40 @@ namespace {
 
 // The runs that a footprint has room for before its songs are read.
 constexpr size_t kFootprintRuns = 32;
+
+// Note bytes read as the notes they store, through a channel's table of pitches: an
+// iterator over the bytes, so that a vector of a channel's notes is made from the range
+// in one pass, without a step per note of its own.
+class NoteBytes {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Note;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Note*;
+  using reference = Note;
+
+  NoteBytes(const uint8_t* at, const std::array<Pitch, 32>* pitches)
+      : at_(at), pitches_(pitches) {}
+  Note operator*() const {
+    return Note((*pitches_)[(*at_ & kNotePitchBits) >> 1],
+                static_cast<Note::Duration>(*at_ & kNoteDurationBits));
+  }
+  NoteBytes& operator++() {
+    ++at_;
+    return *this;
+  }
+  NoteBytes operator++(int) {
+    NoteBytes before = *this;
+    ++at_;
+    return before;
+  }
+  bool operator==(const NoteBytes& other) const { return at_ == other.at_; }
+  bool operator!=(const NoteBytes& other) const { return at_ != other.at_; }
+
+ private:
+  const uint8_t* at_;
+  const std::array<Pitch, 32>* pitches_;
+};
 
 // Adds the count bytes from a on to *touched, when there is one.
 void touch(ByteSet* touched, Address a, uint64_t count = 1) {
@@ -188,39 +223,28 @@ std::vector<Note> MusicReader::read_channel(Address address, uint64_t length,
   const size_t note_bytes = end_byte != nullptr ? end_byte - data : bytes.size();
   const std::array<Pitch, 32>& pitches = pitches_[engine_.is_noise(channel) ? 1 : 0];
   const uint64_t limit = length == 0 ? UINT64_MAX : length;
-  std::vector<Note> notes;
-  notes.reserve(note_bytes);
-  // Each note is made in place: under AddressSanitizer a Note copied is a call.
-  const auto add = [&notes, &pitches](uint8_t b) {
-    notes.emplace_back(pitches[(b & kNotePitchBits) >> 1],
-                       static_cast<Note::Duration>(b & kNoteDurationBits));
-  };
   uint64_t sum = 0;
   size_t n = 0;
   bool ended = false;  // by the end byte or by reaching length
-  // Four notes at a time while they end before the limit, read as one word, then note by
-  // note: a loop step is a few comparisons and indexed loads, which the instrumented
-  // builds check and trace one call each.
+  // How many note bytes play: four at a time while they end before the limit, read as one
+  // word, then byte by byte. A loop step is a few comparisons and indexed loads, which the
+  // instrumented builds check and trace one call each.
   for (; n + 4 <= note_bytes; n += 4) {
     uint32_t word;
     std::memcpy(&word, data + n, sizeof word);
     const uint64_t four = clock.four_byte_lengths(word);
     if (sum + four >= limit) break;
     sum += four;
-    add(static_cast<uint8_t>(word));
-    add(static_cast<uint8_t>(word >> 8));
-    add(static_cast<uint8_t>(word >> 16));
-    add(static_cast<uint8_t>(word >> 24));
   }
   while (n < note_bytes) {
-    const uint8_t b = data[n++];
-    add(b);
-    sum += clock.byte_length(b);
+    sum += clock.byte_length(data[n++]);
     if (sum >= limit) {
       ended = true;
       break;
     }
   }
+  // Then their notes, made in one pass into one block.
+  std::vector<Note> notes(NoteBytes(data, &pitches), NoteBytes(data + n, &pitches));
   if (!ended && end_byte != nullptr) {
     ++n;  // the end byte
     ended = true;
