@@ -102,8 +102,8 @@ bool commit_emptying(Rom& rom, const absl::Status& refusal) {
 }
 
 Rom reloaded(const Rom& rom) {
-  // Read from the image's own bytes, without a copy of the file.
-  return decoded(Rom::from_file_bytes(rom.image().file_view(), Rom::Options{rom.engine()}),
+  // Read from the image's own bytes, shared, without a copy of the file.
+  return decoded(Rom::from_image(rom.image().as_saved(), Rom::Options{rom.engine()}),
                  "the saved image");
 }
 

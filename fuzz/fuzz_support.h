@@ -36,8 +36,8 @@ void install_fatal_trap();
 bool commit_emptying(Rom& rom, const absl::Status& refusal);
 
 // The Rom that loading the file written by saving the committed rom gives, read in rom's
-// engine from its bytes in memory (Rom::image's file_view) as the tools read a saved
-// file; aborts when it cannot be decoded.
+// engine from its bytes in memory (Image::as_saved, which shares them) as the tools read
+// a saved file; aborts when it cannot be decoded.
 Rom reloaded(const Rom& rom);
 
 // The Rom of a load that must give a loaded image; else aborts with "cannot decode <what>"

@@ -7,7 +7,7 @@
 // engine's music, or as the game's own image: Options::game_engine), made into an NSF
 // when its kNsfFlag is set (whose program must be the image's banks 6 and 7 but for the
 // init code), saved, and the saved file decoded again in the same engine. Loading and
-// saving happen in memory (Rom::from_file_bytes, Rom::commit, fuzz::reloaded), as the
+// saving happen in memory (Rom::from_image, Rom::commit, fuzz::reloaded), as the
 // tools do through files. Nothing is printed: rom_decode_fuzzer explores the printers.
 // A whole file is read as the lowest bit of its header's last byte says, and always
 // makes its NSF.
@@ -23,6 +23,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/rom_input.h"
+#include "ostinato/image/image.h"
 #include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
 #include "ostinato/sound/sound_code.h"
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::tally(fuzz::kStarted);
   const fuzz::RomInput input = fuzz::rom_input(data, size);
   const Rom::Options options{Engine::chosen(input.game_engine)};
-  Rom rom = fuzz::decoded(Rom::from_file_bytes(*input.file, options), "the input");
+  // A view of the input's file, which outlives rom: the first write copies it.
+  Rom rom = fuzz::decoded(Rom::from_image(Image::view_of(*input.file), options), "the input");
   if (input.check_nsf) check_nsf(rom);
   // A refused commit leaves rom as it was; a fuzzed table seldom fits again, and then
   // commit_emptying empties tables until the save is accepted.

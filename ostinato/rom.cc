@@ -36,8 +36,12 @@ absl::StatusOr<Rom> Rom::from_file_bytes(absl::string_view file_bytes) {
 }
 
 absl::StatusOr<Rom> Rom::from_file_bytes(absl::string_view file_bytes, Options options) {
+  return from_image(Image::from_file_bytes(file_bytes), options);
+}
+
+absl::StatusOr<Rom> Rom::from_image(Image image, Options options) {
   Rom rom(options);
-  rom.image_ = Image::from_file_bytes(file_bytes);
+  rom.image_ = std::move(image);
   const absl::Status decoded = rom.decode();
   if (!decoded.ok()) return decoded;
   return rom;

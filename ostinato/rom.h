@@ -111,6 +111,10 @@ class Rom {
   // load refuses.
   static absl::StatusOr<Rom> from_file_bytes(absl::string_view file_bytes);
   static absl::StatusOr<Rom> from_file_bytes(absl::string_view file_bytes, Options options);
+  // The same from an image already in memory, taken as it is (header, bytes and loaded
+  // size): Image::view_of a file's bytes, or Image::as_saved of a committed image, read
+  // back as the tools read the file that saving it writes, without a copy of its bytes.
+  static absl::StatusOr<Rom> from_image(Image image, Options options);
   // The ROM file's contents as save writes them, without committing first.
   std::string file_bytes() const { return image_.file_bytes(); }
   ~Rom();
