@@ -24,9 +24,14 @@ const Song& song_or_empty(const SongMap& songs, SongTitle title) {
 
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   std::vector<UsedBytes> used;
-  const auto add = [&used](const Region& region, const char* name) {
+  add_known_structures(credits_room, &used);
+  return used;
+}
+
+void add_known_structures(const ByteSet& credits_room, std::vector<UsedBytes>* used) {
+  const auto add = [used](const Region& region, const char* name) {
     if (region.empty()) return;
-    used.push_back({region.begin, region.end, name, /*ranged=*/true});
+    used->push_back({region.begin, region.end, name, /*ranged=*/true});
   };
   add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
       "the pitch table as loaded");
@@ -42,7 +47,6 @@ std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   add(Region{TitleTables::kPeriodTable, TitleTables::kPeriodTable + 2 * TitleTables::kPeriods},
       "the title screen's periods");
   for (const Region& run : credits_room.runs()) add(run, "the credits' room");
-  return used;
 }
 
 std::array<Region, kSongTableCount> loader_codes(const Image& image, bool loaded) {
@@ -84,7 +88,7 @@ std::array<ByteSet, kSongTableCount> owned_bytes(
 }
 
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
-                                    const std::vector<SongTitle>& titles) {
+                                    absl::Span<const SongTitle> titles) {
   const SongTable* info = nullptr;
   for (int i = 0; i < kSongTableCount; ++i) {
     if (state.tables[i] == table) {
@@ -131,7 +135,7 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   for (size_t i = 0; i < titles.size(); ++i) {
     const Song& song = song_or_empty(state.songs, titles[i]);
     plan.sequences[i].first_metadata = metadata;
-    plan.sequences[i].bytes = encode_sequence(sequence_offsets(song, metadata));
+    plan.sequences[i].bytes = sequence_bytes(song, metadata);
     pattern_count += song.patterns().size();
     for (const Pattern& pattern : song.patterns()) metadata = metadata + pattern.meta_data_size();
   }

@@ -40,6 +40,10 @@ std::string room_refusal(const Image& image, const std::string& table_text,
 std::string room_refusal(const Image& image, const std::string& table_text,
                          const ByteSet& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used);
+// That refusal without the table's text in front (" grows past ..."), empty when the
+// bytes fit: for a caller that names the table only once they do not.
+std::string room_refusal_reason(const Image& image, const ByteSet& written,
+                                const ByteSet& footprint, const std::vector<UsedBytes>& used);
 
 // What else in the image the table of owner (planned in layout or not) must leave alone: the other
 // tables as loaded (the bytes they owned, MusicState::owned) and as planned, the pitch
@@ -54,6 +58,10 @@ ByteSet taken_bytes(const std::vector<UsedBytes>& used);
 // footprint), that lie in none of used.
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
                    const ByteSet& own);
+// The same from the bank's free space at load as already worked out (bank_free, which
+// Image::free_space_in gives), such as MusicState::bank_free for kMusicBank.
+ByteSet free_bytes(const ByteSet& bank_free, const Region& bank,
+                   const std::vector<UsedBytes>& used, const ByteSet& own);
 // The smallest of runs that holds size bytes, the lowest of equal ones; none when no run
 // does.
 std::optional<Region> smallest_run(const std::vector<Region>& runs, uint64_t size);
