@@ -51,6 +51,7 @@ absl::StatusOr<Address> loader_table_address(const Image& image, Address loader)
 LoaderWalk walk_loader_code(const Image& image, Address loader) {
   LoaderWalk walk;
   walk.at_jmp = false;
+  walk.lda_operands.reserve(4);  // a loader's code holds a few LDAs
   const Address start = loader - kLeadIn;
   // The bytes from start to the image's end, as one view: up to the reset code only the
   // two opcodes stop the walk, and memchr finds the next of them.

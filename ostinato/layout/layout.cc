@@ -61,15 +61,15 @@ std::array<Region, kSongTableCount> loader_codes(const Image& image, bool loaded
 std::array<ByteSet, kSongTableCount> owned_rooms(
     const std::array<Footprint, kSongTableCount>& footprints, const ByteSet& credits_room,
     const std::array<Region, kSongTableCount>& loader_code) {
-  ByteSet structures = taken_bytes(known_structures(credits_room));
-  for (const Region& code : loader_code) structures.add(code);
+  // A byte of a table's span outside its footprint is its own when no structure and no
+  // other table's footprint takes it, that is when no structure and no footprint at all
+  // does: one set of what is taken serves every table.
+  ByteSet taken = taken_bytes(known_structures(credits_room));
+  for (const Region& code : loader_code) taken.add(code);
+  for (const Footprint& footprint : footprints) taken.add(footprint.bytes);
   std::array<ByteSet, kSongTableCount> owned;
   for (int i = 0; i < kSongTableCount; ++i) {
-    ByteSet others = structures;
-    for (int k = 0; k < kSongTableCount; ++k) {
-      if (k != i) others.add(footprints[k].bytes);
-    }
-    owned[i] = others.missing_from(footprints[i].bytes.span());
+    owned[i] = taken.missing_from(footprints[i].bytes.span());
     owned[i].add(footprints[i].bytes);
   }
   return owned;

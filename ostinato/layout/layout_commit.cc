@@ -39,7 +39,8 @@ void place_table(MusicState* state, const Layout& layout, TablePlan* plan,
                                    " does not fit where it is, and cannot move: " + walk});
     return;
   }
-  const std::vector<Region> runs = free_bytes(state->bank_free, kMusicBank, used, own).runs();
+  const std::vector<Region> runs =
+      free_bytes(state->bank_free, kMusicBank, taken_bytes(used), own).runs();
   const std::optional<Region> run = smallest_run(runs, plan->region.size());
   if (!run) return;  // the check refuses it, with the largest free run
   const Address from = plan->table;
@@ -69,8 +70,9 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
     if (kept_path && !songs_changed(*state, static_cast<int>(i))) continue;
     if (kept_path) {
       const std::vector<UsedBytes> used = used_by_others(*state, layout, &info);
-      const ByteSet room = free_bytes(state->bank_free, kMusicBank, used, state->owned[i]);
-      KeptTable kept = plan_kept_table(*state, static_cast<int>(i), room, taken_bytes(used));
+      const ByteSet taken = taken_bytes(used);
+      const ByteSet room = free_bytes(state->bank_free, kMusicBank, taken, state->owned[i]);
+      KeptTable kept = plan_kept_table(*state, static_cast<int>(i), room, taken);
       if (kept.outcome == KeptTable::Outcome::kUnchanged) continue;
       if (kept.outcome == KeptTable::Outcome::kPlanned) {
         layout.freed.add(kept.freed);
@@ -95,7 +97,7 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
   for (const Region& code : layout.loader_code) kept_clear.add(code);
   ByteSet freed;
   for (const Region& run : layout.freed.runs()) freed.add(kept_clear.missing_from(run));
-  layout.freed = freed;
+  layout.freed = std::move(freed);
 }
 
 }  // namespace
@@ -123,9 +125,10 @@ absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is) {
   if (state.engine.grows_into_free_space_only()) {
     plan_game_tables(&state, &check);
     const ByteSet none;
-    check.free_room = free_bytes(state.bank_free, kMusicBank,
-                                 used_by_others(state, check.layout, nullptr), none)
-                          .runs();
+    check.free_room =
+        free_bytes(state.bank_free, kMusicBank,
+                   taken_bytes(used_by_others(state, check.layout, nullptr)), none)
+            .runs();
   } else {
     check.layout = plan_layout(state);
   }

@@ -28,7 +28,8 @@ std::string no_free_run(const MusicState& state, const TablePlan& plan,
   const int row = static_cast<int>(plan.owner - kSongTables.data());
   if (state.placed_by_user[row]) return "";
   const Region largest =
-      largest_run(free_bytes(state.bank_free, kMusicBank, used, state.owned[row]).runs());
+      largest_run(free_bytes(state.bank_free, kMusicBank, taken_bytes(used), state.owned[row])
+                      .runs());
   std::ostringstream out;
   out << "; and no free run of the music bank holds its " << bytes_text(plan.region.size());
   if (largest.empty()) {

@@ -108,18 +108,18 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
 
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
                    const ByteSet& own) {
-  return free_bytes(image.free_space_in(bank), bank, used, own);
+  return free_bytes(image.free_space_in(bank), bank, taken_bytes(used), own);
 }
 
-ByteSet free_bytes(const ByteSet& bank_free, const Region& bank,
-                   const std::vector<UsedBytes>& used, const ByteSet& own) {
+ByteSet free_bytes(const ByteSet& bank_free, const Region& bank, const ByteSet& taken,
+                   const ByteSet& own) {
   // Run by run: the free space at load and the table's own bytes within the bank, less
   // what others take.
   ByteSet free = bank_free;
   ByteSet bank_bytes;
   bank_bytes.add(bank);
   free.add(own.intersection(bank_bytes));
-  free.remove(taken_bytes(used));
+  free.remove(taken);
   return free;
 }
 

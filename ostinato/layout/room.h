@@ -58,10 +58,11 @@ ByteSet taken_bytes(const std::vector<UsedBytes>& used);
 // footprint), that lie in none of used.
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
                    const ByteSet& own);
-// The same from the bank's free space at load as already worked out (bank_free, which
-// Image::free_space_in gives), such as MusicState::bank_free for kMusicBank.
-ByteSet free_bytes(const ByteSet& bank_free, const Region& bank,
-                   const std::vector<UsedBytes>& used, const ByteSet& own);
+// The same from the bank's free space at load and the bytes of used as already worked
+// out: bank_free as Image::free_space_in gives it (such as MusicState::bank_free for
+// kMusicBank), taken as taken_bytes(used).
+ByteSet free_bytes(const ByteSet& bank_free, const Region& bank, const ByteSet& taken,
+                   const ByteSet& own);
 // The smallest of runs that holds size bytes, the lowest of equal ones; none when no run
 // does.
 std::optional<Region> smallest_run(const std::vector<Region>& runs, uint64_t size);
