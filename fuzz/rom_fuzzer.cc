@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "absl/strings/string_view.h"
+#include "absl/types/span.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/rom_input.h"
 #include "ostinato/image/image.h"
@@ -36,19 +38,29 @@ void check_nsf(const Rom& rom) {
   NsfLayout layout;
   const std::string nsf = nsf_file(rom.image(), "fuzz.nes", &layout);
   fuzz::check(nsf.compare(0, 5, "NESM\x1a") == 0, "the NSF has no NSF header");
-  std::string banks(kSoundBankBytes, '\0');
-  rom.image().read(reinterpret_cast<Byte*>(&banks[0]), kSoundBankStart, kSoundBankBytes);
-  std::string program = nsf.substr(kNsfHeaderSize, kSoundBankBytes);
+  // Views of the image's banks and of the NSF's program, compared without a copy.
+  const absl::Span<const uint8_t> bank_bytes =
+      rom.image().bytes(kSoundBankStart, kSoundBankBytes);
+  const absl::string_view banks(reinterpret_cast<const char*>(bank_bytes.data()),
+                                bank_bytes.size());
+  const absl::string_view program =
+      absl::string_view(nsf).substr(kNsfHeaderSize, kSoundBankBytes);
+  // The init code, which the program holds in place of the banks' bytes there: none when
+  // the NSF switches banks.
+  size_t code = program.size();
+  size_t size = 0;
   if (!layout.bank_switched) {
-    const size_t code = layout.code.value() - kSoundBankStart.value();
-    const size_t size = nsf_code(0, false).bytes.size();
+    code = layout.code.value() - kSoundBankStart.value();
+    size = nsf_code(0, false).bytes.size();
     fuzz::check(code >= kRunMargin && code + size + kRunMargin <= kSoundBankBytes &&
                     banks.find_first_not_of('\xff', code - kRunMargin) >=
                         code + size + kRunMargin,
                 "the NSF's init code is not in a run of 0xff bytes");
-    program.replace(code, size, banks, code, size);
   }
-  fuzz::check(program == banks, "the NSF's program is not the image's banks 6 and 7");
+  fuzz::check(program.size() == banks.size() &&
+                  program.substr(0, code) == banks.substr(0, code) &&
+                  program.substr(code + size) == banks.substr(code + size),
+              "the NSF's program is not the image's banks 6 and 7");
 }
 
 }  // namespace

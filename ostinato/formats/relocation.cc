@@ -48,10 +48,13 @@ absl::StatusOr<Address> loader_table_address(const Image& image, Address loader)
   return table;
 }
 
-LoaderWalk walk_loader_code(const Image& image, Address loader) {
+namespace {
+
+// walk_loader_code, its operands listed only when list_operands is set.
+LoaderWalk walk_from(const Image& image, Address loader, bool list_operands) {
   LoaderWalk walk;
   walk.at_jmp = false;
-  walk.lda_operands.reserve(4);  // a loader's code holds a few LDAs
+  if (list_operands) walk.lda_operands.reserve(4);  // a loader's code holds a few LDAs
   const Address start = loader - kLeadIn;
   // The bytes from start to the image's end, as one view: up to the reset code only the
   // two opcodes stop the walk, and memchr finds the next of them.
@@ -76,7 +79,7 @@ LoaderWalk walk_loader_code(const Image& image, Address loader) {
       if (p != loader && walk.other_loader == Address(0) && song_table_at(p) != nullptr) {
         walk.other_loader = p;
       }
-      walk.lda_operands.push_back(p + 1);
+      if (list_operands) walk.lda_operands.push_back(p + 1);
       p = p + 3;
       continue;
     }
@@ -96,6 +99,16 @@ LoaderWalk walk_loader_code(const Image& image, Address loader) {
       std::min<uint64_t>(uint64_t{loader.value()} + 3, Image::kSize)));
   walk.code = Region{start, std::max(end, loader_end)};
   return walk;
+}
+
+}  // namespace
+
+LoaderWalk walk_loader_code(const Image& image, Address loader) {
+  return walk_from(image, loader, /*list_operands=*/true);
+}
+
+Region loader_code(const Image& image, Address loader) {
+  return walk_from(image, loader, /*list_operands=*/false).code;
 }
 
 std::string walk_problem(const Image& image, Address loader) {

@@ -53,7 +53,7 @@ std::array<Region, kSongTableCount> loader_codes(const Image& image, bool loaded
   std::array<Region, kSongTableCount> code = {};
   if (!loaded) return code;
   for (size_t k = 0; k < kSongTables.size(); ++k) {
-    code[k] = walk_loader_code(image, kSongTables[k].loader).code;
+    code[k] = loader_code(image, kSongTables[k].loader);
   }
   return code;
 }

@@ -95,9 +95,7 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
   kept_clear.add(layout.pitch_table);
   kept_clear.add(layout.credits);
   for (const Region& code : layout.loader_code) kept_clear.add(code);
-  ByteSet freed;
-  for (const Region& run : layout.freed.runs()) freed.add(kept_clear.missing_from(run));
-  layout.freed = std::move(freed);
+  layout.freed.remove(kept_clear);
 }
 
 }  // namespace
