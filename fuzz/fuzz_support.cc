@@ -85,7 +85,8 @@ bool commit_emptying(Rom& rom, const absl::Status& refusal) {
     songs.push_back(std::move(rom.song(info.title)));
     rom.song(info.title).clear();
   }
-  const absl::StatusOr<LayoutCheck> all_empty = check_commit(rom.music_state());
+  const absl::StatusOr<LayoutCheck> all_empty =
+      check_commit(rom.music_state(), /*with_free_room=*/false);
   const bool fits_empty = all_empty.ok() && !all_empty->refused();
   for (size_t i = 0; i < kTitles.size(); ++i) rom.song(kTitles[i].title) = std::move(songs[i]);
   if (!fits_empty) return false;

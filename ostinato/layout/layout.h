@@ -260,8 +260,9 @@ void check_title_table(const MusicState& state, const TablePlan& plan,
 // leave no pitch table to plan through: rebuild_pitch_table's error, and nothing planned.
 absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is);
 // The same for a state made for the check alone, whose sets it takes over instead of
-// copying them.
-absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is);
+// copying them; without with_free_room, LayoutCheck::free_room is left empty, for a
+// caller that does not report it (a commit).
+absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is, bool with_free_room = true);
 // The refusal of a stable pitch table (pitch_table.h) without a slot for every pitch: the
 // count, the slots, and each pitch that the table did not hold with the first song,
 // pattern and music text line that uses it. Empty when every pitch found a slot.

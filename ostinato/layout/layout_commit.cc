@@ -31,6 +31,7 @@ void place_table(MusicState* state, const Layout& layout, TablePlan* plan,
   const int row = static_cast<int>(plan->owner - kSongTables.data());
   if (state->placed_by_user[row]) return;
   const ByteSet& own = state->owned[row];
+  if (within_footprint(plan->bytes, own)) return;  // what others use is not asked then
   const std::vector<UsedBytes> used = used_by_others(*state, layout, plan->owner);
   if (room_refusal_reason(state->image, plan->bytes, own, used).empty()) return;
   const std::string walk = walk_problem(state->image, plan->owner->loader);
@@ -105,7 +106,7 @@ absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
   return check_commit(std::move(copy));
 }
 
-absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is) {
+absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is, bool with_free_room) {
   LayoutCheck check;
   absl::StatusOr<StablePitchTable> rebuilt =
       as_is.engine.rebuild_pitch_table(as_is.songs, as_is.pitch_lut);
@@ -122,11 +123,13 @@ absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is) {
                    std::move(as_is.bank_free)};
   if (state.engine.grows_into_free_space_only()) {
     plan_game_tables(&state, &check);
-    const ByteSet none;
-    check.free_room =
-        free_bytes(state.bank_free, kMusicBank,
-                   taken_bytes(used_by_others(state, check.layout, nullptr)), none)
-            .runs();
+    if (with_free_room) {
+      const ByteSet none;
+      check.free_room =
+          free_bytes(state.bank_free, kMusicBank,
+                     taken_bytes(used_by_others(state, check.layout, nullptr)), none)
+              .runs();
+    }
   } else {
     check.layout = plan_layout(state);
   }

@@ -50,9 +50,10 @@ void check_footprints(const MusicState& state, const Layout& layout,
   for (const TablePlan& plan : layout.tables) {
     const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
     if (state.engine.grows_into_free_space_only()) {
+      const ByteSet& owned = state.owned[plan.owner - kSongTables.data()];
+      if (within_footprint(plan.bytes, owned)) continue;  // nothing else is asked then
       const std::vector<UsedBytes> used = used_by_others(state, layout, plan.owner);
-      const std::string reason = room_refusal_reason(
-          state.image, plan.bytes, state.owned[plan.owner - kSongTables.data()], used);
+      const std::string reason = room_refusal_reason(state.image, plan.bytes, owned, used);
       if (!reason.empty()) {
         problems->push_back({true, table_text(*plan.owner, plan.table) + reason +
                                        no_free_run(state, plan, used)});

@@ -92,7 +92,7 @@ bool LoadedMusic::title_songs_as_loaded() const {
 absl::Status LoadedMusic::commit(Image* image) {
   // The whole layout is planned and checked before any of it is written; a refusal leaves
   // the image as it is.
-  absl::StatusOr<LayoutCheck> checked = check_commit(state(*image));
+  absl::StatusOr<LayoutCheck> checked = check_commit(state(*image), /*with_free_room=*/false);
   if (!checked.ok()) return checked.status();
   const LayoutCheck check = *std::move(checked);
   const absl::Status refusal = log_problems(check.problems);

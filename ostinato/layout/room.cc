@@ -48,8 +48,16 @@ std::string room_refusal(const Image& image, const std::string& table_text,
   return reason.empty() ? reason : table_text + reason;
 }
 
+bool within_footprint(const ByteSet& written, const ByteSet& footprint) {
+  ByteSet outside = written;
+  outside.remove(footprint);
+  return outside.empty();
+}
+
 std::string room_refusal_reason(const Image& image, const ByteSet& written,
                                 const ByteSet& footprint, const std::vector<UsedBytes>& used) {
+  // Most tables stay within their footprint: then no byte needs a look of its own.
+  if (within_footprint(written, footprint)) return "";
   const ByteSet taken = taken_bytes(used);
   uint64_t available = 0;  // the bytes of written before a
   for (const Region& run : written.runs()) {

@@ -40,6 +40,9 @@ std::string room_refusal(const Image& image, const std::string& table_text,
 std::string room_refusal(const Image& image, const std::string& table_text,
                          const ByteSet& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used);
+// Whether every byte of written is in footprint, when room_refusal has nothing to say
+// whatever else the image holds.
+bool within_footprint(const ByteSet& written, const ByteSet& footprint);
 // That refusal without the table's text in front (" grows past ..."), empty when the
 // bytes fit: for a caller that names the table only once they do not.
 std::string room_refusal_reason(const Image& image, const ByteSet& written,
