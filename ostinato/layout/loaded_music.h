@@ -92,8 +92,8 @@ struct LoadedMusic {
 
   // When tables grow only into free space, as after a commit: the footprints, the free
   // space and songs_at_load as image holds them, read again without a log line, through
-  // the pitch table; placed_by_user cleared. Reads whatever changed; a commit skips the
-  // read when it would read the same bytes the same way as the last one did.
+  // the pitch table; placed_by_user cleared. Always reads; a commit skips the read when
+  // it would read the same bytes the same way as the last decode or read did.
   void reread(Image* image);
 
  private:
