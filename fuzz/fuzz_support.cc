@@ -14,8 +14,9 @@
 #include "absl/log/log_sink_registry.h"
 #include "absl/strings/match.h"
 #include "absl/strings/string_view.h"
-#include "ostinato/rom.h"
 #include "ostinato/formats/song_tables.h"
+#include "ostinato/layout/layout.h"
+#include "ostinato/rom.h"
 
 namespace ostinato {
 namespace fuzz {
@@ -75,19 +76,25 @@ bool commit_emptying(Rom& rom, const absl::Status& refusal) {
   const auto empty_table = [](const SongTable& table, Rom* target) {
     for (const SongTitle title : table.titles()) target->song(title).clear();
   };
-  // All tables empty first, in a copy: when even that is refused (a fuzzed table address
-  // that no song can fix), one try says so, not one per table. The copy is made while
-  // rom's songs are out of it, so that no song is copied.
+  // All tables empty first, checked without a write: when even that is refused (a fuzzed
+  // table address that no song can fix), one check says so, not one try per table. The
+  // songs are moved out of rom for it and back, so that no song and no Rom is copied.
   std::vector<Song> songs;
-  for (const TitleInfo& info : kTitles) songs.push_back(std::move(rom.song(info.title)));
-  Rom all_empty = rom;
+  songs.reserve(kTitles.size());
+  for (const TitleInfo& info : kTitles) {
+    songs.push_back(std::move(rom.song(info.title)));
+    rom.song(info.title).clear();
+  }
+  const absl::StatusOr<LayoutCheck> all_empty =
+      check_commit(rom.music_state(), /*with_free_room=*/false);
+  const bool fits_empty = all_empty.ok() && !all_empty->refused();
   for (size_t i = 0; i < kTitles.size(); ++i) rom.song(kTitles[i].title) = std::move(songs[i]);
-  for (const SongTable& table : kSongTables) empty_table(table, &all_empty);
-  if (!all_empty.commit().ok()) return false;
-  // Then the table that each refusal names, else the first one not yet emptied.
+  if (!fits_empty) return false;
+  // Then the table that each refusal names, else the first one not yet emptied: the last
+  // step leaves every table empty, as checked above.
   std::array<bool, kSongTableCount> emptied = {};
   absl::Status last = refusal;
-  for (int step = 0; step + 1 < kSongTableCount; ++step) {
+  for (int step = 0; step < kSongTableCount; ++step) {
     int row = table_named_in(last.message());
     if (row < 0 || emptied[row]) {
       row = static_cast<int>(std::find(emptied.begin(), emptied.end(), false) - emptied.begin());
@@ -97,13 +104,13 @@ bool commit_emptying(Rom& rom, const absl::Status& refusal) {
     last = rom.commit();
     if (last.ok()) return true;
   }
-  rom = std::move(all_empty);  // the last table emptied too: the commit made above
-  return true;
+  fail("the commit with every song table empty is refused, though its check was not: " +
+       std::string(last.message()));
 }
 
 Rom reloaded(const Rom& rom) {
-  // Read from the image's own bytes, without a copy of the file.
-  return decoded(Rom::from_file_bytes(rom.image().file_view(), Rom::Options{rom.engine()}),
+  // Read from the image's own bytes, shared, without a copy of the file.
+  return decoded(Rom::from_image(rom.image().as_saved(), Rom::Options{rom.engine()}),
                  "the saved image");
 }
 

@@ -27,17 +27,18 @@ void install_fatal_trap();
 
 // For a rom whose commit was refused with refusal: empties the songs of its song tables
 // one table at a time, committing after each, until a commit is accepted; false, with rom
-// as it was, when even all of them empty are refused, which a copy with every table empty
-// tries first. Each step empties the table that the last refusal names, or else the first
-// one in table order not emptied yet. A fuzzed song table seldom fits again where it was
-// read (its songs re-encode longer than its footprint), so that without this few inputs
-// would reach the save. Each try is the commit itself, whose refusal leaves rom as it was:
-// no check runs twice.
+// as it was, when even all of them empty are refused, which a check of rom with every
+// table empty (check_commit, which writes nothing) tells first. Each step empties the
+// table that the last refusal names, or else the first one in table order not emptied
+// yet. A fuzzed song table seldom fits again where it was read (its songs re-encode
+// longer than its footprint), so that without this few inputs would reach the save. Each
+// try is the commit itself, whose refusal leaves rom as it was; only when every step is
+// refused up to the last, which empties every table, does that state's check run twice.
 bool commit_emptying(Rom& rom, const absl::Status& refusal);
 
 // The Rom that loading the file written by saving the committed rom gives, read in rom's
-// engine from its bytes in memory (Rom::image's file_view) as the tools read a saved
-// file; aborts when it cannot be decoded.
+// engine from its bytes in memory (Image::as_saved, which shares them) as the tools read
+// a saved file; aborts when it cannot be decoded.
 Rom reloaded(const Rom& rom);
 
 // The Rom of a load that must give a loaded image; else aborts with "cannot decode <what>"

@@ -7,7 +7,7 @@
 // engine's music, or as the game's own image: Options::game_engine), made into an NSF
 // when its kNsfFlag is set (whose program must be the image's banks 6 and 7 but for the
 // init code), saved, and the saved file decoded again in the same engine. Loading and
-// saving happen in memory (Rom::from_file_bytes, Rom::commit, fuzz::reloaded), as the
+// saving happen in memory (Rom::from_image, Rom::commit, fuzz::reloaded), as the
 // tools do through files. Nothing is printed: rom_decode_fuzzer explores the printers.
 // A whole file is read as the lowest bit of its header's last byte says, and always
 // makes its NSF.
@@ -21,8 +21,11 @@
 #include <cstdint>
 #include <string>
 
+#include "absl/strings/string_view.h"
+#include "absl/types/span.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/rom_input.h"
+#include "ostinato/image/image.h"
 #include "ostinato/sound/nsf.h"
 #include "ostinato/rom.h"
 #include "ostinato/sound/sound_code.h"
@@ -35,19 +38,29 @@ void check_nsf(const Rom& rom) {
   NsfLayout layout;
   const std::string nsf = nsf_file(rom.image(), "fuzz.nes", &layout);
   fuzz::check(nsf.compare(0, 5, "NESM\x1a") == 0, "the NSF has no NSF header");
-  std::string banks(kSoundBankBytes, '\0');
-  rom.image().read(reinterpret_cast<Byte*>(&banks[0]), kSoundBankStart, kSoundBankBytes);
-  std::string program = nsf.substr(kNsfHeaderSize, kSoundBankBytes);
+  // Views of the image's banks and of the NSF's program, compared without a copy.
+  const absl::Span<const uint8_t> bank_bytes =
+      rom.image().bytes(kSoundBankStart, kSoundBankBytes);
+  const absl::string_view banks(reinterpret_cast<const char*>(bank_bytes.data()),
+                                bank_bytes.size());
+  const absl::string_view program =
+      absl::string_view(nsf).substr(kNsfHeaderSize, kSoundBankBytes);
+  // The init code, which the program holds in place of the banks' bytes there: none when
+  // the NSF switches banks.
+  size_t code = program.size();
+  size_t size = 0;
   if (!layout.bank_switched) {
-    const size_t code = layout.code.value() - kSoundBankStart.value();
-    const size_t size = nsf_code(0, false).bytes.size();
+    code = layout.code.value() - kSoundBankStart.value();
+    size = nsf_code(0, false).bytes.size();
     fuzz::check(code >= kRunMargin && code + size + kRunMargin <= kSoundBankBytes &&
                     banks.find_first_not_of('\xff', code - kRunMargin) >=
                         code + size + kRunMargin,
                 "the NSF's init code is not in a run of 0xff bytes");
-    program.replace(code, size, banks, code, size);
   }
-  fuzz::check(program == banks, "the NSF's program is not the image's banks 6 and 7");
+  fuzz::check(program.size() == banks.size() &&
+                  program.substr(0, code) == banks.substr(0, code) &&
+                  program.substr(code + size) == banks.substr(code + size),
+              "the NSF's program is not the image's banks 6 and 7");
 }
 
 }  // namespace
@@ -59,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::tally(fuzz::kStarted);
   const fuzz::RomInput input = fuzz::rom_input(data, size);
   const Rom::Options options{Engine::chosen(input.game_engine)};
-  Rom rom = fuzz::decoded(Rom::from_file_bytes(*input.file, options), "the input");
+  // A view of the input's file, which outlives rom: the first write copies it.
+  Rom rom = fuzz::decoded(Rom::from_image(Image::view_of(*input.file), options), "the input");
   if (input.check_nsf) check_nsf(rom);
   // A refused commit leaves rom as it was; a fuzzed table seldom fits again, and then
   // commit_emptying empties tables until the save is accepted.

@@ -178,7 +178,7 @@ void print_all(const Rom& rom) {
 
 void print_part(const std::string& file, Engine engine, int part) {
   if (part >= kWholeRomPart) {
-    print_all(decoded(Rom::from_file_view(file, Rom::Options{engine}), "the input"));
+    print_all(decoded(Rom::from_image(Image::view_of(file), Rom::Options{engine}), "the input"));
     return;
   }
   const Image image = Image::view_of(file);

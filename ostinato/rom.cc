@@ -36,18 +36,14 @@ absl::StatusOr<Rom> Rom::from_file_bytes(absl::string_view file_bytes) {
 }
 
 absl::StatusOr<Rom> Rom::from_file_bytes(absl::string_view file_bytes, Options options) {
-  return decoded(Image::from_file_bytes(file_bytes), options);
+  return from_image(Image::from_file_bytes(file_bytes), options);
 }
 
-absl::StatusOr<Rom> Rom::from_file_view(absl::string_view file_bytes, Options options) {
-  return decoded(Image::view_of(file_bytes), options);
-}
-
-absl::StatusOr<Rom> Rom::decoded(Image image, Options options) {
+absl::StatusOr<Rom> Rom::from_image(Image image, Options options) {
   Rom rom(options);
   rom.image_ = std::move(image);
-  const absl::Status status = rom.decode();
-  if (!status.ok()) return status;
+  const absl::Status decoded = rom.decode();
+  if (!decoded.ok()) return decoded;
   return rom;
 }
 

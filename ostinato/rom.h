@@ -111,11 +111,10 @@ class Rom {
   // load refuses.
   static absl::StatusOr<Rom> from_file_bytes(absl::string_view file_bytes);
   static absl::StatusOr<Rom> from_file_bytes(absl::string_view file_bytes, Options options);
-  // The same without a copy when file_bytes holds a whole ROM file: the image reads those
-  // bytes (Image::view_of), which must then outlive the Rom and its copies unchanged, and
-  // its first write gives it bytes of its own. For a reader of many files in memory, such
-  // as a fuzz target.
-  static absl::StatusOr<Rom> from_file_view(absl::string_view file_bytes, Options options);
+  // The same from an image already in memory, taken as it is (header, bytes and loaded
+  // size): Image::view_of a file's bytes, or Image::as_saved of a committed image, read
+  // back as the tools read the file that saving it writes, without a copy of its bytes.
+  static absl::StatusOr<Rom> from_image(Image image, Options options);
   // The ROM file's contents as save writes them, without committing first.
   std::string file_bytes() const { return image_.file_bytes(); }
   ~Rom();
@@ -204,8 +203,6 @@ class Rom {
   explicit Rom(Options options);
   // Decodes the music of the image (LoadedMusic::decode); its error.
   absl::Status decode();
-  // A Rom of image, decoded in options' engine; decode's error.
-  static absl::StatusOr<Rom> decoded(Image image, Options options);
 
   Options options_;
   Image image_;

@@ -1,4 +1,4 @@
-// Rom::from_file_bytes against the file constructor, Rom::from_file_view against
+// Rom::from_file_bytes against the file constructor, Rom::from_image of a view against
 // from_file_bytes, and Rom::file_bytes against save.
 #include <fstream>
 #include <sstream>
@@ -76,7 +76,7 @@ TEST(RomFileBytesTest, AViewDecodesAndCommitsAsACopy) {
   for (const auto& [file, game_engine] : cases) {
     const Rom::Options options{Engine::chosen(game_engine)};
     const std::string viewed = *file;
-    absl::StatusOr<Rom> view = Rom::from_file_view(viewed, options);
+    absl::StatusOr<Rom> view = Rom::from_image(Image::view_of(viewed), options);
     absl::StatusOr<Rom> copy = Rom::from_file_bytes(*file, options);
     ASSERT_TRUE(view.ok() && copy.ok()) << game_engine;
     for (const Rom::TitleInfo& info : Rom::kTitles) {

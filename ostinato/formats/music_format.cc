@@ -216,21 +216,39 @@ std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets) {
   return data;
 }
 
-std::vector<Byte> sequence_offsets(const Song& song, Byte first_metadata) {
+namespace {
+
+// Adds song's sequence_offsets to the end of *entries.
+void add_sequence_offsets(const Song& song, Byte first_metadata, std::vector<Byte>* entries) {
   // The metadata offset of every pattern that an entry can name (the first 256).
-  std::vector<Byte> offsets;
+  std::array<Byte, 256> offsets;
+  size_t count = 0;
   Byte offset = first_metadata;
   for (const Pattern& pattern : song.patterns()) {
-    if (offsets.size() == 256) break;
-    offsets.push_back(offset);
+    if (count == offsets.size()) break;
+    offsets[count++] = offset;
     offset = offset + pattern.meta_data_size();
   }
+  for (const Byte entry : song.sequence()) {
+    entries->push_back(entry.value() < count ? offsets[entry.value()] : Byte(0xff));
+  }
+}
+
+}  // namespace
+
+std::vector<Byte> sequence_offsets(const Song& song, Byte first_metadata) {
   std::vector<Byte> entries;
   entries.reserve(song.sequence().size());
-  for (const Byte entry : song.sequence()) {
-    entries.push_back(entry.value() < offsets.size() ? offsets[entry.value()] : Byte(0xff));
-  }
+  add_sequence_offsets(song, first_metadata, &entries);
   return entries;
+}
+
+std::vector<Byte> sequence_bytes(const Song& song, Byte first_metadata) {
+  std::vector<Byte> data;
+  data.reserve(song.sequence().size() + 1);
+  add_sequence_offsets(song, first_metadata, &data);
+  data.push_back(Byte(0));
+  return data;
 }
 
 }  // namespace ostinato

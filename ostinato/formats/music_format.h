@@ -158,6 +158,9 @@ std::vector<Byte> encode_sequence(const std::vector<Byte>& metadata_offsets);
 // the sizes of patterns 0 to i - 1 (one-byte arithmetic); an entry that names no pattern
 // (of the first 256) gives 0xff.
 std::vector<Byte> sequence_offsets(const Song& song, Byte first_metadata);
+// The bytes of that sequence: encode_sequence(sequence_offsets(song, first_metadata)),
+// made as one list.
+std::vector<Byte> sequence_bytes(const Song& song, Byte first_metadata);
 
 }  // namespace ostinato
 

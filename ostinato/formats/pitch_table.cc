@@ -18,6 +18,7 @@ namespace ostinato {
 PitchLUT read_pitch_table(const Image& image, Address base) {
   OSTINATO_INFO << "Reading pitch data from " << base;
   PitchLUT lut;
+  lut.reserve(kPitchTableEntries);
   // The table in one read, not word by word.
   std::array<Byte, 2 * kPitchTableEntries> bytes;
   image.read(bytes.data(), base, bytes.size());
@@ -176,6 +177,7 @@ absl::StatusOr<PitchLUT> rebuild_pitch_table(const SongMap& songs, Engine engine
 
   OSTINATO_INFO << "Saving rests in first two slots.";
   PitchLUT lut;
+  lut.reserve(kRestSlots + used.size());
   for (size_t i = 0; i < kRestSlots; ++i) lut.add_pitch(Pitch());
   for (const Pitch& pitch : used) {
     const Byte offset = lut.add_pitch(pitch);
@@ -198,8 +200,8 @@ StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Engine engine,
   const std::set<Pitch> off_zero = bits.stored(bits.code_zero, &bits.noise, engine);
   OSTINATO_INFO << "Found " << used.size() << " unique pitches used.";
 
-  std::vector<Pitch> words(kPitchSlots);
-  std::vector<bool> taken(kPitchSlots, false);
+  std::array<Pitch, kPitchSlots> words{};
+  std::array<bool, kPitchSlots> taken{};
   size_t rest_slots = 0;
   for (size_t i = 0; i < kPitchSlots && i < current.size(); ++i) {
     words[i] = current.entries()[i];
@@ -243,6 +245,7 @@ StablePitchTable rebuild_stable_pitch_table(const SongMap& songs, Engine engine,
     OSTINATO_INFO << "Saving pitch " << pitch << " at index "
                                 << Byte(static_cast<uint8_t>(2 * slot));
   }
+  table.lut.reserve(words.size());
   for (const Pitch& word : words) table.lut.add_pitch(word);
   // A pitch that takes a second slot leaves one slot fewer for the others.
   table.count = used.size();

@@ -2,11 +2,13 @@
 #include "ostinato/formats/relocation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 #include <string>
 
 #include "absl/log/log.h"
+#include "absl/types/span.h"
 #include "ostinato/image/logging.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/song_tables.h"
@@ -46,19 +48,38 @@ absl::StatusOr<Address> loader_table_address(const Image& image, Address loader)
   return table;
 }
 
-LoaderWalk walk_loader_code(const Image& image, Address loader) {
+namespace {
+
+// walk_loader_code, its operands listed only when list_operands is set.
+LoaderWalk walk_from(const Image& image, Address loader, bool list_operands) {
   LoaderWalk walk;
   walk.at_jmp = false;
+  if (list_operands) walk.lda_operands.reserve(4);  // a loader's code holds a few LDAs
   const Address start = loader - kLeadIn;
+  // The bytes from start to the image's end, as one view: up to the reset code only the
+  // two opcodes stop the walk, and memchr finds the next of them.
+  const absl::Span<const uint8_t> code = image.bytes(start, Image::kSize);
+  const uint64_t skip_end = uint64_t{kLastLoaderCode.value()} + 1;
   Address p = start;
   while (true) {
     if (p.value() >= Image::kSize) break;
-    const uint8_t b = image.getc(p).value();
+    if (p.value() < skip_end) {
+      const uint8_t* from = code.data() + (p.value() - start.value());
+      const size_t count = static_cast<size_t>(skip_end - p.value());
+      const void* lda = std::memchr(from, kLdaAbsoluteY, count);
+      const void* jmp = std::memchr(from, kJmpAbsolute, count);
+      const uint8_t* next = from + count;
+      if (lda != nullptr) next = static_cast<const uint8_t*>(lda);
+      if (jmp != nullptr) next = std::min(next, static_cast<const uint8_t*>(jmp));
+      p = p + static_cast<int64_t>(next - from);
+      if (p.value() >= skip_end) continue;  // no opcode before the reset code
+    }
+    const uint8_t b = code[p.value() - start.value()];
     if (b == kLdaAbsoluteY) {
       if (p != loader && walk.other_loader == Address(0) && song_table_at(p) != nullptr) {
         walk.other_loader = p;
       }
-      walk.lda_operands.push_back(p + 1);
+      if (list_operands) walk.lda_operands.push_back(p + 1);
       p = p + 3;
       continue;
     }
@@ -78,6 +99,16 @@ LoaderWalk walk_loader_code(const Image& image, Address loader) {
       std::min<uint64_t>(uint64_t{loader.value()} + 3, Image::kSize)));
   walk.code = Region{start, std::max(end, loader_end)};
   return walk;
+}
+
+}  // namespace
+
+LoaderWalk walk_loader_code(const Image& image, Address loader) {
+  return walk_from(image, loader, /*list_operands=*/true);
+}
+
+Region loader_code(const Image& image, Address loader) {
+  return walk_from(image, loader, /*list_operands=*/false).code;
 }
 
 std::string walk_problem(const Image& image, Address loader) {

@@ -45,6 +45,8 @@ struct LoaderWalk {
 };
 // The walk that moving the table of the loader at loader makes, read-only.
 LoaderWalk walk_loader_code(const Image& image, Address loader);
+// The code of that walk alone (LoaderWalk::code), without the list of its operands.
+Region loader_code(const Image& image, Address loader);
 // Why the walk from loader may not move its table: "" when it may, else the reason: it
 // ends at a JMP before the loader, whose own operand the move would not re-point; or it
 // reaches another table's loader, whose operands the move would re-point too although

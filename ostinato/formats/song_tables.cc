@@ -2,12 +2,9 @@
 #include "ostinato/formats/song_tables.h"
 
 namespace ostinato {
-std::vector<SongTitle> SongTable::titles() const {
-  std::vector<SongTitle> list;
-  for (int i = 0; i < title_count; ++i) {
-    list.push_back(static_cast<SongTitle>(static_cast<int>(first_title) + i));
-  }
-  return list;
+absl::Span<const SongTitle> SongTable::titles() const {
+  return absl::Span<const SongTitle>(kTitleOrder.data() + (static_cast<int>(first_title) - 1),
+                                     static_cast<size_t>(title_count));
 }
 
 const TitleInfo& title_info(SongTitle title) { return kTitles[static_cast<int>(title) - 1]; }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "absl/types/span.h"
 #include "ostinato/image/util.h"
 
 namespace ostinato {
@@ -80,8 +81,9 @@ struct SongTable {
   // For slots 0 to 7, the position in the title list of the title it plays, or kEmptySlot.
   std::array<int, 8> slots;
 
-  // The titles, in writing order.
-  std::vector<SongTitle> titles() const;
+  // The titles, in writing order: a view of static data (kTitleOrder), which makes no
+  // list.
+  absl::Span<const SongTitle> titles() const;
 };
 
 // The five tables in the order they are read and written (title screen, overworld, town,
@@ -143,6 +145,19 @@ constexpr std::array<TitleInfo, kSongCount> titles_of(
 // The 25 titles in the order of their values, drawn from kSongTables.
 inline constexpr std::array<TitleInfo, kSongCount> kTitles =
     song_tables_internal::titles_of(kSongTables);
+namespace song_tables_internal {
+// The titles of kTitles alone, in the same order.
+constexpr std::array<SongTitle, kSongCount> title_order(
+    const std::array<TitleInfo, kSongCount>& titles) {
+  std::array<SongTitle, kSongCount> order{};
+  for (int i = 0; i < kSongCount; ++i) order[i] = titles[i].title;
+  return order;
+}
+}  // namespace song_tables_internal
+// Every title in the order of its value: a table's titles are consecutive values, and so a
+// run of this array (SongTable::titles).
+inline constexpr std::array<SongTitle, kSongCount> kTitleOrder =
+    song_tables_internal::title_order(kTitles);
 
 // The title's entry in kTitles; title must not be kNone.
 const TitleInfo& title_info(SongTitle title);

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "absl/types/span.h"
 #include "ostinato/formats/music_format.h"
 
 namespace ostinato {
@@ -30,7 +31,7 @@ bool image_holds(const Image& image, const Region& region, const std::vector<Byt
 std::vector<PatternChoice> choose_patterns(const MusicState& state, int row, ByteSet* kept) {
   const Address table = state.tables[row];
   const TableRead& pieces = state.footprints[row].pieces;
-  const std::vector<SongTitle> titles = kSongTables[row].titles();
+  const absl::Span<const SongTitle> titles = kSongTables[row].titles();
   // The slot that each title's pieces were read through, and what each record held.
   const auto slot_of = [&pieces](SongTitle title) -> const SlotRead& {
     return pieces.slots[title_info(title).slot];

@@ -24,9 +24,14 @@ const Song& song_or_empty(const SongMap& songs, SongTitle title) {
 
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   std::vector<UsedBytes> used;
-  const auto add = [&used](const Region& region, const char* name) {
+  add_known_structures(credits_room, &used);
+  return used;
+}
+
+void add_known_structures(const ByteSet& credits_room, std::vector<UsedBytes>* used) {
+  const auto add = [used](const Region& region, const char* name) {
     if (region.empty()) return;
-    used.push_back({region.begin, region.end, name, /*ranged=*/true});
+    used->push_back({region.begin, region.end, name, /*ranged=*/true});
   };
   add(Region{kPitchTableAddress, kPitchTableAddress + 2 * kPitchTableEntries},
       "the pitch table as loaded");
@@ -42,14 +47,13 @@ std::vector<UsedBytes> known_structures(const ByteSet& credits_room) {
   add(Region{TitleTables::kPeriodTable, TitleTables::kPeriodTable + 2 * TitleTables::kPeriods},
       "the title screen's periods");
   for (const Region& run : credits_room.runs()) add(run, "the credits' room");
-  return used;
 }
 
 std::array<Region, kSongTableCount> loader_codes(const Image& image, bool loaded) {
   std::array<Region, kSongTableCount> code = {};
   if (!loaded) return code;
   for (size_t k = 0; k < kSongTables.size(); ++k) {
-    code[k] = walk_loader_code(image, kSongTables[k].loader).code;
+    code[k] = loader_code(image, kSongTables[k].loader);
   }
   return code;
 }
@@ -57,15 +61,15 @@ std::array<Region, kSongTableCount> loader_codes(const Image& image, bool loaded
 std::array<ByteSet, kSongTableCount> owned_rooms(
     const std::array<Footprint, kSongTableCount>& footprints, const ByteSet& credits_room,
     const std::array<Region, kSongTableCount>& loader_code) {
-  ByteSet structures = taken_bytes(known_structures(credits_room));
-  for (const Region& code : loader_code) structures.add(code);
+  // A byte of a table's span outside its footprint is its own when no structure and no
+  // other table's footprint takes it, that is when no structure and no footprint at all
+  // does: one set of what is taken serves every table.
+  ByteSet taken = taken_bytes(known_structures(credits_room));
+  for (const Region& code : loader_code) taken.add(code);
+  for (const Footprint& footprint : footprints) taken.add(footprint.bytes);
   std::array<ByteSet, kSongTableCount> owned;
   for (int i = 0; i < kSongTableCount; ++i) {
-    ByteSet others = structures;
-    for (int k = 0; k < kSongTableCount; ++k) {
-      if (k != i) others.add(footprints[k].bytes);
-    }
-    owned[i] = others.missing_from(footprints[i].bytes.span());
+    owned[i] = taken.missing_from(footprints[i].bytes.span());
     owned[i].add(footprints[i].bytes);
   }
   return owned;
@@ -84,7 +88,7 @@ std::array<ByteSet, kSongTableCount> owned_bytes(
 }
 
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
-                                    const std::vector<SongTitle>& titles) {
+                                    absl::Span<const SongTitle> titles) {
   const SongTable* info = nullptr;
   for (int i = 0; i < kSongTableCount; ++i) {
     if (state.tables[i] == table) {
@@ -131,7 +135,7 @@ std::optional<TablePlan> plan_table(const MusicState& state, Address table,
   for (size_t i = 0; i < titles.size(); ++i) {
     const Song& song = song_or_empty(state.songs, titles[i]);
     plan.sequences[i].first_metadata = metadata;
-    plan.sequences[i].bytes = encode_sequence(sequence_offsets(song, metadata));
+    plan.sequences[i].bytes = sequence_bytes(song, metadata);
     pattern_count += song.patterns().size();
     for (const Pattern& pattern : song.patterns()) metadata = metadata + pattern.meta_data_size();
   }

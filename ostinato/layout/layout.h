@@ -24,6 +24,7 @@
 
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
+#include "absl/types/span.h"
 #include "ostinato/image/byte_set.h"
 #include "ostinato/image/image.h"
 #include "ostinato/formats/music_format.h"
@@ -178,6 +179,9 @@ struct MusicState {
   std::array<ByteSet, kSongTableCount> owned;
   // Per row of kSongTables, the code that moving the table walks (loader_codes).
   std::array<Region, kSongTableCount> loader_code;
+  // The music bank's free space at load (Image::free_space_in of image over kMusicBank),
+  // worked out once for every question about free room.
+  ByteSet bank_free;
 };
 // Per row of kSongTables, the code that the relocation walk from the table's loader meets
 // in image (walk_loader_code); all empty when the file did not load (no loader code).
@@ -193,6 +197,8 @@ std::array<ByteSet, kSongTableCount> owned_rooms(
 // room rule keeps clear of: the pitch table as loaded, the note length table, the title
 // engine's tables and the credits' room (given).
 std::vector<UsedBytes> known_structures(const ByteSet& credits_room);
+// The same added to the end of *used.
+void add_known_structures(const ByteSet& credits_room, std::vector<UsedBytes>* used);
 // The bytes that each table owns, per row of kSongTables (MusicState::owned): for the game's
 // own image (Engine::grows_into_free_space_only) when it loaded, owned_rooms; otherwise
 // the bytes of each footprint.
@@ -207,7 +213,7 @@ const Song& song_or_empty(const SongMap& songs, SongTitle title);
 // The layout of the table at table with the songs of titles, through the state's pitch
 // table; none when table is no loader's table or one that the engine does not write.
 std::optional<TablePlan> plan_table(const MusicState& state, Address table,
-                                    const std::vector<SongTitle>& titles);
+                                    absl::Span<const SongTitle> titles);
 // The layout of a whole commit, through the state's pitch table.
 Layout plan_layout(const MusicState& state);
 // Sets the regions of *layout besides the tables: the loader code, the pitch table and
@@ -253,6 +259,10 @@ void check_title_table(const MusicState& state, const TablePlan& plan,
 // more pitches than it has slots for is a refusal. Otherwise more than kMaxPitches pitches
 // leave no pitch table to plan through: rebuild_pitch_table's error, and nothing planned.
 absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is);
+// The same for a state made for the check alone, whose sets it takes over instead of
+// copying them; without with_free_room, LayoutCheck::free_room is left empty, for a
+// caller that does not report it (a commit).
+absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is, bool with_free_room = true);
 // The refusal of a stable pitch table (pitch_table.h) without a slot for every pitch: the
 // count, the slots, and each pitch that the table did not hold with the first song,
 // pattern and music text line that uses it. Empty when every pitch found a slot.

@@ -31,15 +31,17 @@ void place_table(MusicState* state, const Layout& layout, TablePlan* plan,
   const int row = static_cast<int>(plan->owner - kSongTables.data());
   if (state->placed_by_user[row]) return;
   const ByteSet& own = state->owned[row];
+  if (within_footprint(plan->bytes, own)) return;  // what others use is not asked then
   const std::vector<UsedBytes> used = used_by_others(*state, layout, plan->owner);
-  if (room_refusal(state->image, "", plan->bytes, own, used).empty()) return;
+  if (room_refusal_reason(state->image, plan->bytes, own, used).empty()) return;
   const std::string walk = walk_problem(state->image, plan->owner->loader);
   if (!walk.empty()) {
     problems->push_back({true, table_text(*plan->owner, plan->table) +
                                    " does not fit where it is, and cannot move: " + walk});
     return;
   }
-  const std::vector<Region> runs = free_bytes(state->image, kMusicBank, used, own).runs();
+  const std::vector<Region> runs =
+      free_bytes(state->bank_free, kMusicBank, taken_bytes(used), own).runs();
   const std::optional<Region> run = smallest_run(runs, plan->region.size());
   if (!run) return;  // the check refuses it, with the largest free run
   const Address from = plan->table;
@@ -69,8 +71,9 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
     if (kept_path && !songs_changed(*state, static_cast<int>(i))) continue;
     if (kept_path) {
       const std::vector<UsedBytes> used = used_by_others(*state, layout, &info);
-      const ByteSet room = free_bytes(state->image, kMusicBank, used, state->owned[i]);
-      KeptTable kept = plan_kept_table(*state, static_cast<int>(i), room, taken_bytes(used));
+      const ByteSet taken = taken_bytes(used);
+      const ByteSet room = free_bytes(state->bank_free, kMusicBank, taken, state->owned[i]);
+      KeptTable kept = plan_kept_table(*state, static_cast<int>(i), room, taken);
       if (kept.outcome == KeptTable::Outcome::kUnchanged) continue;
       if (kept.outcome == KeptTable::Outcome::kPlanned) {
         layout.freed.add(kept.freed);
@@ -93,14 +96,17 @@ void plan_game_tables(MusicState* state, LayoutCheck* check) {
   kept_clear.add(layout.pitch_table);
   kept_clear.add(layout.credits);
   for (const Region& code : layout.loader_code) kept_clear.add(code);
-  ByteSet freed;
-  for (const Region& run : layout.freed.runs()) freed.add(kept_clear.missing_from(run));
-  layout.freed = freed;
+  layout.freed.remove(kept_clear);
 }
 
 }  // namespace
 
 absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
+  MusicState copy = as_is;
+  return check_commit(std::move(copy));
+}
+
+absl::StatusOr<LayoutCheck> check_commit(MusicState&& as_is, bool with_free_room) {
   LayoutCheck check;
   absl::StatusOr<StablePitchTable> rebuilt =
       as_is.engine.rebuild_pitch_table(as_is.songs, as_is.pitch_lut);
@@ -113,13 +119,17 @@ absl::StatusOr<LayoutCheck> check_commit(const MusicState& as_is) {
                    as_is.loaded,       as_is.credits,        as_is.credits_room,
                    as_is.placed_by_user, as_is.text_lines,   as_is.title_tables,
                    as_is.title_times_at_load, as_is.title_songs_as_loaded,
-                   as_is.songs_at_load, as_is.owned,        as_is.loader_code};
+                   as_is.songs_at_load, std::move(as_is.owned), as_is.loader_code,
+                   std::move(as_is.bank_free)};
   if (state.engine.grows_into_free_space_only()) {
     plan_game_tables(&state, &check);
-    const ByteSet none;
-    check.free_room = free_bytes(state.image, kMusicBank,
-                                 used_by_others(state, check.layout, nullptr), none)
-                          .runs();
+    if (with_free_room) {
+      const ByteSet none;
+      check.free_room =
+          free_bytes(state.bank_free, kMusicBank,
+                     taken_bytes(used_by_others(state, check.layout, nullptr)), none)
+              .runs();
+    }
   } else {
     check.layout = plan_layout(state);
   }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "absl/types/span.h"
 #include "ostinato/formats/music_format.h"
 #include "ostinato/formats/music_reader.h"
 #include "ostinato/layout/kept_patterns.h"
@@ -56,7 +57,7 @@ KeptTable plan_kept_table(const MusicState& state, int row, const ByteSet& room,
   const Address table = state.tables[row];
   const TableRead& pieces = state.footprints[row].pieces;
   const ByteSet& own = state.owned[row];
-  const std::vector<SongTitle> titles = info.titles();
+  const absl::Span<const SongTitle> titles = info.titles();
   if (!songs_changed(state, row)) return result;
   result.outcome = KeptTable::Outcome::kNoRoom;
 

@@ -20,6 +20,7 @@ namespace {
 // order, whose stored period is pitch; empty when none is.
 std::string first_use(const MusicState& state, Pitch pitch) {
   std::vector<SongTitle> titles;
+  titles.reserve(state.songs.size());
   for (const auto& entry : state.songs) {
     if (state.engine.handles(entry.first)) titles.push_back(entry.first);
   }

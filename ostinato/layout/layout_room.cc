@@ -28,7 +28,8 @@ std::string no_free_run(const MusicState& state, const TablePlan& plan,
   const int row = static_cast<int>(plan.owner - kSongTables.data());
   if (state.placed_by_user[row]) return "";
   const Region largest =
-      largest_run(free_bytes(state.image, kMusicBank, used, state.owned[row]).runs());
+      largest_run(free_bytes(state.bank_free, kMusicBank, taken_bytes(used), state.owned[row])
+                      .runs());
   std::ostringstream out;
   out << "; and no free run of the music bank holds its " << bytes_text(plan.region.size());
   if (largest.empty()) {
@@ -48,19 +49,21 @@ void check_footprints(const MusicState& state, const Layout& layout,
                       std::vector<LayoutProblem>* problems) {
   for (const TablePlan& plan : layout.tables) {
     const Footprint& footprint = state.footprints[plan.owner - kSongTables.data()];
-    const std::string table = table_text(*plan.owner, plan.table);
     if (state.engine.grows_into_free_space_only()) {
+      const ByteSet& owned = state.owned[plan.owner - kSongTables.data()];
+      if (within_footprint(plan.bytes, owned)) continue;  // nothing else is asked then
       const std::vector<UsedBytes> used = used_by_others(state, layout, plan.owner);
-      const std::string refusal = room_refusal(state.image, table, plan.bytes,
-                                               state.owned[plan.owner - kSongTables.data()], used);
-      if (!refusal.empty()) {
-        problems->push_back({true, refusal + no_free_run(state, plan, used)});
+      const std::string reason = room_refusal_reason(state.image, plan.bytes, owned, used);
+      if (!reason.empty()) {
+        problems->push_back({true, table_text(*plan.owner, plan.table) + reason +
+                                       no_free_run(state, plan, used)});
       }
       continue;
     }
     if (footprint.table != plan.table || footprint.bytes.empty()) continue;
     const ByteSet outside = footprint.bytes.missing_from(plan.region);
     if (outside.empty()) continue;
+    const std::string table = table_text(*plan.owner, plan.table);
     const Region span = footprint.bytes.span();
     std::ostringstream out;
     if (outside.span().begin >= span.end) {

@@ -5,7 +5,9 @@
 
 #include "absl/log/check.h"
 #include "absl/log/log.h"
+#include "absl/strings/string_view.h"
 #include "ostinato/formats/credits_codec.h"
+#include "ostinato/formats/music_format.h"
 #include "ostinato/formats/pitch_table.h"
 #include "ostinato/formats/relocation.h"
 #include "ostinato/image/logging.h"
@@ -33,11 +35,12 @@ absl::StatusOr<LoadedMusic> LoadedMusic::decode(Image* image, Engine engine) {
   MusicRead read =
       MusicReader(*image, music.pitch_lut, engine).read_all(music.tables, music.title_tables);
   music.songs = std::move(read.songs);
-  music.footprints = read.footprints;
+  music.footprints = std::move(read.footprints);
   if (engine.keeps_tables_as_loaded()) {
     music.title_times_at_load = title_times(music.songs);
     music.songs_at_load = music.songs;
   }
+  if (engine.grows_into_free_space_only()) music.read_from_ = music.read_from(*image);
   music.credits = read_credits(*image, kCreditsTableAddress);
   music.credits_room = ostinato::credits_room(*image, kCreditsTableAddress);
   return music;
@@ -68,7 +71,8 @@ MusicState LoadedMusic::state(const Image& image) const {
                     title_songs_as_loaded(),
                     songs_at_load,
                     owned_bytes(footprints, credits_room, loader_code, engine, loaded),
-                    loader_code};
+                    loader_code,
+                    image.free_space_in(kMusicBank)};
 }
 
 bool LoadedMusic::title_songs_as_loaded() const {
@@ -88,7 +92,7 @@ bool LoadedMusic::title_songs_as_loaded() const {
 absl::Status LoadedMusic::commit(Image* image) {
   // The whole layout is planned and checked before any of it is written; a refusal leaves
   // the image as it is.
-  absl::StatusOr<LayoutCheck> checked = check_commit(state(*image));
+  absl::StatusOr<LayoutCheck> checked = check_commit(state(*image), /*with_free_room=*/false);
   if (!checked.ok()) return checked.status();
   const LayoutCheck check = *std::move(checked);
   const absl::Status refusal = log_problems(check.problems);
@@ -111,7 +115,7 @@ absl::Status LoadedMusic::commit(Image* image) {
                   credits_room_end(credits_room, kCreditsTableAddress));
   }
   write_pitch_table(*image, pitch_lut, kPitchTableAddress);
-  reread(image);
+  reread_if_changed(image);
   return absl::OkStatus();
 }
 
@@ -119,14 +123,42 @@ void LoadedMusic::reread(Image* image) {
   if (!engine.grows_into_free_space_only()) return;
   image->keep_free_space();
   MusicRead read = MusicReader(*image, pitch_lut, engine).quietly().read_all(tables);
-  footprints = read.footprints;
+  footprints = std::move(read.footprints);
   songs_at_load = std::move(read.songs);
   title_times_at_load = title_times(songs_at_load);
   placed_by_user = {};
+  read_from_ = read_from(*image);
+}
+
+LoadedMusic::ReadFrom LoadedMusic::read_from(const Image& image) const {
+  const NoteCodec codec(pitch_lut, engine);
+  return ReadFrom{image, engine, tables,
+                  {codec.pitches(Pattern::kChannel0), codec.pitches(Pattern::kChannel3)}};
+}
+
+void LoadedMusic::reread_if_changed(Image* image) {
+  if (!engine.grows_into_free_space_only()) return;
+  if (read_from_ && read_from_->engine == engine && read_from_->tables == tables) {
+    const absl::string_view then = read_from_->image.file_view();
+    const absl::string_view now = image->file_view();
+    // The decode's read (through the title tables as read, the same function of the
+    // bytes) and a reread differ in nothing else but the log.
+    const NoteCodec codec(pitch_lut, engine);
+    if ((then.data() == now.data() || then == now) &&
+        read_from_->pitches[0] == codec.pitches(Pattern::kChannel0) &&
+        read_from_->pitches[1] == codec.pitches(Pattern::kChannel3)) {
+      // As the read would leave them: the free space of the same bytes, no table placed.
+      image->keep_free_space();
+      placed_by_user = {};
+      read_from_->image = *image;  // shares the bytes that the free space now holds
+      return;
+    }
+  }
+  reread(image);
 }
 
 void LoadedMusic::commit_table(Image* image, Address table,
-                               const std::vector<SongTitle>& titles) const {
+                               absl::Span<const SongTitle> titles) const {
   // Written as planned, without the checks of a whole commit.
   const std::optional<TablePlan> plan = plan_table(state(*image), table, titles);
   if (plan) write_table(*image, *plan);

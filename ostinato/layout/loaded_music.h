@@ -13,10 +13,12 @@
 #define OSTINATO_LAYOUT_LOADED_MUSIC_H_
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "absl/status/status.h"
 #include "absl/status/statusor.h"
+#include "absl/types/span.h"
 #include "ostinato/formats/engine.h"
 #include "ostinato/formats/music_reader.h"
 #include "ostinato/formats/song_tables.h"
@@ -26,6 +28,7 @@
 #include "ostinato/image/image.h"
 #include "ostinato/layout/layout.h"
 #include "ostinato/music/credits.h"
+#include "ostinato/music/pitch.h"
 #include "ostinato/music/pitch_lut.h"
 #include "ostinato/music_text/text_lines.h"
 
@@ -61,7 +64,7 @@ struct LoadedMusic {
   absl::Status commit(Image* image);
   // Writes the song table at table with the songs of titles as planned (plan_table),
   // without the checks of a whole commit; nothing when table is no loader's table.
-  void commit_table(Image* image, Address table, const std::vector<SongTitle>& titles) const;
+  void commit_table(Image* image, Address table, absl::Span<const SongTitle> titles) const;
   // Replaces the pitch table as a commit rebuilds it (Engine::rebuild_pitch_table); its
   // error, with the table as it was.
   absl::Status rebuild_pitch_lut();
@@ -87,10 +90,31 @@ struct LoadedMusic {
   TitleTimes title_times_at_load;
   SongMap songs_at_load;
 
- private:
-  // After a commit, when tables grow only into free space: the footprints, the free space
-  // and songs_at_load as image holds them, read again without a log line.
+  // When tables grow only into free space, as after a commit: the footprints, the free
+  // space and songs_at_load as image holds them, read again without a log line, through
+  // the pitch table; placed_by_user cleared. Always reads; a commit skips the read when
+  // it would read the same bytes the same way as the last decode or read did.
   void reread(Image* image);
+
+ private:
+  // How a decode or reread read the image: its bytes (a copy that shares them), the
+  // engine, the table addresses, and the pitches that note bytes decode to through the
+  // pitch table on channels 0 to 2 and on channel 3 (NoteCodec::pitches, all that the
+  // reader takes of the table). A read of the same bytes the same way gives the same
+  // footprints and songs.
+  struct ReadFrom {
+    Image image;
+    Engine engine;
+    std::array<Address, kSongTableCount> tables;
+    std::array<std::array<Pitch, 32>, 2> pitches;
+  };
+  // What a read of image by this music now reads from.
+  ReadFrom read_from(const Image& image) const;
+  // reread, but none when the last read (read_from_) read these bytes the same way, its
+  // footprints and songs_at_load still held: the read would give them again.
+  void reread_if_changed(Image* image);
+  // The last read, when tables grow only into free space (else none is kept).
+  std::optional<ReadFrom> read_from_;
 };
 
 }  // namespace ostinato

@@ -44,6 +44,20 @@ std::string room_refusal(const Image& image, const std::string& table_text,
 std::string room_refusal(const Image& image, const std::string& table_text,
                          const ByteSet& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used) {
+  const std::string reason = room_refusal_reason(image, written, footprint, used);
+  return reason.empty() ? reason : table_text + reason;
+}
+
+bool within_footprint(const ByteSet& written, const ByteSet& footprint) {
+  ByteSet outside = written;
+  outside.remove(footprint);
+  return outside.empty();
+}
+
+std::string room_refusal_reason(const Image& image, const ByteSet& written,
+                                const ByteSet& footprint, const std::vector<UsedBytes>& used) {
+  // Most tables stay within their footprint: then no byte needs a look of its own.
+  if (within_footprint(written, footprint)) return "";
   const ByteSet taken = taken_bytes(used);
   uint64_t available = 0;  // the bytes of written before a
   for (const Region& run : written.runs()) {
@@ -61,8 +75,7 @@ std::string room_refusal(const Image& image, const std::string& table_text,
       }
       if (!in_use) why << a << " held " << image.getc(a) << " when the image was loaded";
       std::ostringstream out;
-      out << table_text
-          << " grows past the bytes that its songs took when the image was loaded";
+      out << " grows past the bytes that its songs took when the image was loaded";
       if (!footprint.empty()) out << " (" << footprint_text(footprint) << ")";
       out << " into bytes that are not free: it needs " << written.size() << " bytes, and "
           << available << " are available; " << why.str();
@@ -75,6 +88,9 @@ std::string room_refusal(const Image& image, const std::string& table_text,
 std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& layout,
                                       const SongTable* owner) {
   std::vector<UsedBytes> used;
+  // Room for what a table's neighbours, the game's structures and the loader code take
+  // mostly, in one block.
+  used.reserve(32);
   const auto add = [&used](const Region& region, const char* name,
                            const char* table = nullptr, const char* after = "") {
     if (region.empty()) return;
@@ -91,7 +107,7 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
     for (const Region& run : other.bytes.runs()) add(run, "song table ", other.owner->name);
   }
   add(layout.pitch_table, "the pitch table");
-  for (const UsedBytes& other : known_structures(state.credits_room)) used.push_back(other);
+  add_known_structures(state.credits_room, &used);
   for (size_t k = 0; k < kSongTables.size(); ++k) {
     add(layout.loader_code[k], "the ", kSongTables[k].name, " loader code");
   }
@@ -100,13 +116,18 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
 
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
                    const ByteSet& own) {
+  return free_bytes(image.free_space_in(bank), bank, taken_bytes(used), own);
+}
+
+ByteSet free_bytes(const ByteSet& bank_free, const Region& bank, const ByteSet& taken,
+                   const ByteSet& own) {
   // Run by run: the free space at load and the table's own bytes within the bank, less
   // what others take.
-  ByteSet free = image.free_space_in(bank);
+  ByteSet free = bank_free;
   ByteSet bank_bytes;
   bank_bytes.add(bank);
   free.add(own.intersection(bank_bytes));
-  free.remove(taken_bytes(used));
+  free.remove(taken);
   return free;
 }
 

@@ -40,6 +40,13 @@ std::string room_refusal(const Image& image, const std::string& table_text,
 std::string room_refusal(const Image& image, const std::string& table_text,
                          const ByteSet& written, const ByteSet& footprint,
                          const std::vector<UsedBytes>& used);
+// Whether every byte of written is in footprint, when room_refusal has nothing to say
+// whatever else the image holds.
+bool within_footprint(const ByteSet& written, const ByteSet& footprint);
+// That refusal without the table's text in front (" grows past ..."), empty when the
+// bytes fit: for a caller that names the table only once they do not.
+std::string room_refusal_reason(const Image& image, const ByteSet& written,
+                                const ByteSet& footprint, const std::vector<UsedBytes>& used);
 
 // What else in the image the table of owner (planned in layout or not) must leave alone: the other
 // tables as loaded (the bytes they owned, MusicState::owned) and as planned, the pitch
@@ -53,6 +60,11 @@ ByteSet taken_bytes(const std::vector<UsedBytes>& used);
 // The free bytes of bank: those that held 0xff at load, and those of own (a table's own
 // footprint), that lie in none of used.
 ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
+                   const ByteSet& own);
+// The same from the bank's free space at load and the bytes of used as already worked
+// out: bank_free as Image::free_space_in gives it (such as MusicState::bank_free for
+// kMusicBank), taken as taken_bytes(used).
+ByteSet free_bytes(const ByteSet& bank_free, const Region& bank, const ByteSet& taken,
                    const ByteSet& own);
 // The smallest of runs that holds size bytes, the lowest of equal ones; none when no run
 // does.

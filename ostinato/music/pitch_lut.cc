@@ -28,6 +28,11 @@ void PitchLUT::clear() {
   slot_entries_.fill(0);
 }
 
+void PitchLUT::reserve(size_t entries) {
+  entries_.reserve(entries);
+  note_numbers_.reserve(entries);
+}
+
 Pitch PitchLUT::at(Byte offset) const {
   const size_t entry = offset.value() / 2;
   return entry < entries_.size() ? entries_[entry] : Pitch();

@@ -42,6 +42,9 @@ class PitchLUT {
   size_t size() const { return entries_.size(); }
   // Removes every entry.
   void clear();
+  // Makes room for entries entries in all, so that adding up to that many allocates
+  // nothing more; changes no entry.
+  void reserve(size_t entries);
   // The entries in table order.
   const std::vector<Pitch>& entries() const { return entries_; }
 
