@@ -114,11 +114,6 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
   return used;
 }
 
-ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
-                   const ByteSet& own) {
-  return free_bytes(image.free_space_in(bank), bank, taken_bytes(used), own);
-}
-
 ByteSet free_bytes(const ByteSet& bank_free, const Region& bank, const ByteSet& taken,
                    const ByteSet& own) {
   // Run by run: the free space at load and the table's own bytes within the bank, less

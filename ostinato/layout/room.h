@@ -58,12 +58,9 @@ std::vector<UsedBytes> used_by_others(const MusicState& state, const Layout& lay
 ByteSet taken_bytes(const std::vector<UsedBytes>& used);
 
 // The free bytes of bank: those that held 0xff at load, and those of own (a table's own
-// footprint), that lie in none of used.
-ByteSet free_bytes(const Image& image, const Region& bank, const std::vector<UsedBytes>& used,
-                   const ByteSet& own);
-// The same from the bank's free space at load and the bytes of used as already worked
-// out: bank_free as Image::free_space_in gives it (such as MusicState::bank_free for
-// kMusicBank), taken as taken_bytes(used).
+// footprint), that lie in none of the taken bytes. bank_free is the bank's free space at
+// load as Image::free_space_in gives it (such as MusicState::bank_free for kMusicBank),
+// taken the bytes that others use (taken_bytes).
 ByteSet free_bytes(const ByteSet& bank_free, const Region& bank, const ByteSet& taken,
                    const ByteSet& own);
 // The smallest of runs that holds size bytes, the lowest of equal ones; none when no run

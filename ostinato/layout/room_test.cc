@@ -134,7 +134,8 @@ TEST(RoomTest, FreeRunsOfTheMusicBank) {
   own.add(Region{a(l.tables[3]), a(l.ends[3])});
   // The runs of at least 16 bytes (a lone 0xff byte of code is free space too).
   std::vector<Region> runs;
-  for (const Region& run : free_bytes(image, kMusicBank, used, own).runs()) {
+  for (const Region& run :
+       free_bytes(image.free_space_in(kMusicBank), kMusicBank, taken_bytes(used), own).runs()) {
     if (run.size() >= 16) runs.push_back(run);
   }
   ASSERT_EQ(runs.size(), 4u);

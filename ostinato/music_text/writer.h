@@ -28,10 +28,6 @@ namespace ostinato {
 void dump_song(const std::string& name, const Song& song, std::ostream& out = std::cout,
                bool noise_hits = false);
 
-// Channel 3's note text with every G#3 written as x, its duration kept ("G#3.4 r G#3" is
-// "x.4 r x").
-std::string noise_hit_text(const std::string& note_text);
-
 }  // namespace ostinato
 
 #endif  // OSTINATO_MUSIC_TEXT_WRITER_H_

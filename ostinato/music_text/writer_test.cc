@@ -1,13 +1,38 @@
 // Channel 3's noise hits in the music text: every G#3 token written as x.
 #include "ostinato/music_text/writer.h"
 
+#include <algorithm>
 #include <string>
 
+#include "absl/strings/match.h"
+#include "absl/strings/string_view.h"
 #include "gtest/gtest.h"
 #include "ostinato/music/pattern.h"
 
 namespace ostinato {
 namespace {
+
+// Channel 3's note text with every G#3 written as x, its duration kept ("G#3.4 r G#3" is
+// "x.4 r x"), token by token: the reference that the listing's hits are checked against.
+std::string noise_hit_text(const std::string& note_text) {
+  const absl::string_view text = note_text;
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  while (true) {
+    const size_t space = std::min(text.find(' ', start), text.size());
+    const absl::string_view token = text.substr(start, space - start);
+    if (absl::StartsWith(token, "G#3")) {
+      out += 'x';
+      out.append(token.data() + 3, token.size() - 3);
+    } else {
+      out.append(token.data(), token.size());
+    }
+    if (space == text.size()) return out;
+    out += ' ';
+    start = space + 1;
+  }
+}
 
 TEST(NoiseHitTextTest, EveryGSharpThreeTokenIsAnX) {
   const struct {
