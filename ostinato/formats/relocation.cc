@@ -79,6 +79,13 @@ LoaderWalk walk_from(const Image& image, Address loader, bool list_operands) {
       if (p != loader && walk.other_loader == Address(0) && song_table_at(p) != nullptr) {
         walk.other_loader = p;
       }
+      // An operand byte that is a loader's opcode: the instructions that the walk reads
+      // here are not the code's, and re-pointing the operand would break that loader.
+      for (const SongTable& table : kSongTables) {
+        if (walk.swallowed_loader == Address(0) && table.loader > p && table.loader <= p + 2) {
+          walk.swallowed_loader = table.loader;
+        }
+      }
       if (list_operands) walk.lda_operands.push_back(p + 1);
       p = p + 3;
       continue;
@@ -114,11 +121,20 @@ Region loader_code(const Image& image, Address loader) {
 std::string walk_problem(const Image& image, Address loader) {
   const LoaderWalk walk = walk_loader_code(image, loader);
   const bool ends_before = walk.stop < loader;
-  if (walk.other_loader == Address(0) && !ends_before) return "";
+  if (walk.swallowed_loader == Address(0) && walk.other_loader == Address(0) && !ends_before) {
+    return "";
+  }
   const SongTable* table = song_table_at(loader);
   std::ostringstream text;
   text << "Cannot move the song table of the "
        << (table != nullptr ? table->loader_text : "loader") << " at " << loader;
+  if (walk.swallowed_loader != Address(0)) {
+    text << ": an LDA absolute,Y that its loader code holds before the "
+         << song_table_at(walk.swallowed_loader)->loader_text << " at "
+         << walk.swallowed_loader
+         << " takes that loader's opcode as its operand, which the move would overwrite";
+    return text.str();
+  }
   if (ends_before) {
     text << ": its loader code ends at the JMP at " << walk.stop
          << ", before the loader itself, whose operand the move would not re-point";

@@ -42,15 +42,20 @@ struct LoaderWalk {
   // The first LDA absolute,Y met that is another table's loader (a walk that runs on into
   // the next loader's instructions, where no JMP ended it); Address 0 when none is.
   Address other_loader;
+  // The first loader (this one or another) whose opcode lies in the operand of an LDA
+  // absolute,Y met before it, which re-pointing that operand would overwrite; Address 0
+  // when none does.
+  Address swallowed_loader;
 };
 // The walk that moving the table of the loader at loader makes, read-only.
 LoaderWalk walk_loader_code(const Image& image, Address loader);
 // The code of that walk alone (LoaderWalk::code), without the list of its operands.
 Region loader_code(const Image& image, Address loader);
-// Why the walk from loader may not move its table: "" when it may, else the reason: it
-// ends at a JMP before the loader, whose own operand the move would not re-point; or it
-// reaches another table's loader, whose operands the move would re-point too although
-// that table stays where it is.
+// Why the walk from loader may not move its table: "" when it may, else the reason: an
+// LDA operand that it would re-point holds a loader's opcode; it ends at a JMP before the
+// loader, whose own operand the move would not re-point; or it reaches another table's
+// loader, whose operands the move would re-point too although that table stays where it
+// is.
 std::string walk_problem(const Image& image, Address loader);
 // Rewrites the LDA operands that the walk from loader meets to read from new_address, a
 // CPU address of the music bank; logs each. A walk with a walk_problem is refused before

@@ -228,6 +228,40 @@ TEST(RelocateTest, AWalkThatReachesAnotherLoaderIsRefused) {
   }
 }
 
+// A 0xb9 byte two bytes before a loader's opcode reads as an LDA absolute,Y whose operand
+// takes that opcode: re-pointing it would overwrite the loader, its own or the next one's.
+// Such a move is refused, before any byte changes.
+TEST(RelocateTest, AWalkWhoseOperandTakesALoaderOpcodeIsRefused) {
+  const struct {
+    const char* what;
+    bool jumps;      // a JMP after each loader, else the loaders packed
+    Address moved;   // the loader whose table moves
+    Address taken;   // the loader whose opcode the stray LDA's operand takes
+  } cases[] = {
+      {"its own loader", true, kOverworldLoader, kOverworldLoader},
+      {"the next loader", false, kPalaceLoader, kGreatPalaceLoader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::RomBuilder b;
+    b.standard_loaders();
+    if (c.jumps) b.jumps_after_loaders();
+    b.bytes(c.taken.value() - 2, {0xb9});
+    Image image = Image::from_file_bytes(b.file_bytes());
+    const LoaderWalk walk = walk_loader_code(image, c.moved);
+    EXPECT_EQ(walk.swallowed_loader, c.taken);
+    const std::string problem = walk_problem(image, c.moved);
+    EXPECT_THAT(problem, ::testing::HasSubstr(
+                             "takes that loader's opcode as its operand, which the move "
+                             "would overwrite"));
+    const std::string before = image.file_bytes();
+    const absl::Status refused = patch_loader_code(image, c.moved, Address(0xb000));
+    EXPECT_EQ(refused.code(), absl::StatusCode::kFailedPrecondition);
+    EXPECT_EQ(refused.message(), problem);
+    EXPECT_EQ(image.file_bytes(), before);
+  }
+}
+
 // A JMP in the 11 bytes before a loader ends the walk before the loader's own LDA: moving
 // its table would leave the loader reading the old place, and the songs written at the new
 // one would never play. Such a move is refused too, before any byte changes.
